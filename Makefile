@@ -1,0 +1,54 @@
+# Quorvalex: `make run` sets up, builds and starts; `make test` sets up, builds and runs every test.
+SHELL := /bin/bash
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+
+# Debian 12 packages the build and the tests need.
+APT_PACKAGES := build-essential pkg-config cmake \
+  libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev nlohmann-json3-dev \
+  libssl-dev libsodium-dev libcmark-gfm-dev libcmark-gfm-extensions-dev \
+  libgtest-dev libgmock-dev nodejs npm \
+  chromium webkit2gtk-driver xvfb xauth dbus dbus-daemon \
+  tinyproxy microsocks openssl ca-certificates fonts-dejavu-core
+
+.PHONY: all setup deps build run test test-native test-page test-e2e bench clean
+
+all: build
+
+deps:
+	@missing=""; for p in $(APT_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+	fi
+
+frontend/node_modules/.package-lock.json: frontend/package-lock.json | deps
+	cd frontend && npm ci --no-audit --no-fund
+
+setup: deps frontend/node_modules/.package-lock.json
+
+build: setup
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	./$(BUILD_DIR)/quorvalex
+
+test: build test-native test-page test-e2e
+
+test-native:
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+test-page:
+	cd frontend && npx tsc --noEmit && npx vitest run --project unit --project browser --passWithNoTests
+
+test-e2e:
+	cd frontend && QUORVALEX_BINARY=$(abspath $(BUILD_DIR))/quorvalex npx vitest run --project e2e --passWithNoTests
+
+bench: build
+	@for b in bench/*/run; do [ -x "$$b" ] && "$$b"; done; true
+
+clean:
+	rm -rf $(BUILD_DIR) frontend/dist
