@@ -26,23 +26,31 @@ std::optional<std::string> round_trip(const std::string& text) {
 
 std::optional<std::string> read_as(Kind kind, const std::string& text) {
   switch (kind) {
-    case Kind::target: return round_trip<qp::Target>(text);
-    case Kind::submission: return round_trip<qp::Submission>(text);
-    case Kind::delivery: return round_trip<qp::Delivery>(text);
-    case Kind::job: return round_trip<qp::Job>(text);
-    case Kind::database: return round_trip<qp::Database>(text);
-    case Kind::credentials: return round_trip<qp::Credentials>(text);
-    case Kind::capabilities: return round_trip<qp::AdapterCapabilities>(text);
+    case Kind::target:
+      return round_trip<qp::Target>(text);
+    case Kind::submission:
+      return round_trip<qp::Submission>(text);
+    case Kind::delivery:
+      return round_trip<qp::Delivery>(text);
+    case Kind::job:
+      return round_trip<qp::Job>(text);
+    case Kind::database:
+      return round_trip<qp::Database>(text);
+    case Kind::credentials:
+      return round_trip<qp::Credentials>(text);
+    case Kind::capabilities:
+      return round_trip<qp::AdapterCapabilities>(text);
   }
   return std::nullopt;
 }
 
 const std::string ghost_draft =
     R"({"endpoint":"","mode":"draft","platform":"ghost","thumbnail":"","username":""})";
-const std::string queued = R"({"link":null,"message":"m","remote_id":null,"status":"queued","target":)" +
-                           ghost_draft + "}";
-const std::string submission = R"({"id":"a","markdown":"# A","targets":[)" + ghost_draft +
-                               R"(],"title":"T"})";
+const std::string queued =
+    R"({"link":null,"message":"m","remote_id":null,"status":"queued","target":)" + ghost_draft +
+    "}";
+const std::string submission =
+    R"({"id":"a","markdown":"# A","targets":[)" + ghost_draft + R"(],"title":"T"})";
 const std::string no_credentials =
     R"({"devto":"","ghost":"","hashnode":"","webhook":"","webhook_secrets":{},"wechat":"","wordpress":""})";
 const std::optional<std::string> unreadable;
@@ -173,10 +181,11 @@ TEST(Records, WrittenDeliveryBytes) {
   delivery.status = qp::Status::needs_review;
   delivery.message = "Draft \"1\" created.";
   delivery.link = "https://blog.example/ghost/#/editor/post/1";
-  EXPECT_EQ(json(delivery).dump(),
-            R"({"link":"https://blog.example/ghost/#/editor/post/1","message":"Draft \"1\" created.",)"
-            R"("remote_id":null,"status":"needs_review","target":{"endpoint":"https://blog.example",)"
-            R"("mode":"draft","platform":"ghost","thumbnail":"","username":""}})");
+  EXPECT_EQ(
+      json(delivery).dump(),
+      R"({"link":"https://blog.example/ghost/#/editor/post/1","message":"Draft \"1\" created.",)"
+      R"("remote_id":null,"status":"needs_review","target":{"endpoint":"https://blog.example",)"
+      R"("mode":"draft","platform":"ghost","thumbnail":"","username":""}})");
 }
 
 TEST(Records, DatabaseIsAlwaysWrittenAsTheCurrentVersion) {

@@ -157,7 +157,8 @@ TEST_F(StoreTest, EmptyFolderListsNothingAndWritesNothing) {
 }
 
 TEST_F(StoreTest, OldHistoryIsBackedUpOnceByTheFirstSave) {
-  const std::vector<qp::Job> jobs{job("b", {qp::Status::published}), job("a", {qp::Status::failed})};
+  const std::vector<qp::Job> jobs{job("b", {qp::Status::published}),
+                                  job("a", {qp::Status::failed})};
   const std::string original = old_history(3, jobs);
   write_file(history(), original);
 
@@ -317,8 +318,8 @@ TEST_F(StoreTest, FailedSaveAnswersItsSentenceAndChangesNothing) {
        "storage: Could not save publishing history."},
       {"backup", old_history(3, {job("a", {qp::Status::queued})}), false,
        "storage: Could not back up publishing history."},
-      {"recovery", version4({job("a", {qp::Status::sending})}),
-       true, "storage: Could not save publishing history. | storage: Could not save publishing history."},
+      {"recovery", version4({job("a", {qp::Status::sending})}), true,
+       "storage: Could not save publishing history. | storage: Could not save publishing history."},
   };
   for (const Case& c : cases) {
     write_file(history(), c.history);
