@@ -184,8 +184,8 @@ TEST(DocumentSave, WriteFailureNamesTheTemporaryFileAndKeepsTheOldFile) {
               document.edit(std::string(64 * 1024, 'n'));
               quorvalex_test::limit_file_size(4096);
               auto failed = document.save(dir / "doc.md");
-              const std::string prefix = quorvalex_core::os_error(EFBIG).message + " at path \"" +
-                                         canonical(dir.path()) + "/.tmp";
+              const std::string prefix =
+                  quorvalex_core::os_error(EFBIG).message + " at path \"" + dir.path() + "/.tmp";
               const bool worded = !failed.ok() && failed.error().kind == ErrorKind::FileTooLarge &&
                                   failed.error().message.rfind(prefix, 0) == 0 &&
                                   failed.error().message.back() == '"';

@@ -34,9 +34,7 @@ struct Component {
   ComponentType type;
   std::string_view text;  // "/" , ".", ".." or the name
 
-  friend bool operator==(const Component& a, const Component& b) {
-    return a.type == b.type && a.text == b.text;
-  }
+  friend bool operator==(const Component&, const Component&) = default;
 };
 
 std::vector<Component> components(std::string_view path);
