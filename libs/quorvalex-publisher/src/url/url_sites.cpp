@@ -1,0 +1,56 @@
+#include "quorvalex_publisher/url_sites.hpp"
+
+namespace quorvalex_publisher {
+namespace {
+
+bool plain_https(const url::Url& address) {
+  return address.scheme == "https" && address.host && !address.host->empty() &&
+         address.username.empty() && address.password.empty() && !address.query &&
+         !address.fragment;
+}
+
+std::string without_trailing_slashes(std::string path) {
+  while (path.ends_with('/')) path.pop_back();
+  return path;
+}
+
+Error invalid(const char* message) { return {"invalid", message}; }
+
+}  // namespace
+
+quorvalex_core::Result<url::Url, Error> wordpress_url(std::string_view site) {
+  auto address = url::parse(site);
+  if (!address) return quorvalex_core::err(invalid("Enter an HTTPS WordPress site URL."));
+  if (!plain_https(*address))
+    return quorvalex_core::err(
+        invalid("Use an HTTPS site URL without credentials, query or fragment."));
+  address->path = without_trailing_slashes(address->path) + "/wp-json/wp/v2/posts";
+  return *address;
+}
+
+}  // namespace quorvalex_publisher
+
+namespace quorvalex_publisher::webhook {
+
+quorvalex_core::Result<url::Url, Error> endpoint(std::string_view text) {
+  auto address = url::parse(text);
+  if (!address) return quorvalex_core::err(invalid("Enter an HTTPS Webhook endpoint."));
+  if (!plain_https(*address))
+    return quorvalex_core::err(
+        invalid("Use an HTTPS Webhook URL without credentials, query or fragment."));
+  return *address;
+}
+
+}  // namespace quorvalex_publisher::webhook
+
+namespace quorvalex_publisher::overseas {
+
+quorvalex_core::Result<url::Url, Error> ghost_url(std::string_view site) {
+  auto address = webhook::endpoint(site);
+  if (!address) return address;
+  address->path = without_trailing_slashes(address->path) + "/ghost/api/admin/posts/";
+  address->query = "source=html";
+  return address;
+}
+
+}  // namespace quorvalex_publisher::overseas
