@@ -1,0 +1,71 @@
+import { afterAll, beforeAll, expect, test } from "vitest";
+import type { Page } from "playwright-core";
+import { startHarness, type Harness } from "../harness";
+import { emitHostEvent, hostCalls, openApp, settleCall } from "./page-setup";
+
+let harness: Harness;
+beforeAll(async () => { harness = await startHarness(); });
+afterAll(async () => { await harness?.close(); });
+
+function disabledStates(page: Page): Promise<Record<string, boolean>> {
+  return page.evaluate(() => {
+    const state = (selector: string) => document.querySelector<HTMLButtonElement>(selector)!.disabled;
+    return {
+      save: state("#save"), saveAs: state("#save-as"), export: state("#export"), find: state("#find"),
+      mode: state('.modes [data-mode="split"]'), newDocument: state("#new"), workspace: state("#batch"),
+    };
+  });
+}
+
+test("a guarded operation drops a second one, disables the Writer header and document bar, and enables them all again", async () => {
+  const page = await openApp(harness, { desktop: true });
+  await page.evaluate(async () => {
+    const { runGuarded } = await load("/src/shell/busy-guard.ts");
+    const { invokeCommand } = await load("/src/shell/bridge.ts");
+    document.getElementById("new")!.addEventListener("click", () => void runGuarded(() => invokeCommand("new_document")));
+    // Some other flow disabled it before the operation.
+    document.querySelector<HTMLButtonElement>("#export")!.disabled = true;
+  });
+
+  await page.click("#new");
+  await page.click("#new");
+  await emitHostEvent(page, "request-close");
+  expect((await hostCalls(page)).map((call) => call.name)).toEqual(["new_document"]);
+  expect(await disabledStates(page)).toEqual({
+    save: true, saveAs: true, export: true, find: true, mode: true, newDocument: false, workspace: false,
+  });
+
+  await settleCall(page, 0, { value: null });
+  await page.waitForFunction(() => !document.querySelector<HTMLButtonElement>("#save")!.disabled);
+  expect(Object.values(await disabledStates(page)).every((disabled) => !disabled)).toBe(true);
+
+  await page.click("#new");
+  expect((await hostCalls(page)).map((call) => call.name)).toEqual(["new_document", "new_document"]);
+});
+
+test("a failure shows its text in the error banner until the next guarded operation starts", async () => {
+  const page = await openApp(harness, { desktop: true });
+  await emitHostEvent(page, "request-close");
+  expect((await hostCalls(page)).map((call) => call.name)).toEqual(["close_app"]);
+  await settleCall(page, 0, { error: "Error: Error: The document is busy." });
+  await page.waitForSelector("#error:not([hidden])");
+  expect(await page.textContent("#error")).toBe("The document is busy.");
+
+  await emitHostEvent(page, "request-close");
+  expect(await page.isHidden("#error")).toBe(true);
+  await settleCall(page, 1, { value: null });
+});
+
+test("the desktop page answers the close request; a plain browser asks before leaving unsaved changes", async () => {
+  const desktop = await openApp(harness, { desktop: true });
+  expect(await desktop.evaluate(() => Object.keys(window.fakeHost.listeners))).toContain("request-close");
+
+  const plain = await openApp(harness);
+  expect(await plain.evaluate(async () => [window.quorvalexHost, (await load("/src/shell/bridge.ts")).isDesktop])).toEqual([undefined, false]);
+  await plain.click("#filename"); // the browser asks only after a user gesture
+  const asked: string[] = [];
+  plain.on("dialog", (dialog) => { asked.push(dialog.type()); void dialog.dismiss(); });
+  await plain.evaluate(async () => { (await load("/src/shell/page-state.ts")).pageState.dirty = true; });
+  await plain.close({ runBeforeUnload: true });
+  await expect.poll(() => asked).toEqual(["beforeunload"]);
+});

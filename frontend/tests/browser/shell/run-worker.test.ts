@@ -1,0 +1,117 @@
+import { afterAll, beforeAll, expect, test } from "vitest";
+import type { Page } from "playwright-core";
+import { startHarness, type Harness } from "../harness";
+
+let harness: Harness;
+let page: Page;
+beforeAll(async () => {
+  harness = await startHarness();
+  page = await harness.open();
+});
+afterAll(async () => { await harness?.close(); });
+
+interface Job {
+  worker: "scripted" | "throws-at-load";
+  request?: unknown;
+  timeLimitMs?: number;
+  /** "before": the signal is aborted before the job starts; a number: that many ms into it. */
+  abort?: "before" | number;
+  /** How long to keep listening after the job settled. */
+  lingerMs?: number;
+}
+
+interface Outcome {
+  result?: unknown;
+  error?: { name: string; message: string };
+  progress: string[];
+  posted: number;
+  terminated: number;
+}
+
+function run(job: Job): Promise<Outcome> {
+  return page.evaluate(async (job) => {
+    const { runWorker } = await load("/src/shell/conversion-runtime.ts");
+    const worker = new Worker(`/tests/browser/shell/fixtures/${job.worker}.worker.ts`, { type: "module" });
+    const outcome: Outcome = { progress: [], posted: 0, terminated: 0 };
+    const post = worker.postMessage.bind(worker);
+    const terminate = worker.terminate.bind(worker);
+    worker.postMessage = (message: unknown) => { outcome.posted += 1; post(message); };
+    worker.terminate = () => { outcome.terminated += 1; terminate(); };
+    const controller = new AbortController();
+    if (job.abort === "before") controller.abort();
+    else if (typeof job.abort === "number") setTimeout(() => controller.abort(), job.abort);
+    try {
+      outcome.result = await runWorker(
+        worker,
+        job.request ?? { replies: [] },
+        { signal: controller.signal, progress: (text: string) => outcome.progress.push(text) },
+        job.timeLimitMs,
+      );
+    } catch (error) {
+      outcome.error = { name: (error as Error).name, message: (error as Error).message };
+    }
+    await new Promise((resolve) => setTimeout(resolve, job.lingerMs ?? 0));
+    return outcome;
+  }, job);
+}
+
+test("progress texts reach the callback in order, then the result settles the job", async () => {
+  const replies = [{ progress: "Reading · page 1 of 3" }, { progress: "Reading · page 2 of 3" }, { progress: "Reading · page 3 of 3" }, { bytes: [1, 2, 3], warnings: [] }];
+  expect(await run({ worker: "scripted", request: { replies } })).toEqual({
+    result: { bytes: [1, 2, 3], warnings: [] },
+    progress: ["Reading · page 1 of 3", "Reading · page 2 of 3", "Reading · page 3 of 3"],
+    posted: 1,
+    terminated: 1,
+  });
+});
+
+test("the first settlement wins: replies after the result are ignored", async () => {
+  const replies = [{ progress: "" }, { error: "too late" }, { progress: "too late" }];
+  expect(await run({ worker: "scripted", request: { replies, delayMs: 20 }, lingerMs: 150 })).toEqual({
+    result: { progress: "" },
+    progress: [],
+    posted: 1,
+    terminated: 1,
+  });
+});
+
+test("an error reply fails the job with its text", async () => {
+  const outcome = await run({ worker: "scripted", request: { replies: [{ progress: "Working" }, { error: "Output exceeds 16 MiB." }] } });
+  expect(outcome).toMatchObject({ error: { message: "Output exceeds 16 MiB." }, progress: ["Working"], terminated: 1 });
+});
+
+test("a reply after the time limit is ignored; the job has already timed out", async () => {
+  const request = { replies: [{ progress: "late" }, { value: "late" }], delayMs: 200 };
+  expect(await run({ worker: "scripted", request, timeLimitMs: 50, lingerMs: 400 })).toEqual({
+    error: { name: "Error", message: "Conversion timed out. Try a smaller document." },
+    progress: [],
+    posted: 1,
+    terminated: 1,
+  });
+});
+
+test("a worker that throws at load fails with the fixed sentence", async () => {
+  expect(await run({ worker: "throws-at-load" })).toMatchObject({
+    error: { message: "Conversion failed. Try another document." },
+    terminated: 1,
+  });
+});
+
+test("an already aborted signal posts nothing and cancels", async () => {
+  expect(await run({ worker: "scripted", request: { replies: [{ value: 1 }] }, abort: "before" })).toEqual({
+    error: { name: "AbortError", message: "Conversion cancelled." },
+    progress: [],
+    posted: 0,
+    terminated: 1,
+  });
+});
+
+test("an abort during the job cancels it and later replies are ignored", async () => {
+  const request = { replies: [{ progress: "first" }, { progress: "second" }, { value: 1 }], delayMs: 150 };
+  expect(await run({ worker: "scripted", request, abort: 220, lingerMs: 300 })).toEqual({
+    error: { name: "AbortError", message: "Conversion cancelled." },
+    progress: ["first"],
+    posted: 1,
+    terminated: 1,
+  });
+});
