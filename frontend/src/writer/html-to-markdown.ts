@@ -1,0 +1,224 @@
+// HTML (a clipboard fragment or an imported page) to Markdown, keeping headings, emphasis,
+// links, lists, quotes, code and simple tables and dropping everything active.
+import { checkEmbeddedImage } from "./embedded-image";
+import { writeTable } from "./markdown-tables";
+
+export const HTML_MAX_CHARACTERS = 500_000;
+
+const STRUCTURE = "h1,h2,h3,h4,h5,h6,strong,b,em,i,pre,ul,ol,table,a";
+const DROPPED = new Set([
+  "script", "style", "iframe", "object", "svg", "form", "input", "button",
+  "head", "title", "meta", "link", "template", "noscript",
+]);
+const HEADINGS: Record<string, number> = { h1: 1, h2: 2, h3: 3, h4: 4, h5: 5, h6: 6 };
+const LINK_SCHEME = /^(?:https?:\/\/|mailto:|#|\/)/i;
+// What may stand before a code block's placeholder on its line: quote marks, indentation
+// and the list markers this conversion writes.
+const BLOCK_PREFIX = /^(?:[> \t]|-(?= )|\d+\.(?= ))*$/;
+
+/**
+ * Markdown for an HTML fragment, or null. Unless `force`d, only HTML with some structure
+ * answers (so plain text pastes stay plain) and images are dropped unseen.
+ */
+export function htmlToMarkdown(html: string, force = false): string | null {
+  if (html.length === 0 || html.length > HTML_MAX_CHARACTERS) return null;
+  // A template's content is inert: nothing in it runs, loads or fetches.
+  const template = document.createElement("template");
+  template.innerHTML = html;
+  const fragment = template.content;
+  if (!force && !fragment.querySelector(STRUCTURE)) return null;
+  return new Conversion(force).run(fragment);
+}
+
+function longestRun(text: string, ch: string): number {
+  let longest = 0;
+  let run = 0;
+  for (const c of text) {
+    run = c === ch ? run + 1 : 0;
+    longest = Math.max(longest, run);
+  }
+  return longest;
+}
+
+function inlineCode(text: string): string {
+  const fence = "`".repeat(longestRun(text, "`") + 1);
+  return `${fence} ${text} ${fence}`;
+}
+
+function percentEncode(ch: string): string {
+  return Array.from(new TextEncoder().encode(ch), (b) => "%" + b.toString(16).toUpperCase().padStart(2, "0")).join("");
+}
+
+const stripSpaces = (text: string) => text.replace(/^ +| +$/g, "");
+
+class Conversion {
+  private readonly token: string;
+  private readonly blocks: string[] = [];
+  /** Element outputs reached more than once through table rows and table fallbacks. */
+  private readonly memo = new Map<Node, string>();
+
+  constructor(private readonly force: boolean) {
+    const random = Array.from(crypto.getRandomValues(new Uint32Array(4)), (n) => n.toString(16).padStart(8, "0"));
+    this.token = `QVXCODEBLOCK${random.join("")}_`;
+  }
+
+  run(fragment: DocumentFragment): string {
+    const text = this.children(fragment)
+      .replace(/ +$/gm, "")
+      .replace(/\n{3,}/g, "\n\n")
+      .trim();
+    // Code blocks go back last, so nothing above touches their text.
+    const onOwnLine = new RegExp(`^([^\\n]*?)${this.token}(\\d+)END(?=\\n|$)`, "gm");
+    const fenced = text.replace(onOwnLine, (whole, prefix: string, index: string) => {
+      if (!BLOCK_PREFIX.test(prefix)) return whole;
+      const continuation = prefix.replace(/-|\d+\./g, (marker) => " ".repeat(marker.length));
+      return this.fencedBlock(Number(index))
+        .split("\n")
+        .map((line, k) => (k === 0 ? prefix : continuation) + line)
+        .join("\n");
+    });
+    return this.inlinePlaceholders(fenced);
+  }
+
+  /** Any placeholder that cannot stand as a fenced block becomes inline code. */
+  private inlinePlaceholders(text: string): string {
+    return text.replace(new RegExp(`${this.token}(\\d+)END`, "g"), (_, index: string) =>
+      inlineCode(this.blocks[Number(index)]!.replace(/\n+$/, "")),
+    );
+  }
+
+  private fencedBlock(index: number): string {
+    const code = this.blocks[index]!;
+    const fence = "`".repeat(Math.max(3, longestRun(code, "`") + 1));
+    return `${fence}\n${code}${code.endsWith("\n") ? "" : "\n"}${fence}`;
+  }
+
+  /** Child outputs joined; a space after a space or a line break collapses, as rendering does. */
+  private children(parent: Node): string {
+    let out = "";
+    for (const child of Array.from(parent.childNodes)) {
+      let part = this.node(child);
+      if (part.startsWith(" ") && (out.endsWith(" ") || out.endsWith("\n"))) part = part.slice(1);
+      out += part;
+    }
+    return out;
+  }
+
+  private node(node: Node): string {
+    if (node.nodeType === Node.TEXT_NODE) {
+      return (node.nodeValue ?? "").replace(/[ \t\n\r\f]+/g, " ").replace(/[\\`*_[\]]/g, "\\$&");
+    }
+    if (node.nodeType !== Node.ELEMENT_NODE) return "";
+    const element = node as Element;
+    const name = element.localName;
+    if (DROPPED.has(name)) return "";
+    const level = HEADINGS[name];
+    if (level) return `\n\n${"#".repeat(level)} ${stripSpaces(this.children(element))}\n\n`;
+    switch (name) {
+      case "img":
+        return this.image(element);
+      case "pre":
+        this.blocks.push(preText(element));
+        return `\n\n${this.token}${this.blocks.length - 1}END\n\n`;
+      case "code":
+        return inlineCode(element.textContent ?? "");
+      case "strong":
+      case "b":
+        return wrapped("**", this.children(element));
+      case "em":
+      case "i":
+        return wrapped("*", this.children(element));
+      case "br":
+        return "\n";
+      case "a":
+        return this.link(element);
+      case "ul":
+      case "ol":
+        return this.list(element);
+      case "table":
+      case "td":
+      case "th":
+        return this.memoised(element, () => (name === "table" ? this.table(element) : this.children(element)));
+      case "blockquote": {
+        const quoted = this.children(element).trim().split("\n").map((line) => "> " + line);
+        return `\n\n${quoted.join("\n")}\n\n`;
+      }
+      case "p":
+      case "div":
+        return `\n\n${stripSpaces(this.children(element))}\n\n`;
+      default:
+        return this.children(element);
+    }
+  }
+
+  private memoised(element: Element, convert: () => string): string {
+    let out = this.memo.get(element);
+    if (out === undefined) {
+      out = convert();
+      this.memo.set(element, out);
+    }
+    return out;
+  }
+
+  private image(element: Element): string {
+    if (!this.force) return "";
+    const alt = (element.getAttribute("alt") ?? "image").replace(/[[\]\\]/g, "");
+    const src = element.getAttribute("src") ?? "";
+    return checkEmbeddedImage(src) ? `![${alt}](${src})` : `[Image: ${alt}]`;
+  }
+
+  private link(element: Element): string {
+    const href = element.getAttribute("href") ?? "";
+    const text = this.children(element);
+    if (!LINK_SCHEME.test(href) || href.startsWith("//")) return text;
+    return `[${text}](${href.replace(/[\s()]/gu, percentEncode)})`;
+  }
+
+  private list(element: Element): string {
+    const ordered = element.localName === "ol";
+    const start = Number(element.getAttribute("start"));
+    // Markdown numbers lists with positive integers only.
+    const first = Number.isSafeInteger(start) && start > 0 ? start : 1;
+    const items = Array.from(element.children).filter((child) => child.localName === "li");
+    const lines = items.map((item, position) => {
+      const marker = ordered ? `${first + position}.` : "-";
+      return `${marker} ${this.children(item).trim().replace(/\n/g, "\n  ")}`;
+    });
+    return `\n\n${lines.join("\n")}\n\n`;
+  }
+
+  private table(element: Element): string {
+    const rows = Array.from(element.querySelectorAll("tr"), (row) =>
+      Array.from(row.children)
+        .filter((cell) => cell.localName === "td" || cell.localName === "th")
+        // A fenced block cannot stand in a cell: its code goes inline there.
+        .map((cell) => this.inlinePlaceholders(this.node(cell).trim())),
+    );
+    const columns = rows[0]?.length ?? 0;
+    if (columns === 0 || rows.some((row) => row.length !== columns)) return this.children(element);
+    return `\n\n${writeTable(rows)}\n\n`;
+  }
+}
+
+/** Emphasis markers around the content, with its edge spaces moved outside so it still parses. */
+function wrapped(marker: string, content: string): string {
+  const inner = stripSpaces(content);
+  if (inner.trim() === "") return content;
+  const lead = content.startsWith(" ") ? " " : "";
+  const trail = content.endsWith(" ") ? " " : "";
+  return `${lead}${marker}${inner}${marker}${trail}`;
+}
+
+/** A pre element's text, with its line-break elements as line breaks. */
+function preText(element: Node): string {
+  let text = "";
+  for (const child of Array.from(element.childNodes)) {
+    if (child.nodeType === Node.TEXT_NODE) text += child.nodeValue ?? "";
+    else if (child.nodeType === Node.ELEMENT_NODE) {
+      const name = (child as Element).localName;
+      if (name === "br") text += "\n";
+      else if (!DROPPED.has(name)) text += preText(child);
+    }
+  }
+  return text;
+}
