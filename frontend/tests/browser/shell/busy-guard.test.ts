@@ -22,6 +22,10 @@ test("a guarded operation drops a second one, disables the Writer header and doc
   await page.evaluate(async () => {
     const { runGuarded } = await load("/src/shell/busy-guard.ts");
     const { invokeCommand } = await load("/src/shell/bridge.ts");
+    const { connectWriter } = await load("/src/shell/writer-hooks.ts");
+    const writer: string[] = [];
+    (window as unknown as { writer: string[] }).writer = writer;
+    connectWriter({ freeze: (frozen: boolean) => writer.push(`freeze ${frozen}`), checkExternalChange: () => writer.push("check") });
     document.getElementById("new")!.addEventListener("click", () => void runGuarded(() => invokeCommand("new_document")));
     // Some other flow disabled it before the operation.
     document.querySelector<HTMLButtonElement>("#export")!.disabled = true;
@@ -34,10 +38,13 @@ test("a guarded operation drops a second one, disables the Writer header and doc
   expect(await disabledStates(page)).toEqual({
     save: true, saveAs: true, export: true, find: true, mode: true, newDocument: false, workspace: false,
   });
+  const writerCalls = () => page.evaluate(() => [...(window as unknown as { writer: string[] }).writer]);
+  expect(await writerCalls()).toEqual(["freeze true"]);
 
   await settleCall(page, 0, { value: null });
   await page.waitForFunction(() => !document.querySelector<HTMLButtonElement>("#save")!.disabled);
   expect(Object.values(await disabledStates(page)).every((disabled) => !disabled)).toBe(true);
+  expect(await writerCalls()).toEqual(["freeze true", "freeze false", "check"]);
 
   await page.click("#new");
   expect((await hostCalls(page)).map((call) => call.name)).toEqual(["new_document", "new_document"]);

@@ -63,3 +63,18 @@ test("shortcuts do nothing while a dialog is open or another workspace is shown"
   });
   expect(prevented).toBe(false);
 });
+
+test("Find leaves Read view for Source before it opens the search", async () => {
+  const page = await openApp(harness);
+  const calls = await page.evaluate(async () => {
+    const { connectWriter } = await load("/src/shell/writer-hooks.ts");
+    const { pageState } = await load("/src/shell/page-state.ts");
+    const calls: string[] = [];
+    connectWriter({ setViewMode: (mode: string) => calls.push(`view ${mode}`), find: () => calls.push("find") });
+    document.getElementById("find")!.click();
+    pageState.viewMode = "read";
+    document.getElementById("find")!.click();
+    return calls;
+  });
+  expect(calls).toEqual(["find", "view source", "find"]);
+});

@@ -1,0 +1,47 @@
+import { afterAll, beforeAll, expect, test } from "vitest";
+import { startHarness, type Harness } from "../harness";
+import { openApp } from "./page-setup";
+
+let harness: Harness;
+beforeAll(async () => { harness = await startHarness(); });
+afterAll(async () => { await harness?.close(); });
+
+test("the page starts with its fixed texts", async () => {
+  const page = await openApp(harness);
+  expect(await page.evaluate(() => ({
+    title: document.title,
+    file: document.getElementById("file")!.textContent,
+    filename: document.getElementById("filename")!.textContent,
+    status: document.getElementById("status")!.textContent,
+    save: document.getElementById("save")!.getAttribute("aria-label"),
+    caret: document.getElementById("caret")!.textContent,
+    count: document.getElementById("count")!.textContent,
+    error: document.getElementById("error")!.hidden,
+  }))).toEqual({
+    title: "Quorvalex", file: "Untitled.md", filename: "Untitled.md", status: "Unsaved draft",
+    save: "Save document", caret: "Ln 1, Col 1", count: "Markdown · UTF-8", error: true,
+  });
+});
+
+test("the status line follows the document's state unless given a text", async () => {
+  const page = await openApp(harness);
+  const rows = await page.evaluate(async () => {
+    const { setStatus } = await load("/src/shell/status.ts");
+    const { pageState } = await load("/src/shell/page-state.ts");
+    const read = () => [document.getElementById("status")!.textContent, document.getElementById("save")!.getAttribute("aria-label")];
+    const rows: (string | null)[][] = [];
+    for (const [dirty, bound, text] of [[true, false], [false, true], [true, true], [false, false], [true, true, "Resumed at line 4."]] as const) {
+      Object.assign(pageState, { dirty, bound });
+      setStatus(text);
+      rows.push(read());
+    }
+    return rows;
+  });
+  expect(rows).toEqual([
+    ["Unsaved changes", "Save unsaved changes"],
+    ["Saved on your device", "Save document"],
+    ["Unsaved changes", "Save unsaved changes"],
+    ["Unsaved draft", "Save document"],
+    ["Resumed at line 4.", "Save unsaved changes"],
+  ]);
+});
