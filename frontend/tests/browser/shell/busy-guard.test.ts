@@ -68,7 +68,11 @@ test("the desktop page answers the close request; a plain browser asks before le
   expect(await desktop.evaluate(() => Object.keys(window.fakeHost.listeners))).toContain("request-close");
 
   const plain = await openApp(harness);
-  expect(await plain.evaluate(async () => [window.quorvalexHost, (await load("/src/shell/bridge.ts")).isDesktop])).toEqual([undefined, false]);
+  expect(await plain.evaluate(async () => {
+    const { invokeCommand, isDesktop, listenEvent } = await load("/src/shell/bridge.ts");
+    const refusal = (promise: Promise<unknown>) => promise.then(() => "sent", (error: Error) => error.message);
+    return [window.quorvalexHost, isDesktop, await refusal(invokeCommand("close_app")), await refusal(listenEvent("request-open", () => {}))];
+  })).toEqual([undefined, false, "This feature is available in the desktop app.", "This feature is available in the desktop app."]);
   await plain.click("#filename"); // the browser asks only after a user gesture
   const asked: string[] = [];
   plain.on("dialog", (dialog) => { asked.push(dialog.type()); void dialog.dismiss(); });
