@@ -1,0 +1,102 @@
+#include "gtk/bridge_script.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace quorvalex_platform {
+
+namespace {
+
+constexpr const char* kScript = R"JS((() => {
+  "use strict";
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const channel = handlers && handlers.quorvalex;
+  if (!channel || "quorvalexHost" in window) return;
+  const token = @TOKEN@;
+  const post = channel.postMessage.bind(channel);
+  const listeners = new Map();
+  const reasonText = (reason) =>
+    typeof reason === "string" ? reason : reason && reason.message ? String(reason.message) : String(reason);
+
+  function invoke(name, args) {
+    let message;
+    try {
+      if (typeof name !== "string") throw new TypeError("A command name must be a string.");
+      message = token + "\n" + JSON.stringify(name) + "\n" + JSON.stringify(args === undefined ? {} : args);
+    } catch (error) {
+      return Promise.reject(reasonText(error));
+    }
+    return post(message).then(
+      (answer) => {
+        if (typeof answer !== "string") throw "The program gave no answer.";
+        if (answer[0] === "v") return JSON.parse(answer.slice(1));
+        throw answer.slice(1);
+      },
+      (error) => {
+        throw reasonText(error);
+      },
+    );
+  }
+
+  function listen(event, handler) {
+    if (typeof event !== "string" || typeof handler !== "function") {
+      return Promise.reject("listen needs an event name and a function.");
+    }
+    let subscribed = listeners.get(event);
+    if (!subscribed) listeners.set(event, (subscribed = new Set()));
+    const entry = (payload) => handler(payload);
+    subscribed.add(entry);
+    return Promise.resolve(() => {
+      subscribed.delete(entry);
+    });
+  }
+
+  function dispatch(event, payload) {
+    const subscribed = listeners.get(event);
+    if (!subscribed) return;
+    for (const entry of [...subscribed]) {
+      try {
+        entry(payload);
+      } catch (error) {
+        setTimeout(() => {
+          throw error;
+        });
+      }
+    }
+  }
+
+  const fixed = { enumerable: false, configurable: false, writable: false };
+  Object.defineProperty(window, "quorvalexHost", { ...fixed, value: Object.freeze({ invoke, listen }) });
+  Object.defineProperty(window, "__quorvalexDispatch", { ...fixed, value: dispatch });
+})();
+)JS";
+
+}  // namespace
+
+std::string bridge_script(const std::string& token) {
+  std::string script = kScript;
+  const std::string marker = "@TOKEN@";
+  script.replace(script.find(marker), marker.size(), nlohmann::json(token).dump());
+  return script;
+}
+
+bool parse_bridge_message(const std::string& text, BridgeMessage& out) {
+  auto first = text.find('\n');
+  if (first == std::string::npos) return false;
+  auto second = text.find('\n', first + 1);
+  if (second == std::string::npos) return false;
+  auto name = nlohmann::json::parse(text.begin() + first + 1, text.begin() + second, nullptr, false);
+  if (!name.is_string()) return false;
+  out.token = text.substr(0, first);
+  out.name = name.get<std::string>();
+  out.args_json = text.substr(second + 1);
+  return true;
+}
+
+std::string bridge_value(const std::string& json) { return "v" + json; }
+std::string bridge_error(const std::string& sentence) { return "e" + sentence; }
+
+std::string event_script(const std::string& event) {
+  return "window.__quorvalexDispatch && window.__quorvalexDispatch(" + nlohmann::json(event).dump() + ", null);";
+}
+
+}  // namespace quorvalex_platform

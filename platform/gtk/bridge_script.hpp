@@ -1,0 +1,28 @@
+#pragma once
+#include <string>
+
+namespace quorvalex_platform {
+
+// The user script installed into our page's main frame at document start:
+// window.quorvalexHost = { invoke(name, args), listen(event, handler) }.
+// `token` ties the page's calls to this script: frames that did not get it
+// cannot call the program.
+std::string bridge_script(const std::string& token);
+
+// The message the script sends: token, JSON name and JSON arguments, one per
+// line (JSON text never holds a raw line end).
+struct BridgeMessage {
+  std::string token;
+  std::string name;
+  std::string args_json;
+};
+bool parse_bridge_message(const std::string& text, BridgeMessage& out);
+
+// Reply texts: "v" + JSON value, or "e" + sentence.
+std::string bridge_value(const std::string& json);
+std::string bridge_error(const std::string& sentence);
+
+// Script that delivers `event` (null payload) to the page's listeners.
+std::string event_script(const std::string& event);
+
+}  // namespace quorvalex_platform

@@ -1,0 +1,116 @@
+#include "app/desktop_main.hpp"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/context.hpp"
+#include "app/data_folders.hpp"
+#include "app/hooks.hpp"
+#include "app/page_calls.hpp"
+#include "conversion/output_directory.hpp"
+#include "dialogs/desktop_file_dialogs.hpp"
+#include "gtk/main_loop.hpp"
+#include "gtk/opener.hpp"
+#include "gtk/single_instance.hpp"
+#include "gtk/web_host.hpp"
+#include "open_requests/open_request_commands.hpp"
+#include "open_requests/queue.hpp"
+#include "quorvalex_config/app_config.hpp"
+#include "writer/session.hpp"
+
+namespace quorvalex_desktop {
+
+namespace {
+
+constexpr const char* kAutomationSwitch = "--automation";
+
+int fail_to_start(const std::string& description) {
+  std::fprintf(stderr, "Error: %s\n", description.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace quorvalex_platform;
+  const std::vector<std::string> arguments(argv, argv + argc);
+  const bool automation = std::find(arguments.begin() + 1, arguments.end(), kAutomationSwitch) != arguments.end();
+
+  // Everything the commands reach exists before any window and before a
+  // hand-over can arrive. The updater and the process restart are served as
+  // framework operations of the bridge.
+  static Services services;
+  services.states.manage<open_requests::Requests>();
+  services.states.manage<Session>();
+  services.states.manage<conversion::OutputDirectory>();
+  services.runtime = std::make_shared<TaskRuntime>();
+
+  auto context = build_context_on_own_thread();
+  if (!context) {
+    std::fprintf(stderr, "quorvalex: the application context could not be built: %s\n", context.error().c_str());
+    return 101;
+  }
+
+  const std::string application_id(quorvalex_config::kApplicationId);
+  auto role = claim_single_instance(application_id, arguments, [](std::vector<std::string> others, std::string folder) {
+    open_requests::second_instance_callback(services, others, folder);
+  });
+  if (role == InstanceRole::HandedOver) return 0;
+
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = gdk_get_display_arg_name();
+    return fail_to_start(std::string("the window system could not be started: cannot open display ") +
+                         (display && *display ? display : "(none set)"));
+  }
+
+  auto loop = std::make_shared<MainLoop>();
+  services.app = loop;
+  services.opener = std::make_shared<XdgOpener>();
+
+  const auto& window = quorvalex_config::kMainWindow;
+  WebHostOptions options;
+  options.title = window.title;
+  options.width = window.width;
+  options.height = window.height;
+  options.min_width = window.min_width;
+  options.min_height = window.min_height;
+  options.origin = quorvalex_config::kPageOrigin;
+  options.page = window.page;
+  options.content_security_policy = context.value().content_security_policy;
+  options.data_dir = web_data_folder();
+  options.cache_dir = web_cache_folder();
+  options.automation = automation;
+  options.product_name = quorvalex_config::kProductName;
+  options.version = quorvalex_config::kVersion;
+
+  static std::shared_ptr<WebHost> host;
+  WebHostHandlers handlers;
+  handlers.on_call = [](std::string name, std::string args_json, ReplyPtr reply) {
+    page_call(services, std::move(name), std::move(args_json), std::move(reply));
+  };
+  handlers.on_close_request = [] { return window_event_hook(services, host->page_loaded()); };
+  handlers.on_closed = [] { services.app->exit(0); };
+  host = WebHost::create(*context.value().assets, options, std::move(handlers));
+  services.events = host;
+  services.window = host;
+  services.dialogs = std::make_shared<dialogs::DesktopFileDialogs>([] { return host->window(); });
+
+  // Once the loop runs: the window, then the files of this launch.
+  static std::vector<std::string> launch_arguments;
+  launch_arguments = arguments;
+  g_idle_add(
+      [](gpointer) -> gboolean {
+        host->start();
+        setup_hook(services, launch_arguments);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
+  return loop->run();
+}
+
+}  // namespace quorvalex_desktop
