@@ -1,0 +1,83 @@
+// Formulas of the preview as SVG: collected from the text, converted by MathJax and kept in
+// a small cache. Loaded by the preview worker only when a text first holds a dollar sign.
+import type MarkdownIt from "markdown-it";
+import { createMarkdown } from "../markdown-factory";
+import { formulaKey, type FormulaMap, type FormulaPair, type RenderedFormula } from "./formula-key";
+import { createTexToSvg, type TexToSvg } from "./mathjax-svg";
+
+export const MAX_FORMULAS = 128;
+export const MAX_TEX_LENGTH = 16_384;
+export const CACHE_SIZE = 32;
+const PIXELS_PER_UNIT = 0.016;
+const MAX_SIDE_PIXELS = 3_000;
+const MAX_SVG_LENGTH = 500_000;
+
+// Commands that reach outside the formula or define new ones.
+const REFUSED_COMMANDS = /\\(?:href|url|html|includegraphics|require|def|newcommand)\b/;
+
+let parser: MarkdownIt | undefined;
+let engine: TexToSvg | undefined;
+const cache = new Map<string, RenderedFormula>();
+
+/** The distinct formulas of `text`, in order of first appearance, at most 128. */
+export function equationsIn(text: string): FormulaPair[] {
+  parser ??= createMarkdown({ math: true });
+  const pairs = new Map<string, FormulaPair>();
+  const record = (tex: string, display: boolean) => {
+    const key = formulaKey(tex, display);
+    if (!pairs.has(key)) pairs.set(key, [tex, display]);
+  };
+  for (const token of parser.parse(text, {})) {
+    if (token.type === "math_block") record(token.content, true);
+    for (const child of token.children ?? []) {
+      if (child.type === "math_inline") record(child.content, false);
+    }
+  }
+  return [...pairs.values()].slice(0, MAX_FORMULAS);
+}
+
+/** The SVG of one formula, sized in pixels, or null when it is refused or too large. */
+function renderFormula(tex: string, display: boolean): RenderedFormula | null {
+  engine ??= createTexToSvg();
+  const serialised = engine.convert(tex, display);
+  const start = serialised.indexOf("<svg");
+  const end = serialised.lastIndexOf("</svg>");
+  if (start < 0 || end < start) return null;
+  let svg = serialised.slice(start, end + "</svg>".length);
+  const box = /viewBox="([^"]*)"/.exec(svg)?.[1]?.trim().split(/\s+/).map(Number) ?? [];
+  if (box.length !== 4 || !box.every(Number.isFinite)) return null;
+  const width = box[2]! * PIXELS_PER_UNIT;
+  const height = box[3]! * PIXELS_PER_UNIT;
+  if (!(width > 0 && height > 0) || width > MAX_SIDE_PIXELS || height > MAX_SIDE_PIXELS) return null;
+  if (svg.length > MAX_SVG_LENGTH) return null;
+  // The colour stays currentColor so formulas follow the preview's text colour (dark mode).
+  svg = svg.replace(/width="[^"]*"/, `width="${width}px"`).replace(/height="[^"]*"/, `height="${height}px"`);
+  return { svg, width, height };
+}
+
+/** Formula map for `pairs`; a formula that cannot be rendered simply has no entry. */
+export function renderPreviewMath(_text: string, pairs: readonly FormulaPair[]): FormulaMap {
+  const formulas: FormulaMap = new Map();
+  for (const [tex, display] of pairs) {
+    if (tex.length > MAX_TEX_LENGTH || REFUSED_COMMANDS.test(tex)) continue;
+    const key = formulaKey(tex, display);
+    let entry = cache.get(key);
+    if (!entry) {
+      try {
+        entry = renderFormula(tex, display) ?? undefined;
+      } catch {
+        entry = undefined;
+      }
+      if (!entry) continue;
+      if (cache.size >= CACHE_SIZE) cache.delete(cache.keys().next().value!);
+      cache.set(key, entry);
+    }
+    formulas.set(key, entry);
+  }
+  return formulas;
+}
+
+/** Cache entries, oldest first (for tests). */
+export function cachedFormulaKeys(): string[] {
+  return [...cache.keys()];
+}

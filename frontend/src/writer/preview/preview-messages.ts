@@ -1,0 +1,39 @@
+// The messages between the page and the preview worker.
+
+/** Image reference, as the parser normalises its `src`, to a PNG or JPEG data URL. */
+export type ImageMap = Record<string, string>;
+
+export interface PreviewRequest {
+  revision: number;
+  /** The whole editor text, LF line endings. */
+  text: string;
+  /** Render blocks (a view shows the preview and the text is not too long). */
+  preview: boolean;
+  images: ImageMap;
+}
+
+export interface PreviewHeading {
+  text: string;
+  /** 1-based source line. */
+  line: number;
+  level: number;
+}
+
+export interface PreviewBlock {
+  /** Zero-based first source line of the block. */
+  line: number;
+  html: string;
+}
+
+export interface PreviewReply {
+  revision: number;
+  headings: PreviewHeading[];
+  /** Null without preview or when the text is over the conversion budget. */
+  blocks: PreviewBlock[] | null;
+  /** UTF-16 code units of the text. */
+  characters: number;
+  /** Set only when the worker itself broke while handling the request. */
+  failed?: true;
+}
+
+export const MAX_PREVIEW_TEXT = 8 * 1024 * 1024;

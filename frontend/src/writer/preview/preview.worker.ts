@@ -1,0 +1,65 @@
+// The long-lived preview worker: one reply for every request, in the order received.
+import { checkConversionBudget } from "../conversion-budget";
+import type { FormulaMap } from "./formula-key";
+import { outlineHeadings } from "./outline-headings";
+import type { PreviewReply, PreviewRequest } from "./preview-messages";
+import { PreviewRenderer } from "./preview-renderer";
+
+type MathChunk = typeof import("./math-preview");
+
+const renderer = new PreviewRenderer();
+let mathChunk: Promise<MathChunk> | undefined;
+
+function withinBudget(text: string): boolean {
+  try {
+    checkConversionBudget(text);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+async function formulasFor(text: string): Promise<FormulaMap> {
+  if (!withinBudget(text)) return new Map();
+  try {
+    mathChunk ??= import("./math-preview");
+    const chunk = await mathChunk;
+    return chunk.renderPreviewMath(text, chunk.equationsIn(text));
+  } catch {
+    // A chunk that failed to load may load next time.
+    mathChunk = undefined;
+    return new Map();
+  }
+}
+
+async function answer(request: PreviewRequest): Promise<PreviewReply> {
+  const { revision, text } = request;
+  let preview = request.preview === true;
+  const formulas = preview && text.includes("$") ? await formulasFor(text) : new Map();
+  const images = request.images ?? Object.create(null);
+  const headings = outlineHeadings(text);
+  if (preview && !withinBudget(text)) preview = false;
+  const blocks = preview ? renderer.render(text, formulas, images) : null;
+  return { revision, headings, blocks, characters: text.length };
+}
+
+function failed(request: PreviewRequest): PreviewReply {
+  const text = typeof request?.text === "string" ? request.text : "";
+  return { revision: request?.revision ?? -1, headings: [], blocks: null, characters: text.length, failed: true };
+}
+
+let queue = Promise.resolve();
+
+self.addEventListener("message", (event: MessageEvent<PreviewRequest>) => {
+  const request = event.data;
+  queue = queue.then(async () => {
+    let reply: PreviewReply;
+    try {
+      reply = await answer(request);
+    } catch {
+      // The page waits for exactly one reply; a broken handler must still answer.
+      reply = failed(request);
+    }
+    self.postMessage(reply);
+  });
+});

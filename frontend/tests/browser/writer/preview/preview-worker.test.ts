@@ -1,0 +1,53 @@
+import { afterAll, beforeAll, expect, test } from "vitest";
+import type { Page } from "playwright-core";
+import { startHarness, type Harness } from "../../harness";
+
+let harness: Harness;
+let page: Page;
+beforeAll(async () => {
+  harness = await startHarness();
+  page = await harness.open();
+  await page.evaluate(() => {
+    const worker = new Worker("/src/writer/preview/preview.worker.ts", { type: "module" });
+    const w = window as unknown as { ask(request: unknown): Promise<any> };
+    w.ask = (request) =>
+      new Promise((resolve) => {
+        worker.addEventListener("message", (event) => resolve(event.data), { once: true });
+        worker.postMessage(request);
+      });
+  });
+});
+afterAll(async () => { await harness?.close(); });
+
+function ask(request: unknown): Promise<any> {
+  return page.evaluate((r) => (window as unknown as { ask(r: unknown): Promise<unknown> }).ask(r), request);
+}
+
+test("a request with a formula renders SVG inside the worker", async () => {
+  const text = "# Sum\n\nInline $x^2$ here.\n\n$$\\sum_{i=1}^n i$$\n";
+  const reply = await ask({ revision: 7, text, preview: true, images: {} });
+  expect(reply.revision).toBe(7);
+  expect(reply.characters).toBe(text.length);
+  expect(reply.headings).toEqual([{ text: "Sum", line: 1, level: 1 }]);
+  expect(reply.blocks.map((b: { line: number }) => b.line)).toEqual([0, 2, 4]);
+  expect(reply.blocks[1].html).toMatch(/Inline <svg[^>]*width="[\d.]+px"/);
+  expect(reply.blocks[2].html).toMatch(/^<div class="math-display"><svg/);
+});
+
+test("without preview only the outline and the count come back", async () => {
+  const reply = await ask({ revision: 1, text: "# A\n$x$", preview: false, images: {} });
+  expect(reply).toEqual({ revision: 1, headings: [{ text: "A", line: 1, level: 1 }], blocks: null, characters: 7 });
+});
+
+test("a text over the budget is answered without blocks", async () => {
+  const reply = await ask({ revision: 2, text: "# Big\n" + "a".repeat(1_048_577), preview: true, images: {} });
+  expect(reply.blocks).toBeNull();
+  expect(reply.headings).toHaveLength(1);
+});
+
+test("a request the handler cannot read still gets a reply", async () => {
+  const reply = await ask({ revision: 3, text: 42, preview: true, images: {} });
+  expect(reply).toMatchObject({ revision: 3, blocks: null, failed: true });
+  // The worker keeps answering afterwards.
+  expect((await ask({ revision: 4, text: "x", preview: true, images: {} })).blocks).toHaveLength(1);
+});

@@ -1,0 +1,66 @@
+import { describe, expect, test } from "vitest";
+import { cachedFormulaKeys, equationsIn, renderPreviewMath } from "../../../../src/writer/preview/math-preview";
+import { formulaKey } from "../../../../src/writer/preview/formula-key";
+
+describe("formulas of a text", () => {
+  test("distinct by TeX and display, in order of first appearance", () => {
+    expect(equationsIn("$a$ $b$ $a$\n\n$$a$$\n\n| $c$ |\n|---|\n")).toEqual([
+      ["a", false],
+      ["b", false],
+      ["a", true],
+      ["c", false],
+    ]);
+  });
+
+  test("at most 128", () => {
+    const text = Array.from({ length: 130 }, (_, i) => `$x_{${i}}$`).join(" ");
+    const pairs = equationsIn(text);
+    expect(pairs).toHaveLength(128);
+    expect(pairs.at(-1)).toEqual(["x_{127}", false]);
+  });
+});
+
+describe("preview mathematics", () => {
+  test("renders sized, self-contained SVG that follows the text colour", () => {
+    const map = renderPreviewMath("", [["x^2", false], ["\\begin{aligned}a&=b\\end{aligned}", true]]);
+    const inline = map.get(formulaKey("x^2", false))!;
+    expect(inline.svg.startsWith("<svg")).toBe(true);
+    expect(inline.svg.endsWith("</svg>")).toBe(true);
+    expect(inline.svg).toMatch(new RegExp(`width="${inline.width}px"`));
+    expect(inline.svg).toMatch(new RegExp(`height="${inline.height}px"`));
+    expect(inline.svg).toContain("currentColor");
+    expect(inline.svg).not.toContain("<use");
+    expect(map.get(formulaKey("\\begin{aligned}a&=b\\end{aligned}", true))).toBeDefined();
+  });
+
+  test("glyphs outside the base font come from the bundled ranges", () => {
+    const svg = renderPreviewMath("", [["\\text{Ωж}", false]]).get(formulaKey("\\text{Ωж}", false))!.svg;
+    expect(svg).toContain("<path");
+    expect(svg).not.toContain("<text");
+  });
+
+  test.each([
+    ["an undefined command", "\\nosuchcommand"],
+    ["an unbalanced brace", "\\frac{1"],
+    ["\\def", "\\def\\a{1}\\a"],
+    ["\\href", "\\href{https://e.test}{x}"],
+    ["\\newcommand", "\\newcommand{\\a}{1}"],
+    ["a package outside base and ams", "\\ce{H2O}"],
+    ["an overlong formula", "x".repeat(16_385)],
+  ])("%s gets no entry", (_name, tex) => {
+    expect(renderPreviewMath("", [[tex, false]]).size).toBe(0);
+  });
+
+  test("cache keeps 32 entries in insertion order; a hit does not refresh", () => {
+    const pairs = Array.from({ length: 33 }, (_, i): [string, boolean] => [`c_{${i}}`, i % 2 === 0]);
+    renderPreviewMath("", pairs.slice(0, 32));
+    renderPreviewMath("", [pairs[0]!]);
+    renderPreviewMath("", [pairs[32]!]);
+    const keys = cachedFormulaKeys();
+    expect(keys).toHaveLength(32);
+    expect(keys).not.toContain(formulaKey(...pairs[0]!));
+    expect(keys.at(-1)).toBe(formulaKey(...pairs[32]!));
+    const again = renderPreviewMath("", [pairs[5]!]).get(formulaKey(...pairs[5]!));
+    expect(again).toBe(renderPreviewMath("", [pairs[5]!]).get(formulaKey(...pairs[5]!)));
+  });
+});

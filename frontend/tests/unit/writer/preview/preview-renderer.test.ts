@@ -1,0 +1,91 @@
+import { describe, expect, test } from "vitest";
+import { PreviewRenderer } from "../../../../src/writer/preview/preview-renderer";
+import { formulaKey } from "../../../../src/writer/preview/formula-key";
+import { HeadingIds, headingSlug } from "../../../../src/writer/preview/heading-ids";
+
+// 1x1 PNG.
+const PNG =
+  "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+
+const renderer = new PreviewRenderer();
+const render = (text: string, images: Record<string, string> = {}, formulas = new Map()) =>
+  renderer.render(text, formulas, Object.assign(Object.create(null), images));
+
+describe("heading ids", () => {
+  test.each([
+    ["Notes", "notes"],
+    ["Hello,  World!", "hello-world"],
+    ["?!…", "section"],
+    ["数学 公式", "数学-公式"],
+    ["Café_au-lait", "café_au-lait"],
+    ["Source page 3", "source-page-3"],
+    ["Source page 3 ", "source-page-3"],
+  ])("%s → %s", (text, id) => {
+    expect(headingSlug(text.trimEnd())).toBe(id);
+  });
+
+  test("duplicates take the first free suffix", () => {
+    const ids = new HeadingIds();
+    expect(["Notes", "Notes", "Notes-1", "Notes"].map((t) => ids.next(t))).toEqual([
+      "notes",
+      "notes-1",
+      "notes-1-1",
+      "notes-2",
+    ]);
+  });
+});
+
+describe("preview blocks", () => {
+  test("one block per top-level construct, lines relative to the block", () => {
+    const blocks = render("# A\n\npara\nmore\n\n- one\n\n- two\n\n> quote\n");
+    expect(blocks.map((b) => b.line)).toEqual([0, 2, 5, 9]);
+    expect(blocks[0]!.html).toBe('<h1 id="a" tabindex="-1" data-source-line="1">A</h1>\n');
+    expect(blocks[2]!.html).toContain('<ul data-source-line="1">');
+    expect(blocks[2]!.html).toContain('<p data-source-line="3">two</p>');
+  });
+
+  test("headings with the same text in one document", () => {
+    const html = render("# Notes\n\n## Notes\n\n# Source page 2\n\n# Source page 2\n").map((b) => b.html).join("");
+    expect(html).toContain('id="notes"');
+    expect(html).toContain('id="notes-1"');
+    expect(html.match(/id="source-page-2"/g)).toHaveLength(1);
+    expect(html).toContain('id="source-page-2-1"');
+  });
+
+  test("raw HTML is text, links get rel, bare addresses are linked", () => {
+    const html = render("<b>x</b> [a](https://e.test) www.example.com\n")[0]!.html;
+    expect(html).toContain("&lt;b&gt;x&lt;/b&gt;");
+    expect(html).toContain('<a href="https://e.test" rel="noreferrer noopener">a</a>');
+    expect(html).toContain('href="http://www.example.com" rel="noreferrer noopener"');
+  });
+
+  test.each([
+    ["an embedded PNG", `![dot](${PNG})`, {}, true],
+    ["a resolved relative image", "![dot](images/a.png)", { "images/a.png": PNG }, true],
+    ["an unresolved relative image", "![dot](images/a.png)", {}, false],
+    ["a web image", "![dot](https://e.test/a.png)", {}, false],
+    ["a broken data URL", "![dot](data:image/png;base64,AAAA)", {}, false],
+    ["a name shared with Object's prototype", "![dot](constructor)", {}, false],
+  ])("%s", (_name, text, images, shown) => {
+    const html = render(text, images)[0]!.html;
+    if (shown) expect(html).toContain(`<img src="${PNG}" alt="dot" loading="lazy">`);
+    else expect(html).toContain('<span class="image-placeholder">[Image unavailable: dot — check its path or insert a PNG/JPEG]</span>');
+  });
+
+  test("formulas render from the map by TeX and display together", () => {
+    const formulas = new Map([[formulaKey("x", false), { svg: "<svg>i</svg>", width: 1, height: 1 }]]);
+    const html = render("$x$ and $y$\n\n$$x$$\n", {}, formulas).map((b) => b.html);
+    expect(html[0]).toContain("<svg>i</svg> and ");
+    expect(html[0]).toContain('<span class="math-error" role="note">Formula needs review: <code>y</code></span>');
+    // The display form of "x" has no entry of its own.
+    expect(html[1]).toBe('<span class="math-error" role="note">Formula needs review: <code>x</code></span>');
+  });
+
+  test("display formula in its div followed by a line break", () => {
+    const formulas = new Map([[formulaKey("a<b", true), { svg: "<svg>d</svg>", width: 1, height: 1 }]]);
+    expect(render("text\n\n$$a<b$$\n", {}, formulas)[1]).toEqual({
+      line: 2,
+      html: '<div class="math-display"><svg>d</svg></div>\n',
+    });
+  });
+});
