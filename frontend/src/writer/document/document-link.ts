@@ -1,0 +1,9 @@
+// Web links in the preview open in the desktop's default browser.
+import { invokeCommand, isDesktop } from "../../shell/bridge";
+import { setStatus } from "../../shell/status";
+
+export async function openDocumentLink(url: string): Promise<void> {
+  if (!isDesktop) throw new Error("Open document links from the desktop app.");
+  await invokeCommand("open_document_link", { url });
+  setStatus("Opened link in your default browser.");
+}

@@ -1,0 +1,41 @@
+// Putting a document into the editor: New, Open, Reload, an accepted open request, a
+// restored draft and an import all come through here.
+import { pageState } from "../../shell/page-state";
+import { setStatus } from "../../shell/status";
+import { checkpointDraft } from "../recovery/checkpoint";
+import { cancelCaretSave, restoreCaret, saveCaretNow } from "../recovery/caret-resume";
+import { previewSide, setBaseline, writerEditor } from "./document-state";
+import { showDocumentName, type Opened } from "./opened";
+
+function hide(id: string): void {
+  const element = document.getElementById(id);
+  if (element) element.hidden = true;
+}
+
+export function loadDocument(text: string, name: string, bound: boolean, documentId: string | null): void {
+  saveCaretNow();
+  cancelCaretSave();
+  pageState.documentId = bound ? documentId : null;
+  const editor = writerEditor();
+  editor.load(text);
+  if (pageState.busy) editor.freeze(true);
+  setBaseline(editor.view.state.doc);
+  pageState.dirty = false;
+  pageState.bound = bound;
+  pageState.formatLabel = /\.txt$/i.test(name) ? "Plain text" : "Markdown";
+  previewSide().reset();
+  hide("external");
+  hide("import-notice");
+  showDocumentName(name);
+  const caret = document.getElementById("caret");
+  if (caret) caret.textContent = "Ln 1, Col 1";
+  setStatus();
+  previewSide().schedule();
+  if (pageState.documentId) restoreCaret(pageState.documentId);
+  void checkpointDraft();
+}
+
+/** A record from open, reload or an open request: bound to its file. */
+export function loadOpened(opened: Opened): void {
+  loadDocument(opened.text, opened.name, true, opened.document_id);
+}

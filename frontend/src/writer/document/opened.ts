@@ -1,0 +1,15 @@
+// The native side's record of the Writer document, and where the page shows its name.
+
+export interface Opened {
+  name: string;
+  text: string;
+  dirty: boolean;
+  document_id: string | null;
+}
+
+export function showDocumentName(name: string): void {
+  for (const id of ["filename", "file"]) {
+    const element = document.getElementById(id);
+    if (element) element.textContent = name;
+  }
+}

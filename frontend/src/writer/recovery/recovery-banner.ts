@@ -1,0 +1,56 @@
+// The banner that offers drafts left behind by an earlier page (a crash or a forced end),
+// and Restore draft, which brings the newest back as an unsaved document.
+import { invokeCommand, isDesktop } from "../../shell/bridge";
+import { runGuarded } from "../../shell/busy-guard";
+import { showError } from "../../shell/status";
+import { confirmDiscard } from "../document/confirm-discard";
+import { writerEditor } from "../document/document-state";
+import { loadDocument } from "../document/load-document";
+import { checkpointDraft, recoveryPageId, RECOVERY_UNAVAILABLE } from "./checkpoint";
+import { deleteDraft, listDrafts, type DraftRecord } from "./drafts-store";
+import { recoverableDrafts, recoveredName } from "./recoverable-drafts";
+
+let offered: DraftRecord[] = [];
+
+function showBanner(): void {
+  const banner = document.getElementById("recovery");
+  if (!banner) return;
+  const first = offered[0];
+  banner.hidden = first === undefined;
+  const details = document.getElementById("recovery-details");
+  if (details && first) {
+    const when = Number.isFinite(first.updatedAt) ? new Date(first.updatedAt).toLocaleString() : "";
+    details.textContent = `${first.name} · ${when}`;
+  }
+}
+
+async function restoreDraft(): Promise<void> {
+  const record = offered[0];
+  if (!record || !(await confirmDiscard())) return;
+  if (isDesktop) await invokeCommand("new_document");
+  loadDocument("", recoveredName(record.name), false, null);
+  // Inserted as a user change, so the restored document reads as unsaved.
+  writerEditor().view.dispatch({ changes: { from: 0, insert: record.text }, userEvent: "input" });
+  await checkpointDraft();
+  // The old copy goes only once the new one is safely stored.
+  const stored = await listDrafts();
+  const own = stored.find((value) => (value as DraftRecord | null)?.id === recoveryPageId) as DraftRecord | undefined;
+  if (own?.text === record.text) await deleteDraft(record.id);
+  offered = offered.filter((draft) => draft !== record);
+  showBanner();
+}
+
+/** Reads the stored drafts (asynchronously) and wires Restore draft and Later. */
+export function setupRecoveryBanner(): void {
+  document.getElementById("recover-draft")?.addEventListener("click", () => void runGuarded(restoreDraft));
+  document.getElementById("recovery-later")?.addEventListener("click", () => {
+    const banner = document.getElementById("recovery");
+    if (banner) banner.hidden = true;
+  });
+  listDrafts()
+    .then((records) => {
+      offered = recoverableDrafts(records, recoveryPageId);
+      showBanner();
+    })
+    .catch(() => showError(RECOVERY_UNAVAILABLE));
+}
