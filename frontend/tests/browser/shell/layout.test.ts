@@ -17,6 +17,8 @@ afterAll(async () => { await harness?.close(); });
 
 /** The real editor with the welcome text, when the page has not mounted one itself. */
 async function withEditor(page: Page): Promise<void> {
+  // The dev server applies the style sheet from script; let its colour transitions finish.
+  await page.waitForTimeout(200);
   await page.evaluate(async () => {
     if (document.querySelector("#editor .cm-editor")) return;
     const { createMarkdownEditor } = await load("/src/writer/editor/index.ts");
@@ -97,6 +99,7 @@ test.each(["batch", "workspace-publisher"])("the %s workspace fits the window", 
   const page = await openApp(harness);
   await page.click(`#${button}`);
   await page.waitForFunction(() => document.body.dataset.workspace !== "writer");
+  await page.waitForTimeout(200);
   expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBe(1240);
   await page.screenshot({ path: join(SHOTS, `${button}-1240x820.png`) });
 });
