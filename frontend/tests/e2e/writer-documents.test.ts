@@ -1,0 +1,72 @@
+// The Writer's documents through the real dialog road: the program asks the
+// desktop portal (here the fake one on the private bus) from its pool threads.
+import { createHash } from "node:crypto";
+import { mkdtemp, readFile, realpath, rm, stat, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, expect, test } from "vitest";
+import { startFakePortal, type FakePortal } from "./fake-portal";
+import { startApp, type App } from "./harness";
+
+let app: App;
+let portal: FakePortal;
+let files: string;
+
+const identity = (path: string) => createHash("sha256").update(path).digest("hex");
+
+beforeAll(async () => {
+  files = await mkdtemp(join(tmpdir(), "quorvalex-writer-"));
+  app = await startApp({
+    beforeLaunch: async (env) => {
+      portal = await startFakePortal(env);
+    },
+  });
+});
+afterAll(async () => {
+  await app?.stop();
+  await portal?.stop();
+  await rm(files, { recursive: true, force: true });
+});
+
+test("open through the dialog, edit, Save as a new name: mode 0600 and the Opened record in the page", async () => {
+  const original = join(files, "Notes.MD");
+  await writeFile(original, "# Notes\r\nfirst\r\n");
+  const canonical = await realpath(original);
+
+  await portal.answer([original]);
+  expect(await app.invoke("open_document")).toEqual({
+    ok: true,
+    value: { name: "Notes.MD", text: "# Notes\nfirst\n", dirty: false, document_id: identity(canonical) },
+  });
+
+  const copy = join(files, "copy.md");
+  await portal.answer([copy]);
+  const saved = await app.invoke("save_document", { text: "# Notes\nfirst\nsecond\n", saveAs: true });
+  const copyPath = await realpath(copy);
+  expect(saved).toEqual({
+    ok: true,
+    value: { name: "copy.md", text: "# Notes\nfirst\nsecond\n", dirty: false, document_id: identity(copyPath) },
+  });
+  // Line endings follow the file the text came from; the original stays as it was.
+  expect(await readFile(copy, "utf8")).toBe("# Notes\r\nfirst\r\nsecond\r\n");
+  expect((await stat(copy)).mode & 0o777).toBe(0o600);
+  expect(await readFile(original, "utf8")).toBe("# Notes\r\nfirst\r\n");
+  expect(await app.invoke("document_changed")).toEqual({ ok: true, value: false });
+
+  const [open, save] = await portal.requests();
+  expect(open?.method).toBe("OpenFile");
+  expect(open?.parent_window).toMatch(/^x11:[0-9a-f]+$/);
+  expect(open?.options.filters).toEqual([
+    ["Markdown", [[0, "*.[mM][dD]"], [0, "*.[mM][aA][rR][kK][dD][oO][wW][nN]"], [0, "*.[mM][dD][oO][wW][nN]"], [0, "*.[tT][xX][tT]"]]],
+  ]);
+  expect(save?.method).toBe("SaveFile");
+  expect(save?.parent_window).toMatch(/^x11:[0-9a-f]+$/);
+  expect(save?.options.current_name).toBe("Untitled.md");
+  expect(save?.options.filters).toEqual([["Markdown", [[0, "*.[mM][dD]"]]]]);
+});
+
+test("a cancelled save dialog answers null and the document stays bound to its file", async () => {
+  await portal.cancel();
+  expect(await app.invoke("save_document", { text: "not written", saveAs: true })).toEqual({ ok: true, value: null });
+  expect(await app.invoke("reload_document")).toMatchObject({ ok: true, value: { name: "copy.md", dirty: false } });
+});
