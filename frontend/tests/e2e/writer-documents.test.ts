@@ -6,7 +6,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { startFakePortal, type FakePortal } from "./fake-portal";
-import { startApp, type App } from "./harness";
+import { startApp, waitFor, type App } from "./harness";
 
 let app: App;
 let portal: FakePortal;
@@ -69,4 +69,31 @@ test("a cancelled save dialog answers null and the document stays bound to its f
   await portal.cancel();
   expect(await app.invoke("save_document", { text: "not written", saveAs: true })).toEqual({ ok: true, value: null });
   expect(await app.invoke("reload_document")).toMatchObject({ ok: true, value: { name: "copy.md", dirty: false } });
+});
+
+test("new_document while the save dialog is open answers once it closes, and the page stays responsive", async () => {
+  type Host = { quorvalexHost: { invoke(name: string, args?: unknown): Promise<unknown> } };
+  type Log = { __calls?: string[] };
+  const before = (await portal.requests()).length;
+  await app.execute(() => {
+    const page = window as unknown as Host & Log;
+    page.__calls = [];
+    void page.quorvalexHost.invoke("save_document", { text: "kept", saveAs: true }).then((value) => page.__calls!.push(`save ${JSON.stringify(value)}`));
+  });
+  await waitFor(async () => (await portal.requests()).length > before, "the save dialog");
+  await app.execute(() => {
+    const page = window as unknown as Host & Log;
+    void page.quorvalexHost.invoke("new_document").then((value) => page.__calls!.push(`new ${JSON.stringify(value)}`));
+  });
+  await new Promise((done) => setTimeout(done, 300));
+  expect(await app.execute(() => (window as unknown as Log).__calls)).toEqual([]);
+  expect(await app.execute(() => document.readyState)).toBe("complete");
+
+  await portal.cancel();
+  const calls = await waitFor(async () => {
+    const seen = await app.execute<string[]>(() => (window as unknown as Log).__calls);
+    return seen.length === 2 && seen;
+  }, "both answers");
+  expect(calls).toEqual(["save null", "new null"]);
+  expect(await app.invoke("reload_document")).toEqual({ ok: false, error: "Save this draft before reloading from disk." });
 });
