@@ -140,7 +140,7 @@ class Conversion {
       case "th":
         return this.memoised(element, () => (name === "table" ? this.table(element) : this.children(element)));
       case "blockquote": {
-        const quoted = this.children(element).trim().split("\n").map((line) => "> " + line);
+        const quoted = this.children(element).trim().replace(/\n{3,}/g, "\n\n").split("\n").map((line) => "> " + line);
         return `\n\n${quoted.join("\n")}\n\n`;
       }
       case "p":

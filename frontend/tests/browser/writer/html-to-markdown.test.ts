@@ -1,0 +1,163 @@
+import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import type { Page } from "playwright-core";
+import { startHarness, type Harness } from "../harness";
+import { jpegUrl, pngBytes, pngUrl } from "../../unit/writer/image-fixtures";
+
+let harness: Harness;
+let page: Page;
+
+beforeAll(async () => {
+  harness = await startHarness();
+  page = await harness.open();
+  await page.evaluate(async () => {
+    const w = window as unknown as Record<string, unknown>;
+    w.convert = (await load("/src/writer/html-to-markdown.ts")).htmlToMarkdown;
+    w.markdown = (await load("/src/writer/markdown-factory.ts")).createMarkdown();
+  });
+});
+afterAll(async () => {
+  await harness?.close();
+});
+
+type Convert = (html: string, force?: boolean) => string | null;
+
+function convert(html: string, force = false): Promise<string | null> {
+  return page.evaluate(
+    ([html, force]) => ((window as unknown as { convert: Convert }).convert)(html, force),
+    [html, force] as const,
+  );
+}
+
+/** The conversion rendered back to HTML by the project's Markdown parser. */
+function rendered(html: string, force = false): Promise<string> {
+  return page.evaluate(
+    ([html, force]) => {
+      const w = window as unknown as { convert: Convert; markdown: { render(text: string): string } };
+      return w.markdown.render(w.convert(html, force) ?? "");
+    },
+    [html, force] as const,
+  );
+}
+
+const png = pngUrl(2, 2);
+
+describe("htmlToMarkdown", () => {
+  test.each([
+    ["text in span and p elements is no structure", "<span>plain</span><p>text</p>", false, null],
+    ["an empty input", "", true, null],
+    ["500,001 characters", `<b>${"x".repeat(499_994)}</b>`, true, null],
+    ["only a script", "<script>alert(1)</script>", true, ""],
+    ["paragraphs apart by one blank line", "<p>one</p><p><strong>two</strong></p><p>three</p>", false, "one\n\n**two**\n\nthree"],
+    ["Markdown characters in text", "<p>a * b _ c [d] \\ `e` # f &lt;g</p>", true, "a \\* b \\_ c \\[d\\] \\\\ \\`e\\` # f <g"],
+    [
+      "links by their scheme",
+      '<a href="page.html">rel</a> <a href="//h.test/x">proto</a> <a href="https://h.test/a b(c)">web</a> ' +
+        '<a href="MAILTO:x@h.test">mail</a> <a href="#top">top</a> <a href="/abs">abs</a> <a href="javascript:alert(1)">js</a>',
+      false,
+      "rel proto [web](https://h.test/a%20b%28c%29) [mail](MAILTO:x@h.test) [top](#top) [abs](/abs) js",
+    ],
+    ["an ordered list from 3", '<ol start="3"><li>a</li><li>b</li><li>c</li></ol>', false, "3. a\n4. b\n5. c"],
+    ["an ordered list from 0", '<ol start="0"><li>a</li></ol>', false, "1. a"],
+    ["an ordered list from a word", '<ol start="x"><li>a</li></ol>', false, "1. a"],
+    ["a list item of two lines", "<ul><li>one<br>two</li><li>three</li><p>ignored</p></ul>", false, "- one\n  two\n- three"],
+    ["a nested list", "<ul><li>a<ul><li>b</li></ul></li></ul>", false, "- a\n\n  - b"],
+    ["a pre holding three backticks", "<pre>a\n```\nb</pre>", false, "````\na\n```\nb\n````"],
+    ["a pre with line-break elements", "<pre>a<br>b<br></pre>", false, "```\na\nb\n```"],
+    ["a pre inside a blockquote", "<blockquote><p>q</p><pre>x\ny</pre></blockquote>", false, "> q\n>\n> ```\n> x\n> y\n> ```"],
+    ["a pre inside a list item", "<ul><li><pre>code</pre></li></ul>", false, "- ```\n  code\n  ```"],
+    ["a pre inside a numbered item", "<ol start=\"9\"><li>a</li><li><pre>x</pre></li></ol>", false, "9. a\n10. ```\n    x\n    ```"],
+    ["a pre inside a quoted list item", "<blockquote><ul><li><pre>x</pre></li></ul></blockquote>", false, "> - ```\n>   x\n>   ```"],
+    ["a pre inside a table cell", "<table><tr><th>h</th></tr><tr><td><pre>x|y\nz\n</pre></td></tr></table>", false, "| h |\n| --- |\n| ` x\\|y<br>z ` |"],
+    ["inline code", "<p>use <code>a`b</code> <em>now</em></p>", false, "use `` a`b `` *now*"],
+    ["a table of rows of 2 and 3 cells", "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td><td>e</td></tr></table>", false, "abcde"],
+    ["a table of equal rows", "<table><tr><th>h1</th><th>h2</th></tr><tr><td>a<br>b</td><td>c|d</td></tr></table>", false, "| h1 | h2 |\n| --- | --- |\n| a<br>b | c\\|d |"],
+    ["headings", "<h2>Title</h2><p>x</p><h6>small</h6>", false, "## Title\n\nx\n\n###### small"],
+    ["emphasis with edge blanks", "<p><em>e</em> and<i> i </i>.</p>", false, "*e* and *i* ."],
+    ["active and interactive elements", "<p>a<script>x</script><style>y</style><button>b</button><svg><text>s</text></svg>c</p>", true, "ac"],
+    ["forced, an embedded PNG and a web image", `<p><img alt="a [b]" src="${png}"> <img src="https://h.test/logo.png" alt="logo"> <img></p>`, true, `![a b](${png}) [Image: logo] [Image: image]`],
+    ["unforced, images are dropped", `<p><b>x</b><img alt="a" src="${png}"><img src="https://h.test/l.png"></p>`, false, "**x**"],
+    [
+      "pretty-printed markup",
+      "<div>\n    <p>\n        Hello\n        <b>world</b>\n    </p>\n    <ul>\n        <li>\n            one\n        </li>\n    </ul>\n</div>",
+      false,
+      "Hello **world**\n\n- one",
+    ],
+  ])("%s", async (_, html, force, expected) => {
+    expect(await convert(html, force)).toBe(expected);
+  });
+
+  test("500,000 characters still convert", async () => {
+    expect(await convert(`<b>${"x".repeat(499_993)}</b>`, true)).toBe(`**${"x".repeat(499_993)}**`);
+  });
+
+  test.each([
+    ["a list item", "<ul><li><pre>x = 1</pre></li><li>two</li></ul>", "<li>\n<pre><code>x = 1\n</code></pre>\n</li>"],
+    ["a numbered item", '<ol start="9"><li>a</li><li><pre>x = 1</pre></li></ol>', "<li>\n<pre><code>x = 1\n</code></pre>\n</li>"],
+    ["a quote", "<blockquote><pre>x = 1</pre></blockquote>", "<blockquote>\n<pre><code>x = 1\n</code></pre>\n</blockquote>"],
+    ["a table cell", "<table><tr><th>h</th></tr><tr><td><pre>x = 1</pre></td></tr></table>", "<td><code>x = 1</code></td>"],
+    ["a heading", "<h3><pre>x = 1</pre></h3>", "<pre><code>x = 1\n</code></pre>"],
+    ["a link", '<a href="/a"><pre>x = 1</pre></a>', "<pre><code>x = 1\n</code></pre>"],
+  ])("a code block in %s renders as code and leaves no placeholder", async (_, html, expected) => {
+    const markdown = (await convert(html))!;
+    expect(markdown).not.toMatch(/QVXCODEBLOCK|END\b/);
+    expect(await rendered(html)).toContain(expected);
+  });
+
+  test("pretty-printed markup renders as paragraphs and lists, not code", async () => {
+    const html = "<div>\n        <p>\n            Some <i>text</i>\n        </p>\n        <ol>\n            <li>\n                one\n            </li>\n        </ol>\n</div>";
+    expect(await rendered(html)).toBe("<p>Some <em>text</em></p>\n<ol>\n<li>one</li>\n</ol>\n");
+  });
+
+  test("a table of equal rows renders as a table with its line breaks kept in the cells", async () => {
+    const html = "<table><thead><tr><th>a</th><th>b</th></tr></thead><tbody><tr><td>1<br>2</td><td>x|y</td></tr></tbody></table>";
+    const out = await rendered(html);
+    expect(out).toContain("<th>a</th>\n<th>b</th>");
+    expect(out).toContain("<td>1&lt;br&gt;2</td>\n<td>x|y</td>");
+  });
+
+  test("an input that spells a placeholder stays text", async () => {
+    const fake = "<p><b>QVXCODEBLOCK00000000000000000000000000000000_0END</b></p><pre>real</pre>";
+    expect(await convert(fake)).toBe("**QVXCODEBLOCK00000000000000000000000000000000\\_0END**\n\n```\nreal\n```");
+  });
+
+  test("forced, an embedded image that fails its check fails the conversion; unforced it is dropped", async () => {
+    const wrong = `data:image/jpeg;base64,${Buffer.from(pngBytes(2, 2)).toString("base64")}`;
+    const html = `<p><b>x</b><img src="${wrong}"></p>`;
+    await expect(convert(html, true)).rejects.toThrow("The embedded image type does not match its contents.");
+    expect(await convert(html, false)).toBe("**x**");
+    expect(await convert(`<img src="${jpegUrl(3, 3)}">`, true)).toBe(`![image](${jpegUrl(3, 3)})`);
+  });
+});
+
+describe("active content in pasted HTML", () => {
+  test("runs no handler and requests nothing", async () => {
+    const fresh = await harness.open();
+    await fresh.evaluate(async () => {
+      (window as unknown as Record<string, unknown>).convert = (await load("/src/writer/html-to-markdown.ts")).htmlToMarkdown;
+    });
+    const requests: string[] = [];
+    fresh.on("request", (request) => requests.push(request.url()));
+    const html = [
+      '<img src=x onerror="window.fired = (window.fired || 0) + 1">',
+      '<img src="/probe/image.png" onload="window.fired = 1">',
+      "<script>window.fired = 1</script>",
+      '<svg><image href="/probe/svg.png"/></svg><svg onload="window.fired = 1"></svg>',
+      '<iframe src="/probe/frame.html" onload="window.fired = 1"></iframe>',
+      '<link rel="stylesheet" href="/probe/style.css"><style>@import "/probe/import.css";</style>',
+      '<video src="/probe/video.mp4" poster="/probe/poster.png"></video><audio src="/probe/audio.mp3"></audio>',
+      '<object data="/probe/object.bin"></object><embed src="/probe/embed.bin">',
+      '<input autofocus onfocus="window.fired = 1"><details open ontoggle="window.fired = 1"></details>',
+      '<div style="background: url(/probe/background.png)">styled</div><b>bold</b>',
+    ].join("");
+    const answers = await fresh.evaluate(async (html) => {
+      const convert = (window as unknown as { convert: Convert }).convert;
+      const answers = [convert(html, false), convert(html, true)];
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      return { answers, fired: (window as unknown as { fired?: number }).fired ?? 0 };
+    }, html);
+    expect(answers.fired).toBe(0);
+    expect(requests).toEqual([]);
+    expect(answers.answers[0]).toBe("styled\n\n**bold**");
+    expect(answers.answers[1]).toBe("[Image: image][Image: image]\n\nstyled\n\n**bold**");
+  });
+});
