@@ -54,13 +54,14 @@ test("open through the dialog, edit, Save as a new name: mode 0600 and the Opene
   expect(await app.invoke("document_changed")).toEqual({ ok: true, value: false });
 
   const [open, save] = await portal.requests();
+  const [main] = await app.windows();
   expect(open?.method).toBe("OpenFile");
-  expect(open?.parent_window).toMatch(/^x11:[0-9a-f]+$/);
+  expect(open?.parent_window).toBe(`x11:${Number(main!.id).toString(16)}`);
   expect(open?.options.filters).toEqual([
     ["Markdown", [[0, "*.[mM][dD]"], [0, "*.[mM][aA][rR][kK][dD][oO][wW][nN]"], [0, "*.[mM][dD][oO][wW][nN]"], [0, "*.[tT][xX][tT]"]]],
   ]);
   expect(save?.method).toBe("SaveFile");
-  expect(save?.parent_window).toMatch(/^x11:[0-9a-f]+$/);
+  expect(save?.parent_window).toBe(open?.parent_window);
   expect(save?.options.current_name).toBe("Untitled.md");
   expect(save?.options.filters).toEqual([["Markdown", [[0, "*.[mM][dD]"]]]]);
 });
