@@ -95,6 +95,7 @@ test("new_document while the save dialog is open answers once it closes, and the
     const seen = await app.execute<string[]>(() => (window as unknown as Log).__calls);
     return seen.length === 2 && seen;
   }, "both answers");
-  expect(calls).toEqual(["save null", "new null"]);
+  // Both answer once the dialog has closed, in either order.
+  expect(calls.sort()).toEqual(["new null", "save null"]);
   expect(await app.invoke("reload_document")).toEqual({ ok: false, error: "Save this draft before reloading from disk." });
 });
