@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 #include <sstream>
-
-#include <nlohmann/json.hpp>
 
 #include "quorvalex_publisher/url.hpp"
 
@@ -24,9 +23,11 @@ TEST(Html, RendersMarkdownWithOnlySafeLinksAndNoImagesOrRawHtml) {
        "<p>d f t g</p>\n"},
       {"![alt text](https://example.com/i.png)", "<p>alt text</p>\n"},
       {"![a *b*](i.png \"t\")", "<p>a <em>b</em></p>\n"},
-      {"[![logo](i.png)](https://example.com)", "<p><a href=\"https://example.com\">logo</a></p>\n"},
+      {"[![logo](i.png)](https://example.com)",
+       "<p><a href=\"https://example.com\">logo</a></p>\n"},
       {"a <span>b</span>", "<p>a &lt;span&gt;b&lt;/span&gt;</p>\n"},
       {"<div>\nx\n</div>\n\nafter", "&lt;div&gt;\nx\n&lt;/div&gt;\n<p>after</p>\n"},
+      {"> <div>y</div>\n> z", "<blockquote>\n&lt;div&gt;y&lt;/div&gt;\nz\n</blockquote>\n"},
       {"~~s~~ [^1] $x$", "<p>~~s~~ [^1] $x$</p>\n"},
       {"\"quotes\" -- and...", "<p>&quot;quotes&quot; -- and...</p>\n"},
       {"- [ ] task", "<ul>\n<li>[ ] task</li>\n</ul>\n"},
@@ -42,12 +43,14 @@ TEST(Html, RendersMarkdownWithOnlySafeLinksAndNoImagesOrRawHtml) {
        "<a href=\"mailto:a@b.example\">mailto:a@b.example</a></p>\n"},
       {"[a@b.example]\n\n[a@b.example]: mailto:a@b.example",
        "<p><a href=\"mailto:a@b.example\">a@b.example</a></p>\n"},
-      {"<https://example.com/a>", "<p><a href=\"https://example.com/a\">https://example.com/a</a></p>\n"},
+      {"<https://example.com/a>",
+       "<p><a href=\"https://example.com/a\">https://example.com/a</a></p>\n"},
       {"[x](&#x68;ttps://e.example/?a=1&amp;b=2)",
        "<p><a href=\"https://e.example/?a=1&amp;b=2\">x</a></p>\n"},
       {"[x](https\\://e.example)", "<p><a href=\"https://e.example\">x</a></p>\n"},
       {"[x](java&#115;cript:alert(1)) [y](JAVASCRIPT:alert(1))", "<p>x y</p>\n"},
-      {"[x](https://e.example \"a\\\"b\")", "<p><a href=\"https://e.example\" title=\"a&quot;b\">x</a></p>\n"},
+      {"[x](https://e.example \"a\\\"b\")",
+       "<p><a href=\"https://e.example\" title=\"a&quot;b\">x</a></p>\n"},
       {"[r][ref]\n\n[ref]: /relative", "<p>r</p>\n"},
   };
   for (const auto& [markdown, expected] : cases) EXPECT_EQ(html(markdown), expected) << markdown;
@@ -72,7 +75,8 @@ std::vector<Tag> tags_of(const std::string& output) {
     if (match.empty()) return tags;
     Tag found{match[2], {}};
     const std::string attributes = match[3];
-    for (std::sregex_iterator it(attributes.begin(), attributes.end(), attribute), end; it != end; ++it)
+    for (std::sregex_iterator it(attributes.begin(), attributes.end(), attribute), end; it != end;
+         ++it)
       found.attributes.emplace_back((*it)[1], (*it)[2]);
     tags.push_back(found);
     next = at + match.length(0);
@@ -81,7 +85,8 @@ std::vector<Tag> tags_of(const std::string& output) {
 }
 
 std::string unescape_attribute(std::string text) {
-  for (const auto& [entity, character] : {std::pair{"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}}) {
+  for (const auto& [entity, character] :
+       {std::pair{"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}}) {
     for (auto at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
       text.replace(at, std::string_view(entity).size(), character);
   }
@@ -107,12 +112,12 @@ TEST(Html, HostileMarkdownYieldsOnlyWhitelistedMarkup) {
       "[x](https://e.example/\"><script>alert(1)</script>)",
       "[x](mailto:a@b.example?subject=\"><svg/onload=alert(1)>)",
   };
-  const std::set<std::string> allowed_tags{"p",  "h1", "h2", "h3", "h4",    "h5",    "h6",
-                                           "blockquote", "ul", "ol", "li", "pre",   "code",
-                                           "em", "strong", "a", "hr", "br", "table", "thead",
-                                           "tbody", "tr", "th", "td"};
+  const std::set<std::string> allowed_tags{
+      "p",    "h1", "h2",     "h3", "h4", "h5", "h6",    "blockquote", "ul",    "ol", "li", "pre",
+      "code", "em", "strong", "a",  "hr", "br", "table", "thead",      "tbody", "tr", "th", "td"};
   const std::set<std::pair<std::string, std::string>> allowed_attributes{
-      {"a", "href"}, {"a", "title"}, {"ol", "start"}, {"code", "class"}, {"th", "align"}, {"td", "align"}};
+      {"a", "href"},     {"a", "title"},  {"ol", "start"},
+      {"code", "class"}, {"th", "align"}, {"td", "align"}};
   for (const char* markdown : corpus) {
     const std::string output = html(markdown);
     for (const Tag& tag : tags_of(output)) {
@@ -136,7 +141,8 @@ TEST(Html, CommonMarkExamplesRenderAsTheReferenceDoes) {
   const auto examples = nlohmann::json::parse(file).at("examples");
   ASSERT_GT(examples.size(), 400u);
   for (const auto& example : examples) {
-    EXPECT_EQ(html(example.at("markdown").get<std::string>()), example.at("html").get<std::string>())
+    EXPECT_EQ(html(example.at("markdown").get<std::string>()),
+              example.at("html").get<std::string>())
         << "example " << example.at("number") << " (" << example.at("section").get<std::string>()
         << ")";
   }

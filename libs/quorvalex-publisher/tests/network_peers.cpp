@@ -1,6 +1,7 @@
 #include "network_peers.hpp"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -9,8 +10,6 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -139,7 +138,8 @@ void relay(Stream& client, int upstream) {
     }
     if (fds[1].revents & (POLLIN | POLLHUP)) {
       const long got = read(upstream, buffer, sizeof buffer);
-      if (got <= 0 || !client.write(std::string_view(buffer, static_cast<std::size_t>(got)))) return;
+      if (got <= 0 || !client.write(std::string_view(buffer, static_cast<std::size_t>(got))))
+        return;
     }
   }
 }
@@ -157,10 +157,14 @@ bool read_exact(int fd, void* data, std::size_t size) {
 
 std::string reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 404: return "Not Found";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 301:
+      return "Moved Permanently";
+    case 404:
+      return "Not Found";
+    default:
+      return "Status";
   }
 }
 
@@ -285,7 +289,8 @@ void HttpsConnectProxy::serve(int fd) {
     stream->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
     return;
   }
-  const int upstream = connect_loopback(static_cast<std::uint16_t>(std::stoi(seen.target.substr(colon + 1))));
+  const int upstream =
+      connect_loopback(static_cast<std::uint16_t>(std::stoi(seen.target.substr(colon + 1))));
   if (upstream < 0) {
     stream->write("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
     return;
@@ -334,7 +339,8 @@ void Socks5Stub::serve(int fd) {
     requests_.emplace_back(type, address);
   }
   const int upstream = connect_loopback(static_cast<std::uint16_t>(port[0] << 8 | port[1]));
-  const unsigned char reply[] = {5, static_cast<unsigned char>(upstream < 0 ? 5 : 0), 0, 1, 0, 0, 0, 0, 0, 0};
+  const unsigned char reply[] = {
+      5, static_cast<unsigned char>(upstream < 0 ? 5 : 0), 0, 1, 0, 0, 0, 0, 0, 0};
   if (write(fd, reply, sizeof reply) == sizeof reply && upstream >= 0) {
     Stream client(fd);
     relay(client, upstream);

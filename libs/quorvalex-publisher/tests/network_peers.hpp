@@ -68,8 +68,7 @@ class Server {
 // An HTTPS server answering every request with one fixed answer.
 class HttpsOrigin {
  public:
-  HttpsOrigin(const TestCa& ca, int status, std::string extra_headers = "",
-              std::string body = "");
+  HttpsOrigin(const TestCa& ca, int status, std::string extra_headers = "", std::string body = "");
   std::uint16_t port() const { return server_.port(); }
   std::vector<SeenRequest> requests() const;
 

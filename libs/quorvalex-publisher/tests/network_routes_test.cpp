@@ -48,7 +48,9 @@ class Routes : public ::testing::Test {
   static NetworkCheckResult reached(int status) {
     return NetworkCheckResult{false, static_cast<std::uint16_t>(status), answered, true};
   }
-  static NetworkCheckResult failed() { return NetworkCheckResult{false, std::nullopt, not_reached, false}; }
+  static NetworkCheckResult failed() {
+    return NetworkCheckResult{false, std::nullopt, not_reached, false};
+  }
 
   // Keeps ambient proxy variables from changing what a test shows.
   testing::ScopedEnv https_proxy_{"https_proxy", ""};
@@ -110,7 +112,8 @@ TEST_F(Routes, SystemRouteUsesTheEnvironmentProxy) {
   testing::ScopedEnv lower("https_proxy", address), upper("HTTPS_PROXY", address);
 
   EXPECT_EQ(probe(Network{}, ghost_at(origin)), reached(200));
-  EXPECT_NE(proxy.log().find("CONNECT localhost:" + std::to_string(origin.port())), std::string::npos);
+  EXPECT_NE(proxy.log().find("CONNECT localhost:" + std::to_string(origin.port())),
+            std::string::npos);
 }
 
 TEST_F(Routes, CustomHttpProxyAuthenticatesAndCannotBeBypassed) {
@@ -178,7 +181,10 @@ TEST_F(Routes, ClientReadsAtMostTheAnswerLimit) {
     request.url = "https://localhost:" + std::to_string(origin.port()) + "/in";
     request.headers = {{"Content-Type", "application/json"}, {"X-Trace", "1"}};
     request.body = "{}";
-    return Network{Route::direct, "", "", "", {}}.client(Platform::wordpress, hooks()).value().send(request);
+    return Network{Route::direct, "", "", "", {}}
+        .client(Platform::wordpress, hooks())
+        .value()
+        .send(request);
   };
   const auto whole = post(full);
   ASSERT_TRUE(whole);
@@ -195,7 +201,10 @@ TEST_F(Routes, ClientReadsAtMostTheAnswerLimit) {
 TEST_F(Routes, ClientRefusesUnsafeRequestsBeforeSending) {
   HttpsOrigin origin(ca(), 200);
   const auto send = [](const network::HttpRequest& request) {
-    return Network{Route::direct, "", "", "", {}}.client(Platform::webhook, hooks()).value().send(request);
+    return Network{Route::direct, "", "", "", {}}
+        .client(Platform::webhook, hooks())
+        .value()
+        .send(request);
   };
   network::HttpRequest injected;
   injected.url = "https://localhost:" + std::to_string(origin.port()) + "/";

@@ -32,9 +32,12 @@ TEST(NetworkSettings, ValidationTakesTheFirstFailureInOrder) {
       {{{"network", {{"mode", "system"}, {"proxy", std::string(2048, 'x')}}}}, nullptr},
       {{{"network", {{"mode", "custom"}, {"proxy", "http://127.0.0.1:8080/"}}}}, nullptr},
       {{{"network", {{"mode", "custom"}, {"proxy", "socks5://127.0.0.1"}}}}, nullptr},
-      {{{"network", {{"mode", "custom"}, {"proxy", "https://proxy.example"}, {"username", "u"}}}}, nullptr},
-      {{{"network", {{"overrides", {{"ghost", "direct"}, {"devto", {{"system", nullptr}}}}}}}}, nullptr},
-      {{{"network", json::array({"custom", "socks5h://localhost:9050", "u", "p", {{"blog", "direct"}}})}},
+      {{{"network", {{"mode", "custom"}, {"proxy", "https://proxy.example"}, {"username", "u"}}}},
+       nullptr},
+      {{{"network", {{"overrides", {{"ghost", "direct"}, {"devto", {{"system", nullptr}}}}}}}},
+       nullptr},
+      {{{"network",
+         json::array({"custom", "socks5h://localhost:9050", "u", "p", {{"blog", "direct"}}})}},
        bad_override},
       {{{"network", json::array({"custom", "socks5h://localhost:9050", "u", "p"})}}, nullptr},
       // Unreadable.
@@ -49,7 +52,8 @@ TEST(NetworkSettings, ValidationTakesTheFirstFailureInOrder) {
       // Overrides, then lengths whatever the route, then the custom proxy.
       {{{"network", {{"overrides", fourteen_overrides()}, {"proxy", long_proxy}}}}, bad_override},
       {{{"network", {{"overrides", {{"Ghost", "direct"}}}}}}, bad_override},
-      {{{"network", {{"overrides", {{"ghost", "direct"}, {"blog", "custom"}}}, {"proxy", long_proxy}}}},
+      {{{"network",
+         {{"overrides", {{"ghost", "direct"}, {"blog", "custom"}}}, {"proxy", long_proxy}}}},
        bad_override},
       {{{"network", {{"mode", "system"}, {"proxy", long_proxy}}}}, too_long},
       {{{"network", {{"mode", "direct"}, {"username", std::string(256, 'u')}}}}, too_long},
@@ -65,7 +69,8 @@ TEST(NetworkSettings, ValidationTakesTheFirstFailureInOrder) {
       {{{"network", {{"mode", "custom"}, {"proxy", "http://u@127.0.0.1"}}}}, bad_form},
       {{{"network", {{"mode", "custom"}, {"proxy", "http://127.0.0.1/?"}}}}, bad_form},
       {{{"network", {{"mode", "custom"}, {"proxy", "http://127.0.0.1/#f"}}}}, bad_form},
-      {{{"network", {{"mode", "custom"}, {"proxy", "socks5h://127.0.0.1:1080"}, {"username", "u"}}}},
+      {{{"network",
+         {{"mode", "custom"}, {"proxy", "socks5h://127.0.0.1:1080"}, {"username", "u"}}}},
        socks_pair},
       {{{"network", {{"mode", "custom"}, {"proxy", "socks5://127.0.0.1"}, {"password", "p"}}}},
        socks_pair},
@@ -88,8 +93,10 @@ TEST(NetworkSettings, DefaultsAndRoutesPerPlatform) {
   EXPECT_EQ(*defaults, network::Network{});
   EXPECT_EQ(defaults->route(Platform::ghost), network::Route::system);
 
-  const auto settings = network_settings(
-      {{"network", {{"mode", "direct"}, {"overrides", {{"ghost", "custom"}}}, {"proxy", "http://127.0.0.1:1"}}}});
+  const auto settings = network_settings({{"network",
+                                           {{"mode", "direct"},
+                                            {"overrides", {{"ghost", "custom"}}},
+                                            {"proxy", "http://127.0.0.1:1"}}}});
   ASSERT_TRUE(settings);
   EXPECT_EQ(settings->route(Platform::ghost), network::Route::custom);
   EXPECT_EQ(settings->route(Platform::devto), network::Route::direct);

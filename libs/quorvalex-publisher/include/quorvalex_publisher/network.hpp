@@ -6,11 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "quorvalex_core/result.hpp"
 #include "quorvalex_publisher/enums.hpp"
@@ -36,9 +35,9 @@ inline constexpr std::size_t max_proxy_credential_bytes = 255;
 
 struct Network {
   Route mode = Route::system;
-  std::string proxy;     // the custom proxy address
-  std::string username;  // proxy user name
-  std::string password;  // proxy password
+  std::string proxy;                       // the custom proxy address
+  std::string username;                    // proxy user name
+  std::string password;                    // proxy password
   std::map<std::string, Route> overrides;  // platform name to route
 
   // Nothing, or the first failure (code "network").
@@ -80,8 +79,8 @@ quorvalex_core::Result<std::string, Error> probe_address(const Target& target);
 // content and no credentials. Failures to reach it are a result, not an
 // error; errors are unusable settings or addresses.
 quorvalex_core::Result<NetworkCheckResult, Error> check(const Network& network,
-                                                         const Target& target,
-                                                         const ClientHooks& hooks = {});
+                                                        const Target& target,
+                                                        const ClientHooks& hooks = {});
 
 }  // namespace quorvalex_publisher::network
 

@@ -42,9 +42,9 @@ struct HttpResponse {
 };
 
 enum class SendFailure {
-  refused,   // the request itself is unusable (not https, control characters in a header)
-  transfer,  // name resolution, connection, proxy, TLS, time limit
-  too_large, // the answer holds more than max_answer_bytes
+  refused,    // the request itself is unusable (not https, control characters in a header)
+  transfer,   // name resolution, connection, proxy, TLS, time limit
+  too_large,  // the answer holds more than max_answer_bytes
 };
 
 class Client {

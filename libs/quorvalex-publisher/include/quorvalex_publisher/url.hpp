@@ -12,12 +12,12 @@
 namespace quorvalex_publisher::url {
 
 struct Url {
-  std::string scheme;    // lower case
-  std::string username;  // percent-encoded
-  std::string password;  // percent-encoded; empty means none
-  std::optional<std::string> host;  // serialised: IPv6 in brackets; none for "mailto:x"
-  std::optional<std::uint16_t> port;  // none when absent or the scheme's default
-  std::string path;  // percent-encoded; "/" at least for http and https
+  std::string scheme;                   // lower case
+  std::string username;                 // percent-encoded
+  std::string password;                 // percent-encoded; empty means none
+  std::optional<std::string> host;      // serialised: IPv6 in brackets; none for "mailto:x"
+  std::optional<std::uint16_t> port;    // none when absent or the scheme's default
+  std::string path;                     // percent-encoded; "/" at least for http and https
   std::optional<std::string> query;     // without "?"; present but empty for "x?"
   std::optional<std::string> fragment;  // without "#"
 

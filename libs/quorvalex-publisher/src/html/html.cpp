@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
-#include <mutex>
+#include <stdexcept>
 #include <vector>
 
 #include "quorvalex_publisher/url.hpp"
@@ -39,11 +39,20 @@ std::string escape_text(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -78,14 +87,23 @@ bool allowed_destination(cmark_node* link, const std::vector<std::string_view>& 
   return !is_email_autolink(link, lines);
 }
 
+// The parent of a link, an image or raw HTML always takes what replaces it
+// (inlines for inlines, a block for a block); anything else is a fault.
+void insert_before(cmark_node* node, cmark_node* sibling) {
+  if (!cmark_node_insert_before(node, sibling))
+    throw std::logic_error("markdown filter: node refused by its parent");
+}
+
 // Moves the children of `node` to its place and removes it.
 void unwrap(cmark_node* node) {
-  while (cmark_node* child = cmark_node_first_child(node)) cmark_node_insert_before(node, child);
+  while (cmark_node* child = cmark_node_first_child(node)) insert_before(node, child);
   cmark_node_free(node);
 }
 
 void replace(cmark_node* node, cmark_node* replacement) {
-  cmark_node_insert_before(node, replacement);
+  std::unique_ptr<cmark_node, NodeDeleter> owned(replacement);
+  insert_before(node, owned.get());
+  owned.release();  // now part of the tree
   cmark_node_free(node);
 }
 

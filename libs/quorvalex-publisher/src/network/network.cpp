@@ -40,7 +40,8 @@ Route Network::route(Platform platform) const {
 }
 
 quorvalex_core::Result<void, Error> Network::validate() const {
-  if (overrides.size() > platform_names.size()) return quorvalex_core::err(network_error(messages::bad_override));
+  if (overrides.size() > platform_names.size())
+    return quorvalex_core::err(network_error(messages::bad_override));
   for (const auto& [platform, route] : overrides) {
     if (std::find(platform_names.begin(), platform_names.end(), platform) == platform_names.end())
       return quorvalex_core::err(network_error(messages::bad_override));
@@ -79,7 +80,8 @@ quorvalex_core::Result<network::Network, Error> network_settings(const nlohmann:
         return quorvalex_core::err(network::network_error(network::messages::unreadable));
     }
   }
-  if (auto valid = settings.validate(); !valid) return quorvalex_core::err(std::move(valid).error());
+  if (auto valid = settings.validate(); !valid)
+    return quorvalex_core::err(std::move(valid).error());
   return settings;
 }
 

@@ -16,19 +16,30 @@ std::string https_root(std::string_view host) { return "https://" + std::string(
 // The public address that stands for a platform without a site of its own.
 std::string fixed_address(Platform platform) {
   switch (platform) {
-    case Platform::devto: return https_root(devto_api_host) + "api/articles";
-    case Platform::hashnode: return https_root(hashnode_api_host);
-    case Platform::wechat: return https_root(wechat_api_host);
-    case Platform::zhihu: return https_root("www.zhihu.com");
-    case Platform::linkedin: return https_root("www.linkedin.com");
-    case Platform::medium: return https_root("medium.com");
-    case Platform::x: return https_root("x.com");
-    case Platform::facebook: return https_root("www.facebook.com");
-    case Platform::instagram: return https_root("www.instagram.com");
-    case Platform::youtube: return https_root("www.youtube.com");
+    case Platform::devto:
+      return https_root(devto_api_host) + "api/articles";
+    case Platform::hashnode:
+      return https_root(hashnode_api_host);
+    case Platform::wechat:
+      return https_root(wechat_api_host);
+    case Platform::zhihu:
+      return https_root("www.zhihu.com");
+    case Platform::linkedin:
+      return https_root("www.linkedin.com");
+    case Platform::medium:
+      return https_root("medium.com");
+    case Platform::x:
+      return https_root("x.com");
+    case Platform::facebook:
+      return https_root("www.facebook.com");
+    case Platform::instagram:
+      return https_root("www.instagram.com");
+    case Platform::youtube:
+      return https_root("www.youtube.com");
     case Platform::wordpress:
     case Platform::ghost:
-    case Platform::webhook: break;
+    case Platform::webhook:
+      break;
   }
   return "";
 }
@@ -58,8 +69,8 @@ quorvalex_core::Result<std::string, Error> probe_address(const Target& target) {
 }
 
 quorvalex_core::Result<NetworkCheckResult, Error> check(const Network& network,
-                                                         const Target& target,
-                                                         const ClientHooks& hooks) {
+                                                        const Target& target,
+                                                        const ClientHooks& hooks) {
   auto address = probe_address(target);
   if (!address) return quorvalex_core::err(std::move(address).error());
   auto client = network.client(target.platform, hooks);

@@ -92,16 +92,15 @@ bool apply_custom_proxy(CURL* curl, const Network& network) {
 }
 
 bool is_token_char(unsigned char c) {
-  return std::isalnum(c) || std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) !=
-                                std::string_view::npos;
+  return std::isalnum(c) ||
+         std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 bool usable_header(const std::pair<std::string, std::string>& header) {
   const auto& [name, value] = header;
   return !name.empty() && std::all_of(name.begin(), name.end(), is_token_char) &&
-         std::none_of(value.begin(), value.end(), [](unsigned char c) {
-           return (c < 0x20 && c != '\t') || c == 0x7f;
-         });
+         std::none_of(value.begin(), value.end(),
+                      [](unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; });
 }
 
 bool same_name(std::string_view a, std::string_view b) {
@@ -154,7 +153,8 @@ quorvalex_core::Result<Client, Error> Network::client(Platform platform,
       options.set(CURLOPT_PROXY, "");
       break;
     case Route::custom:
-      if (!apply_custom_proxy(curl, *this)) return quorvalex_core::err(network_error(messages::proxy_setup));
+      if (!apply_custom_proxy(curl, *this))
+        return quorvalex_core::err(network_error(messages::proxy_setup));
       break;
     case Route::system:
       break;
@@ -177,9 +177,11 @@ quorvalex_core::Result<HttpResponse, SendFailure> Client::send(const HttpRequest
   // and so is its form content type when the caller gives none.
   HeaderList headers;
   bool ok = headers.add("Accept:") && headers.add("Expect:");
-  const bool has_type = std::any_of(request.headers.begin(), request.headers.end(),
-                                    [](const auto& h) { return same_name(h.first, "Content-Type"); });
-  if (request.method == HttpRequest::Method::post && !has_type) ok = ok && headers.add("Content-Type:");
+  const bool has_type =
+      std::any_of(request.headers.begin(), request.headers.end(),
+                  [](const auto& h) { return same_name(h.first, "Content-Type"); });
+  if (request.method == HttpRequest::Method::post && !has_type)
+    ok = ok && headers.add("Content-Type:");
   for (const auto& [name, value] : request.headers)
     ok = ok && headers.add(value.empty() ? name + ";" : name + ": " + value);
   if (!ok) return quorvalex_core::err(SendFailure::refused);

@@ -148,9 +148,8 @@ std::optional<std::string> normalise_host(const std::string& raw, bool special) 
   }
   std::transform(host.begin(), host.end(), host.begin(),
                  [](unsigned char c) { return static_cast<char>(g_ascii_tolower(c)); });
-  if (host.empty() || std::any_of(host.begin(), host.end(), [](unsigned char c) {
-        return forbidden_host_byte(c, true);
-      }))
+  if (host.empty() || std::any_of(host.begin(), host.end(),
+                                  [](unsigned char c) { return forbidden_host_byte(c, true); }))
     return std::nullopt;
   if (!ends_in_number(host)) return host;
   std::string numeric = host;
@@ -282,8 +281,8 @@ std::optional<Url> parse(std::string_view text) {
     url.username = encode(optional_text(g_uri_get_user(uri.get())), Part::userinfo);
     url.password = encode(optional_text(g_uri_get_password(uri.get())), Part::userinfo);
   }
-  url.path = encode(optional_text(g_uri_get_path(uri.get())),
-                    url.host ? Part::path : Part::opaque_path);
+  url.path =
+      encode(optional_text(g_uri_get_path(uri.get())), url.host ? Part::path : Part::opaque_path);
   if (const char* query = g_uri_get_query(uri.get())) url.query = encode(query, Part::query);
   if (const char* fragment = g_uri_get_fragment(uri.get()))
     url.fragment = encode(fragment, Part::fragment);
