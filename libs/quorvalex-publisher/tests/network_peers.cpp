@@ -366,19 +366,34 @@ Daemon::Daemon(std::vector<std::string> argv, std::uint16_t port) {
     execvp(args[0], args.data());
     _exit(127);
   }
+  // Ready once the port answers and the child is still there: a child that
+  // could not bind has exited, whoever else answers on the port.
+  bool reaped = false;
+  const auto alive = [&] {
+    reaped = reaped || waitpid(pid_, nullptr, WNOHANG) == pid_;
+    return !reaped;
+  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
+  while (std::chrono::steady_clock::now() < deadline && alive()) {
     const int fd = connect_loopback(port);
     if (fd >= 0) {
       close(fd);
-      return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (alive()) return;
+      break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  if (!reaped) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  pid_ = -1;
   fail("peer did not start: " + argv[0]);
 }
 
 Daemon::~Daemon() {
+  if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
   waitpid(pid_, nullptr, 0);
 }
