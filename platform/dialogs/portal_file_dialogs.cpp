@@ -63,11 +63,29 @@ void on_response(GDBusConnection*, const char*, const char*, const char*, const 
   g_main_context_wakeup(response->context);
 }
 
+// A portal that goes away mid-dialog will never answer: count it as ended.
+void on_owner_changed(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters,
+                      gpointer data) {
+  auto* response = static_cast<Response*>(data);
+  const char* new_owner = nullptr;
+  g_variant_get(parameters, "(&s&s&s)", nullptr, nullptr, &new_owner);
+  if (response->received || (new_owner && *new_owner)) return;
+  response->received = true;
+  g_main_context_wakeup(response->context);
+}
+
 class Subscription {
  public:
+  // The portal's answer on the request object at `path`.
   Subscription(GDBusConnection* bus, const std::string& path, Response* response) : bus_(bus) {
     id_ = g_dbus_connection_signal_subscribe(bus, kPortalName, kRequest, "Response", path.c_str(), nullptr,
                                              G_DBUS_SIGNAL_FLAGS_NO_MATCH_RULE, on_response, response, nullptr);
+  }
+  // The portal leaving the bus.
+  Subscription(GDBusConnection* bus, Response* response) : bus_(bus) {
+    id_ = g_dbus_connection_signal_subscribe(bus, "org.freedesktop.DBus", "org.freedesktop.DBus",
+                                             "NameOwnerChanged", "/org/freedesktop/DBus", kPortalName,
+                                             G_DBUS_SIGNAL_FLAGS_NONE, on_owner_changed, response, nullptr);
   }
   ~Subscription() { g_dbus_connection_signal_unsubscribe(bus_, id_); }
   Subscription(const Subscription&) = delete;
@@ -178,6 +196,7 @@ std::optional<std::vector<std::filesystem::path>> PortalFileDialogs::show(const 
   response.context = context.get();
   const std::string token = next_token();
   auto subscription = std::make_unique<Subscription>(bus, request_path(bus, token), &response);
+  Subscription portal_gone(bus, &response);
 
   const bool parented = request.parented && main_window_ && !on_ui_thread();
   std::string parent;

@@ -77,12 +77,13 @@ class FakePortal {
     g_free(line);
     g_object_unref(out);
   }
-  ~FakePortal() {
+  ~FakePortal() { stop(); fs::remove_all(dir_); }
+  void stop() {
+    if (!process_) return;
     g_subprocess_force_exit(process_);
     g_subprocess_wait(process_, nullptr, nullptr);
-    g_object_unref(process_);
+    g_clear_object(&process_);
     while (portal_owned()) g_usleep(10'000);
-    fs::remove_all(dir_);
   }
   bool ready() const { return ready_; }
   void answer(const std::string& line) {
@@ -170,6 +171,18 @@ TEST(PortalFileDialogs, AnAnswerThatComesLaterIsAwaited) {
   portal.answer(R"({"paths": ["/late.md"]})");
   pool.join();
   EXPECT_EQ(picked, fs::path("/late.md"));
+}
+
+TEST(PortalFileDialogs, APortalThatLeavesMidDialogEndsItAsCancelled) {
+  FakePortal portal({});
+  ASSERT_TRUE(portal.ready());
+  dialogs::PortalFileDialogs dialogs;
+  std::optional<fs::path> picked = fs::path("unset");
+  std::thread pool([&] { picked = dialogs.save_file("Untitled.md", kMarkdown); });
+  while (portal.requests().empty()) g_usleep(10'000);
+  portal.stop();
+  pool.join();
+  EXPECT_EQ(picked, std::nullopt);
 }
 
 TEST(PortalFileDialogs, WithoutAPortalTheCallerIsToldToFallBack) {
