@@ -3,12 +3,13 @@
 #include <memory>
 
 #include "conversion/conversion_commands.hpp"
+#include "document_links/document_link_commands.hpp"
 #include "export/export_commands.hpp"
+#include "images/image_commands.hpp"
 #include "open_requests/open_request_commands.hpp"
 #include "publisher/publisher_commands.hpp"
 #include "shell/shell_commands.hpp"
 #include "writer/document_commands.hpp"
-#include "writer/image_commands.hpp"
 
 namespace quorvalex_desktop {
 
