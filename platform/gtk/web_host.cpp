@@ -126,6 +126,8 @@ struct WebHost::Impl {
       g_object_unref(stream);
       std::string type(content_type_for(path));
       webkit_uri_scheme_response_set_content_type(response, type.c_str());
+      // Also as a header: answers taken from WebKit's memory cache keep only headers.
+      soup_message_headers_replace(headers, "Content-Type", type.c_str());
       if (type == "text/html") {
         soup_message_headers_append(headers, "Content-Security-Policy", options.content_security_policy.c_str());
       }

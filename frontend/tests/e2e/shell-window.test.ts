@@ -1,0 +1,192 @@
+// The window, its page, the page's policy, the command bridge, the close
+// protocol and the single instance, on the real program.
+import { createHash } from "node:crypto";
+import { createServer, type Server } from "node:http";
+import { once } from "node:events";
+import { mkdtemp, readFile, readdir } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join, relative } from "node:path";
+import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { buildDir, startApp, waitFor, type App } from "./harness";
+
+const windowTitle = "Quorvalex \u00b7 Vizud Uradazuda";
+const policy =
+  "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; worker-src 'self' blob:; font-src 'self' blob: data:; " +
+  "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; connect-src 'self' https://updates.quorvalex.invalid; " +
+  "object-src 'none'; frame-src 'none'; base-uri 'none'";
+
+let app: App;
+let files: string;
+
+beforeAll(async () => {
+  files = await mkdtemp(join(tmpdir(), "quorvalex-files-"));
+  app = await startApp({ args: [join(files, "first.md"), "--verbose", join(files, "paper.pdf")] });
+});
+afterAll(async () => {
+  await app?.stop();
+});
+
+async function distFiles(dir: string): Promise<string[]> {
+  const entries = await readdir(dir, { withFileTypes: true, recursive: true });
+  return entries.filter((entry) => entry.isFile()).map((entry) => "/" + relative(dir, join(entry.parentPath, entry.name)));
+}
+
+describe("the window and its page", () => {
+  test("one window titled for the product, at its configured size", async () => {
+    const windows = await app.windows();
+    expect(windows.map((w) => w.name)).toEqual([windowTitle]);
+    const size = await app.execute<[number, number]>(() => [window.innerWidth, window.innerHeight]);
+    expect(size).toEqual([1240, 820]);
+  });
+
+  test("every file of the front-end build is served byte-exact with its type; others are not found", async () => {
+    const dist = join(buildDir, "src", "frontend-dist");
+    const paths = await distFiles(dist);
+    expect(paths).toContain("/index.html");
+    const expected: Record<string, string> = {};
+    for (const path of paths) expected[path] = createHash("sha256").update(await readFile(join(dist, path))).digest("hex");
+
+    const served = await app.execute<Record<string, { status: number; type: string | null; sha: string; csp: string | null }>>(
+      async (list: string[]) => {
+        const out: Record<string, { status: number; type: string | null; sha: string; csp: string | null }> = {};
+        for (const path of [...list, "/missing.js", "/assets/../index.htm"]) {
+          const response = await fetch(path);
+          const digest = await crypto.subtle.digest("SHA-256", await response.arrayBuffer());
+          out[path] = {
+            status: response.status,
+            type: response.headers.get("content-type"),
+            sha: [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, "0")).join(""),
+            csp: response.headers.get("content-security-policy"),
+          };
+        }
+        return out;
+      },
+      paths,
+    );
+    const types: Record<string, string> = { html: "text/html", js: "text/javascript", css: "text/css", svg: "image/svg+xml" };
+    for (const path of paths) {
+      expect(served[path]?.status, path).toBe(200);
+      expect(served[path]?.sha, path).toBe(expected[path]);
+      const extension = path.split(".").pop()!;
+      if (types[extension]) expect(served[path]?.type, path).toBe(types[extension]);
+    }
+    expect(served["/index.html"]?.csp).toBe(policy);
+    expect(served["/missing.js"]?.status).toBe(404);
+    expect(served["/assets/../index.htm"]?.status).toBe(404);
+    expect(await app.execute<string>(() => location.href)).toBe("quorvalex://localhost/index.html");
+  });
+
+  test("eval is refused while WebAssembly compiles", async () => {
+    const outcome = await app.execute<{ wasm: boolean; eval: string; fn: string }>(async () => {
+      const module = await WebAssembly.compile(new Uint8Array([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00]));
+      const attempt = (run: () => unknown) => {
+        try {
+          run();
+          return "ran";
+        } catch (error) {
+          return (error as Error).name;
+        }
+      };
+      return {
+        wasm: module instanceof WebAssembly.Module,
+        eval: attempt(() => (0, eval)("1 + 1")),
+        fn: attempt(() => new Function("return 1")()),
+      };
+    });
+    expect(outcome).toEqual({ wasm: true, eval: "EvalError", fn: "EvalError" });
+  });
+
+  test("a fetch to another origin on 127.0.0.1 is refused and the server sees nothing", async () => {
+    let connections = 0;
+    const server: Server = createServer((_, response) => response.end("seen"));
+    server.on("connection", () => connections++);
+    server.listen(0, "127.0.0.1");
+    await once(server, "listening");
+    const port = (server.address() as { port: number }).port;
+    try {
+      const result = await app.execute<string>(
+        (url: string) => fetch(url).then(() => "answered", (error: Error) => error.name),
+        `http://127.0.0.1:${port}/probe`,
+      );
+      await new Promise((done) => setTimeout(done, 300));
+      expect(result).toBe("TypeError");
+      expect(connections).toBe(0);
+    } finally {
+      server.close();
+    }
+  });
+
+  test("navigation away from the page's origin is refused", async () => {
+    await app.execute(() => {
+      location.href = "https://example.invalid/";
+    });
+    await new Promise((done) => setTimeout(done, 500));
+    expect(await app.execute<string>(() => location.href)).toBe("quorvalex://localhost/index.html");
+  });
+});
+
+describe("the command bridge", () => {
+  test("pending_open answers the oldest supported file of the command line, and keeps it", async () => {
+    const first = await app.invoke("pending_open", {});
+    expect(first).toEqual({ ok: true, value: { id: 1, name: "first.md" } });
+    expect(await app.invoke("pending_open", {})).toEqual(first);
+  });
+
+  test.each(["close_App", "CLOSE_APP", "no_such_command", ""])("the unknown name %j fails with its sentence", async (name) => {
+    expect(await app.invoke(name, {})).toEqual({ ok: false, error: `The command ${JSON.stringify(name)} does not exist.` });
+  });
+
+  test("arguments that are not one object fail before the command runs", async () => {
+    expect(await app.invoke("pending_open", [1, 2])).toEqual({
+      ok: false,
+      error: 'The arguments of the command "pending_open" must be one JSON object.',
+    });
+  });
+
+  test("the page cannot call the program around the bridge", async () => {
+    const answer = await app.execute<string>(() =>
+      (window as unknown as { webkit: { messageHandlers: { quorvalex: { postMessage(m: string): Promise<string> } } } }).webkit.messageHandlers.quorvalex
+        .postMessage('forged\n"pending_open"\n{}')
+        .then((value) => value, (error: unknown) => String(error)),
+    );
+    expect(answer).toBe("eOnly the Quorvalex page may call the program.");
+  });
+});
+
+describe("the single instance and the close protocol", () => {
+  test("a second launch hands its file over, ends with 0 within 2 s and opens no window", async () => {
+    await app.record("request-open");
+    const startedAt = Date.now();
+    const second = app.spawn([join(files, "second.md")], { cwd: files });
+    const { code } = await second.exited;
+    expect(Date.now() - startedAt).toBeLessThan(2000);
+    expect(code).toBe(0);
+    await waitFor(async () => (await app.events("request-open")).length >= 1, "request-open");
+    expect((await app.windows()).map((w) => w.name)).toEqual([windowTitle]);
+    // The first file is still the oldest request; the second one queued behind it.
+    expect(await app.invoke("pending_open", {})).toEqual({ ok: true, value: { id: 1, name: "first.md" } });
+  });
+
+  test("close requests leave the window open; the page ends the program with close_app and status 0", async () => {
+    // A second listener holds the page's thread for a while, so the window's
+    // fate can be watched before the page's own close handler goes on.
+    await app.execute(() =>
+      (window as unknown as { quorvalexHost: { listen(e: string, h: () => void): Promise<unknown> } }).quorvalexHost.listen(
+        "request-close",
+        () => {
+          const until = Date.now() + 1500;
+          while (Date.now() < until);
+        },
+      ),
+    );
+    const [main] = await app.windows();
+    await app.requestClose(main!.id);
+    await new Promise((done) => setTimeout(done, 300));
+    await app.requestClose(main!.id);
+    await new Promise((done) => setTimeout(done, 300));
+    expect((await app.windows()).map((w) => w.name)).toEqual([windowTitle]);
+    expect(await app.exitStatus()).toBeNull();
+    // The page's handler finds nothing unsaved and calls close_app.
+    expect(await waitFor(() => app.exitStatus().then((status) => (status === null ? undefined : status)), "the exit")).toBe(0);
+  });
+});
