@@ -72,6 +72,8 @@ TEST(Url, RefusesWhatIsNoAbsoluteAddress) {
                            "http://exa%mple.com/", "http://[v1.x]/", "http://h;x/p"}) {
     EXPECT_FALSE(url::parse(text)) << text;
   }
+  using namespace std::string_view_literals;
+  EXPECT_FALSE(url::parse("https://good.example\0.evil.example/"sv));
 }
 
 TEST(Url, ExposesItsParts) {

@@ -237,6 +237,8 @@ std::string resolve_dots(std::string_view path) {
 
 std::optional<Url> parse(std::string_view text) {
   const std::string prepared = prepare(text);
+  // GLib reads a C string: a NUL inside would hide the rest of the text.
+  if (prepared.find('\0') != std::string::npos) return std::nullopt;
   GError* error = nullptr;
   std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(
       g_uri_parse(prepared.c_str(),
