@@ -109,10 +109,14 @@ function closingLine(state: StateBlock, startLine: number, endLine: number, open
     // Past the limit no later closing line can give a formula: stop scanning.
     if (least() > DISPLAY_MATH_MAX) return -1;
     const line = scan.scanned;
+    if (line >= endLine) {
+      scan.ends = "block-end";
+      break;
+    }
     const start = state.bMarks[line]! + state.tShift[line]!;
     const end = state.eMarks[line]!;
     // A non-empty line outdented from the enclosing block ends it, as for a fence.
-    if (line >= endLine || (start < end && state.sCount[line]! < state.blkIndent)) scan.ends = "block-end";
+    if (start < end && state.sCount[line]! < state.blkIndent) scan.ends = "block-end";
     else if (isClosingLine(state, line)) scan.ends = "closing";
     else {
       scan.reach.push(scan.reach[scan.reach.length - 1]! + 1 + (end - start));

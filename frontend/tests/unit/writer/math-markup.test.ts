@@ -120,3 +120,33 @@ describe("unclosed openers", () => {
     expect(formulas[0]!.content.length).toBe(1 + 5 * (9999 - 6723));
   });
 });
+
+describe("the shared closing-line scan", () => {
+  // Without its tokenize wrapper the plugin scans afresh for every opener: the plain form
+  // that sharing one scan per block context must agree with.
+  const fresh = createMarkdown({ math: true });
+  delete (fresh.block as { tokenize?: unknown }).tokenize;
+
+  const pieces = ["$$", "$$ a", "$$x$$", "  $$", "    $$", "> $$", "> $$ b", ">", "- $$", "- x", "  x", "x", "", "1. $$", "   $$", "> - $$", ">   $$"];
+  const summary = (parser: typeof md, source: string) =>
+    parser.parse(source, {}).map((t) => `${t.type}:${t.map?.join("-") ?? ""}:${t.content}`);
+
+  test.each(["$$ a\n> $$\n> $$", "- $$ a\n  x\n\n  $$\n$$", "$$ a\n- $$\n  $$\n$$"])("%j", (source) => {
+    expect(summary(md, source)).toEqual(summary(fresh, source));
+  });
+
+  test("gives the tokens of a fresh scan for every opener", () => {
+    let seed = 7;
+    const random = () => {
+      seed = (seed + 0x6d2b79f5) | 0;
+      let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+      t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+      return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+    };
+    for (let round = 0; round < 3000; round++) {
+      const lines = Array.from({ length: 2 + Math.floor(random() * 12) }, () => pieces[Math.floor(random() * pieces.length)]!);
+      const source = lines.join("\n");
+      expect(summary(md, source), source).toEqual(summary(fresh, source));
+    }
+  });
+});
