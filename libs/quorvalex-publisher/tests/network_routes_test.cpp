@@ -55,8 +55,10 @@ class Routes : public ::testing::Test {
   // Keeps ambient proxy variables from changing what a test shows.
   testing::ScopedEnv https_proxy_{"https_proxy", ""};
   testing::ScopedEnv https_proxy_upper_{"HTTPS_PROXY", ""};
-  testing::ScopedEnv all_proxy_{"ALL_PROXY", ""};
-  testing::ScopedEnv no_proxy_{"NO_PROXY", ""};
+  testing::ScopedEnv all_proxy_{"all_proxy", ""};
+  testing::ScopedEnv all_proxy_upper_{"ALL_PROXY", ""};
+  testing::ScopedEnv no_proxy_{"no_proxy", ""};
+  testing::ScopedEnv no_proxy_upper_{"NO_PROXY", ""};
 
  private:
   static testing::TestCa* ca_;
