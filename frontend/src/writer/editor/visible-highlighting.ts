@@ -1,0 +1,83 @@
+// Syntax highlighting whose cost follows the visible text, not the document's size.
+//
+// The library's highlighter walks the syntax tree from the top for every visible range, stepping over
+// each top-level block in front of it one at a time; in a long Markdown document that is every
+// paragraph above the view, on every keystroke. Here each range is highlighted in a small tree that
+// holds only the top-level blocks overlapping it, found by descending the tree's balanced structure.
+import { type HighlightStyle, syntaxTree } from "@codemirror/language";
+import { Prec, RangeSetBuilder, type Extension } from "@codemirror/state";
+import { Decoration, EditorView, ViewPlugin, type DecorationSet, type ViewUpdate } from "@codemirror/view";
+import { Tree, type TreeBuffer } from "@lezer/common";
+import { highlightTree } from "@lezer/highlight";
+
+/** A tree of the same type and length as `tree` holding only its top-level blocks that overlap `from`-`to`. */
+export function treeWindow(tree: Tree, from: number, to: number): Tree {
+  const children: (Tree | TreeBuffer)[] = [];
+  const positions: number[] = [];
+  const collect = (node: Tree, offset: number): void => {
+    for (let i = 0; i < node.children.length; i++) {
+      const child = node.children[i]!;
+      const start = offset + node.positions[i]!;
+      if (start >= to) break;
+      if (start + child.length <= from) continue;
+      if (child instanceof Tree && child.type.isAnonymous) {
+        collect(child, start);
+      } else {
+        children.push(child);
+        positions.push(start);
+      }
+    }
+  };
+  collect(tree, 0);
+  return new Tree(tree.type, children, positions, tree.length, tree.propValues);
+}
+
+/** Highlights the visible text with `style`, as the library's highlighter does, in windowed trees. */
+export function visibleHighlighting(style: HighlightStyle): Extension {
+  const marks = new Map<string, Decoration>();
+  const mark = (classes: string): Decoration => {
+    let decoration = marks.get(classes);
+    if (!decoration) marks.set(classes, (decoration = Decoration.mark({ class: classes })));
+    return decoration;
+  };
+
+  const highlighter = ViewPlugin.fromClass(class {
+    tree: Tree;
+    decorations: DecorationSet;
+    decoratedTo: number;
+
+    constructor(view: EditorView) {
+      this.tree = syntaxTree(view.state);
+      this.decorations = this.build(view);
+      this.decoratedTo = view.viewport.to;
+    }
+
+    update(update: ViewUpdate): void {
+      const tree = syntaxTree(update.state);
+      const { viewport } = update.view;
+      const decoratedTo = update.changes.mapPos(this.decoratedTo, 1);
+      if (tree.length < viewport.to && tree.type === this.tree.type && decoratedTo >= viewport.to) {
+        // The parse has not reached the view yet: keep the old marks until it has.
+        this.decorations = this.decorations.map(update.changes);
+        this.decoratedTo = decoratedTo;
+      } else if (tree !== this.tree || update.viewportChanged) {
+        this.tree = tree;
+        this.decorations = this.build(update.view);
+        this.decoratedTo = viewport.to;
+      }
+    }
+
+    build(view: EditorView): DecorationSet {
+      if (!this.tree.length) return Decoration.none;
+      const builder = new RangeSetBuilder<Decoration>();
+      for (const { from, to } of view.visibleRanges) {
+        highlightTree(treeWindow(this.tree, from, to), style, (start, end, classes) => {
+          builder.add(start, end, mark(classes));
+        }, from, to);
+      }
+      return builder.finish();
+    }
+  }, { decorations: (plugin) => plugin.decorations });
+
+  return [Prec.high(highlighter), style.module ? EditorView.styleModule.of(style.module) : []];
+}

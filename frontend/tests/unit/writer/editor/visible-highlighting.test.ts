@@ -1,0 +1,35 @@
+import { expect, test } from "vitest";
+import { markdown } from "@codemirror/lang-markdown";
+import { defaultHighlightStyle } from "@codemirror/language";
+import { highlightTree } from "@lezer/highlight";
+import type { Tree } from "@lezer/common";
+import { treeWindow } from "../../../../src/writer/editor/visible-highlighting";
+
+function styles(tree: Tree, from: number, to: number): string[] {
+  const out: string[] = [];
+  highlightTree(tree, defaultHighlightStyle, (start, end, classes) => { out.push(`${start}-${end} ${classes}`); }, from, to);
+  return out;
+}
+
+function topLevelOverlapping(tree: Tree, from: number, to: number): number {
+  const cursor = tree.cursor();
+  let count = 0;
+  if (cursor.firstChild()) do { if (cursor.to > from && cursor.from < to) count++; } while (cursor.nextSibling());
+  return count;
+}
+
+test("a windowed tree highlights every range exactly as the whole tree does", () => {
+  const section = (n: number) =>
+    `# Title ${n}\n\nSome *emphasis* and **strong** text with \`code\`, <b>html</b> and [a link](https://e.org/${n}).\n`
+    + `Lazy line\n\n- item\n  - nested [x]\n\n> quote *inside*\n\n\`\`\`\nfenced ${n}\n\`\`\`\n\n    indented\n\n`;
+  let text = "";
+  for (let n = 0; text.length < 60_000; n++) text += section(n);
+  const tree = markdown().language.parser.parse(text);
+  const ranges: [number, number][] = [[0, 200], [0, text.length], [text.length - 300, text.length], [1234, 1240]];
+  for (let from = 17; from < text.length; from += 7919) ranges.push([from, Math.min(text.length, from + 2500)]);
+  for (const [from, to] of ranges) {
+    const window = treeWindow(tree, from, to);
+    expect(styles(window, from, to), `${from}-${to}`).toEqual(styles(tree, from, to));
+    expect(window.children.length).toBe(topLevelOverlapping(tree, from, to));
+  }
+});
