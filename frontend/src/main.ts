@@ -7,16 +7,61 @@ import { setStatus, showError } from "./shell/status";
 import { applyShortcutLabels, setupGlobalShortcuts } from "./shell/shortcuts";
 import { createWorkspaceLoaders, type WorkspaceLoaders } from "./shell/workspace-loaders";
 import { setupWorkspaces } from "./shell/workspaces";
-import { writerHooks } from "./shell/writer-hooks";
+import { WELCOME_TEXT } from "./shell/welcome-text";
+import { connectWriter, writerHooks } from "./shell/writer-hooks";
+import { setupAppearancePanel } from "./writer/appearance/appearance-panel";
+import { setupDocumentButtons } from "./writer/document/document-buttons";
+import { attachEditor, composing, editorText, noteUserChange } from "./writer/document/document-state";
+import { setupExternalChangeChecks } from "./writer/document/external-change";
+import { connectDocumentFlow } from "./writer/document/flow-hooks";
+import { setupOpenRequestPoller } from "./writer/document/open-request-poller";
+import { createMarkdownEditor } from "./writer/editor";
+import { onCaretMoved, setupCaretResume } from "./writer/recovery/caret-resume";
+import { checkpointScheduler, flushAfterComposition } from "./writer/recovery/checkpoint";
+import { setupRecoveryBanner } from "./writer/recovery/recovery-banner";
 
-// 3. Recovery: the random page id and the checkpoint scheduler arrive with recovery drafts.
-function startRecovery(): void {}
+// 3. Recovery: the random page id and the checkpoint scheduler are made as their module
+// loads; the caret of the bound document is saved when the page is left.
+function startRecovery(): void {
+  setupCaretResume();
+}
 
 // 4. The preview worker, then the editor with the welcome text, then the Writer tools bar,
 // the table editor, the format and history buttons and the appearance panel.
 function startPreviewWorker(): void {}
-function startEditor(): void {}
-function startWriterTools(): void {}
+function startEditor(): void {
+  const editor = createMarkdownEditor(document.getElementById("editor")!, WELCOME_TEXT, onEditorChange, onCaretMoved);
+  attachEditor(editor);
+  flushAfterComposition(editor.view.contentDOM);
+  connectWriter({
+    freeze: (frozen) => editor.freeze(frozen),
+    composing,
+    find: () => editor.find(),
+    measure: () => editor.view.requestMeasure(),
+    text: editorText,
+  });
+}
+
+// Every user change of the text (never a load).
+function onEditorChange(): void {
+  noteUserChange();
+  setStatus();
+  checkpointScheduler.schedule();
+}
+
+// The bar of class writer-tools right after the document header, until the Writer tools
+// that build it arrive.
+function writerToolsBar(): HTMLElement {
+  const bar = document.createElement("div");
+  bar.className = "writer-tools";
+  bar.setAttribute("aria-label", "Insert and edit");
+  document.querySelector(".document-meta")?.after(bar);
+  return bar;
+}
+
+function startWriterTools(): void {
+  setupAppearancePanel(writerToolsBar());
+}
 
 // 5. The Converter and Publisher chunks, loaded on first use.
 function startWorkspaceLoaders(): WorkspaceLoaders {
@@ -33,11 +78,16 @@ function startWorkspaceLoaders(): WorkspaceLoaders {
 // come with the Writer's document flow and preview.
 function startStatusLine(): void {
   setStatus();
+  connectDocumentFlow();
 }
 
 // 7-9. The recovery banner, the document buttons, the export dialog and its history.
-function startRecoveryBanner(): void {}
-function startDocumentButtons(): void {}
+function startRecoveryBanner(): void {
+  setupRecoveryBanner();
+}
+function startDocumentButtons(): void {
+  setupDocumentButtons();
+}
 function startExportDialog(): void {}
 
 // 10. The workspace switcher shows the Writer.
@@ -52,16 +102,20 @@ function startWriterControls(mac: boolean): void {
   setupGlobalShortcuts(mac, () => writerHooks.composing());
 }
 
-// 12. Checks for changes of the file on disk come with the document flow.
-function startExternalChangeChecks(): void {}
+// 12. Checks for changes of the file on disk; a hidden page writes a recovery checkpoint.
+function startExternalChangeChecks(): void {
+  setupExternalChangeChecks();
+}
 
 // 13. The close request (desktop) or the leave-page question (plain browser).
 function startCloseRequests(loaders: WorkspaceLoaders): void {
   setupCloseRequests(loaders.cancelBatch);
 }
 
-// 14. The open-request poller (desktop only) comes with open requests.
-function startOpenRequestPoller(): void {}
+// 14. The open-request poller (desktop only).
+function startOpenRequestPoller(): void {
+  setupOpenRequestPoller();
+}
 
 // 15-16. The first preview and, last, the update panel.
 function startFirstPreview(): void {}

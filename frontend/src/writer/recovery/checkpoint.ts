@@ -35,3 +35,8 @@ export async function releaseRecovery(): Promise<void> {
   await writeChain;
   await deleteDraft(recoveryPageId);
 }
+
+/** A checkpoint held back by a composition runs once the composition has ended. */
+export function flushAfterComposition(contentDOM: HTMLElement): void {
+  contentDOM.addEventListener("compositionend", () => setTimeout(() => checkpointScheduler.flush(), 0));
+}

@@ -12,7 +12,7 @@ function disabledStates(page: Page): Promise<Record<string, boolean>> {
     const state = (selector: string) => document.querySelector<HTMLButtonElement>(selector)!.disabled;
     return {
       save: state("#save"), saveAs: state("#save-as"), export: state("#export"), find: state("#find"),
-      mode: state('.modes [data-mode="split"]'), newDocument: state("#new"), workspace: state("#batch"),
+      mode: state('.modes [data-mode="split"]'), sidebar: state("#guarded"), workspace: state("#batch"),
     };
   });
 }
@@ -26,17 +26,22 @@ test("a guarded operation drops a second one, disables the Writer header and doc
     const writer: string[] = [];
     (window as unknown as { writer: string[] }).writer = writer;
     connectWriter({ freeze: (frozen: boolean) => writer.push(`freeze ${frozen}`), checkExternalChange: () => writer.push("check") });
-    document.getElementById("new")!.addEventListener("click", () => void runGuarded(() => invokeCommand("new_document")));
+    // A sidebar button of its own: sidebar buttons stay enabled while an operation runs.
+    const button = document.createElement("button");
+    button.id = "guarded";
+    button.textContent = "Guarded";
+    document.getElementById("writer-tools")!.append(button);
+    button.addEventListener("click", () => void runGuarded(() => invokeCommand("new_document")));
     // Some other flow disabled it before the operation.
     document.querySelector<HTMLButtonElement>("#export")!.disabled = true;
   });
 
-  await page.click("#new");
-  await page.click("#new");
+  await page.click("#guarded");
+  await page.click("#guarded");
   await emitHostEvent(page, "request-close");
   expect((await hostCalls(page)).map((call) => call.name)).toEqual(["new_document"]);
   expect(await disabledStates(page)).toEqual({
-    save: true, saveAs: true, export: true, find: true, mode: true, newDocument: false, workspace: false,
+    save: true, saveAs: true, export: true, find: true, mode: true, sidebar: false, workspace: false,
   });
   const writerCalls = () => page.evaluate(() => [...(window as unknown as { writer: string[] }).writer]);
   expect(await writerCalls()).toEqual(["freeze true"]);
@@ -46,20 +51,21 @@ test("a guarded operation drops a second one, disables the Writer header and doc
   expect(Object.values(await disabledStates(page)).every((disabled) => !disabled)).toBe(true);
   expect(await writerCalls()).toEqual(["freeze true", "freeze false", "check"]);
 
-  await page.click("#new");
+  await page.click("#guarded");
   expect((await hostCalls(page)).map((call) => call.name)).toEqual(["new_document", "new_document"]);
 });
 
 test("a failure shows its text in the error banner until the next guarded operation starts", async () => {
   const page = await openApp(harness, { desktop: true });
   await emitHostEvent(page, "request-close");
-  expect((await hostCalls(page)).map((call) => call.name)).toEqual(["close_app"]);
+  await expect.poll(async () => (await hostCalls(page)).map((call) => call.name)).toEqual(["close_app"]);
   await settleCall(page, 0, { error: "Error: Error: The document is busy." });
   await page.waitForSelector("#error:not([hidden])");
   expect(await page.textContent("#error")).toBe("The document is busy.");
 
   await emitHostEvent(page, "request-close");
   expect(await page.isHidden("#error")).toBe(true);
+  await expect.poll(async () => (await hostCalls(page)).length).toBe(2);
   await settleCall(page, 1, { value: null });
 });
 
