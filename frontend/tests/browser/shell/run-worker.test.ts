@@ -14,8 +14,8 @@ interface Job {
   worker: "scripted" | "throws-at-load";
   request?: unknown;
   timeLimitMs?: number;
-  /** "before": the signal is aborted before the job starts; a number: that many ms into it. */
-  abort?: "before" | number;
+  /** The signal is aborted before the job starts, or as the first progress text arrives. */
+  abort?: "before" | "at-first-progress";
   /** How long to keep listening after the job settled. */
   lingerMs?: number;
 }
@@ -39,12 +39,17 @@ function run(job: Job): Promise<Outcome> {
     worker.terminate = () => { outcome.terminated += 1; terminate(); };
     const controller = new AbortController();
     if (job.abort === "before") controller.abort();
-    else if (typeof job.abort === "number") setTimeout(() => controller.abort(), job.abort);
     try {
       outcome.result = await runWorker(
         worker,
         job.request ?? { replies: [] },
-        { signal: controller.signal, progress: (text: string) => outcome.progress.push(text) },
+        {
+          signal: controller.signal,
+          progress: (text: string) => {
+            outcome.progress.push(text);
+            if (job.abort === "at-first-progress") controller.abort();
+          },
+        },
         job.timeLimitMs,
       );
     } catch (error) {
@@ -107,8 +112,8 @@ test("an already aborted signal posts nothing and cancels", async () => {
 });
 
 test("an abort during the job cancels it and later replies are ignored", async () => {
-  const request = { replies: [{ progress: "first" }, { progress: "second" }, { value: 1 }], delayMs: 150 };
-  expect(await run({ worker: "scripted", request, abort: 220, lingerMs: 300 })).toEqual({
+  const request = { replies: [{ progress: "first" }, { progress: "second" }, { value: 1 }], delayMs: 30 };
+  expect(await run({ worker: "scripted", request, abort: "at-first-progress", lingerMs: 200 })).toEqual({
     error: { name: "AbortError", message: "Conversion cancelled." },
     progress: ["first"],
     posted: 1,
