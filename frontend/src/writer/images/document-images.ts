@@ -1,0 +1,155 @@
+// Images that a document names by a path relative to its folder: read through the desktop
+// host for the preview, and written into the text as data URLs for export.
+import type MarkdownIt from "markdown-it";
+import type { StateInline, Token } from "markdown-it";
+import imageRule from "markdown-it/lib/rules_inline/image.mjs";
+import { invokeCommand, isDesktop } from "../../shell/bridge";
+import { createMarkdown } from "../markdown-factory";
+import { imageBytesToDataUrl } from "./image-data-url";
+import type { ImageMap } from "../preview/preview-messages";
+
+export const MAX_DOCUMENT_IMAGES = 16;
+
+type ImagePair = [source: string, bytes: number[] | null];
+
+let parser: MarkdownIt | undefined;
+let inliner: MarkdownIt | undefined;
+
+function markdown(): MarkdownIt {
+  parser ??= createMarkdown();
+  return parser;
+}
+
+export function isRelativeImageReference(src: string): boolean {
+  return src !== "" && !/^[a-z]+:/i.test(src) && !src.startsWith("/");
+}
+
+function decodedReference(src: string): string {
+  try {
+    return decodeURIComponent(src);
+  } catch {
+    return src;
+  }
+}
+
+/** The distinct relative image references of a text, in order, at most 16. */
+function relativeReferences(text: string): string[] {
+  const found = new Set<string>();
+  for (const token of markdown().parse(text, {})) {
+    for (const child of token.children ?? []) {
+      const src = child.type === "image" ? (child.attrGet("src") ?? "") : "";
+      if (isRelativeImageReference(src)) found.add(src);
+    }
+  }
+  return [...found].slice(0, MAX_DOCUMENT_IMAGES);
+}
+
+/** Reference (as the parser gives `src`) to data URL, for every relative image that could be read. */
+export async function resolveDocumentImages(text: string): Promise<ImageMap> {
+  const images: ImageMap = Object.create(null);
+  if (!isDesktop || !text.includes("![")) return images;
+  const references = relativeReferences(text);
+  if (references.length === 0) return images;
+  const sent = references.map(decodedReference);
+  const pairs = await invokeCommand<ImagePair[]>("read_writer_images", { sources: sent });
+  for (const [source, bytes] of pairs) {
+    if (!bytes) continue;
+    let url: string;
+    try {
+      url = imageBytesToDataUrl(Uint8Array.from(bytes));
+    } catch {
+      continue;
+    }
+    references.forEach((reference, index) => {
+      if (sent[index] === source) images[reference] = url;
+    });
+  }
+  return images;
+}
+
+interface Replacement {
+  from: number;
+  to: number;
+  text: string;
+}
+
+function escapedAlt(alt: string): string {
+  return alt.replace(/\\/g, "\\\\").replace(/([[\]])/g, "\\$1");
+}
+
+// A backslash before the closing quote would escape it, so backslashes are doubled too.
+function quotedTitle(title: string): string {
+  return ` "${title.replace(/\\/g, "\\\\").replace(/"/g, "&quot;")}"`;
+}
+
+function inlineImage(md: MarkdownIt, token: Token, url: string): string {
+  const alt = md.renderer.renderInlineAsText(token.children ?? [], md.options, {});
+  const title = token.attrGet("title");
+  return `![${escapedAlt(alt)}](${url}${title ? quotedTitle(title) : ""})`;
+}
+
+interface FoundImage {
+  from: number;
+  to: number;
+  token: Token;
+}
+
+// While set, the inlining parser's image rule reports each image of this source text.
+let collecting: { content: string; found: FoundImage[] } | null = null;
+
+function inliningMarkdown(): MarkdownIt {
+  inliner ??= createMarkdown().use((md) => {
+    md.inline.ruler.at("image", (state: StateInline, silent: boolean) => {
+      const from = state.pos;
+      const matched = imageRule(state, silent);
+      // An image inside another image's description is parsed from that description's text.
+      if (matched && !silent && collecting && state.src === collecting.content) {
+        collecting.found.push({ from, to: state.pos, token: state.tokens[state.tokens.length - 1]! });
+      }
+      return matched;
+    });
+  });
+  return inliner;
+}
+
+/** Where each image of `content` starts and ends, with its token, as the inline parser reads it. */
+function imagesIn(md: MarkdownIt, content: string, env: object): FoundImage[] {
+  collecting = { content, found: [] };
+  try {
+    md.parseInline(content, env);
+    return collecting.found;
+  } finally {
+    collecting = null;
+  }
+}
+
+/** The text with every resolved relative image written inline as its data URL. */
+export async function inlineDocumentImages(text: string): Promise<string> {
+  const images = await resolveDocumentImages(text);
+  if (Object.keys(images).length === 0) return text;
+  const md = inliningMarkdown();
+  const env = {};
+  const tokens = md.parse(text, env);
+  const lineStarts = [0];
+  for (let i = text.indexOf("\n"); i >= 0; i = text.indexOf("\n", i + 1)) lineStarts.push(i + 1);
+
+  const replacements: Replacement[] = [];
+  for (const token of tokens) {
+    if (token.type !== "inline" || !token.map) continue;
+    const blockStart = lineStarts[token.map[0]] ?? text.length;
+    const blockEnd = lineStarts[token.map[1]] ?? text.length;
+    const offset = text.slice(blockStart, blockEnd).indexOf(token.content);
+    if (offset < 0) continue;
+    const runStart = blockStart + offset;
+    for (const image of imagesIn(md, token.content, env)) {
+      const url = images[image.token.attrGet("src") ?? ""];
+      if (url === undefined) continue;
+      replacements.push({ from: runStart + image.from, to: runStart + image.to, text: inlineImage(md, image.token, url) });
+    }
+  }
+  let result = text;
+  for (const { from, to, text: replacement } of replacements.sort((a, b) => b.from - a.from)) {
+    result = result.slice(0, from) + replacement + result.slice(to);
+  }
+  return result;
+}

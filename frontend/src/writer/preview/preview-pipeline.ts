@@ -1,0 +1,280 @@
+// The live preview on the page: requests to the preview worker after edits, view-mode
+// switches and loads; replies applied to the outline, the count and the preview pane;
+// the view modes, scrolling the preview with the editor, and link clicks.
+import type { EditorView } from "@codemirror/view";
+import { isDesktop } from "../../shell/bridge";
+import { pageState, type ViewMode } from "../../shell/page-state";
+import { setStatus } from "../../shell/status";
+import { openDocumentLink } from "../document/document-link";
+import { noteUserChange, retestDirty } from "../document/document-state";
+import { resolveDocumentImages } from "../images/document-images";
+import { findSourceLineNode, PreviewPatcher } from "./preview-patcher";
+import { MAX_PREVIEW_TEXT, type PreviewHeading, type PreviewReply, type PreviewRequest } from "./preview-messages";
+import "./preview.css";
+
+const DELAY_MS = 180;
+const PAUSED =
+  "Preview is paused for documents exceeding the text or image budget to keep editing responsive. The complete source remains editable and can be saved.";
+
+/** The part of the preview worker the pipeline uses; a real `Worker` fits. */
+export type PreviewWorker = Pick<Worker, "postMessage" | "addEventListener">;
+
+export interface PreviewOptions {
+  worker: PreviewWorker;
+  view: EditorView;
+  /** Puts the caret at a 1-based line and scrolls the editor to it. */
+  jump(line: number): void;
+  showError(failure: unknown): void;
+}
+
+export interface PreviewPipeline {
+  /** A user change of the text. */
+  noteChange(): void;
+  schedulePreview(): void;
+  setViewMode(mode: ViewMode): void;
+  scrollPreviewToLine(line: number): void;
+  /** A document load: forget everything about the previous one. */
+  reset(): void;
+}
+
+// Looked up once: a heading in the preview may carry the same id as a page element.
+function pageElements() {
+  const byId = (id: string) => {
+    const element = document.getElementById(id);
+    if (!element) throw new Error(`The page has no element "${id}".`);
+    return element;
+  };
+  return {
+    panes: byId("panes"),
+    editor: byId("editor"),
+    preview: byId("preview"),
+    outline: byId("outline"),
+    count: byId("count"),
+    status: byId("preview-status"),
+    modeButtons: [...document.querySelectorAll<HTMLButtonElement>(".modes button[data-mode]")],
+  };
+}
+
+function decodedFragment(fragment: string): string {
+  try {
+    return decodeURIComponent(fragment);
+  } catch {
+    return "";
+  }
+}
+
+export function setupPreview(options: PreviewOptions): PreviewPipeline {
+  const { worker, view, jump, showError } = options;
+  const elements = pageElements();
+  const patcher = new PreviewPatcher(elements.preview);
+
+  let revision = 0;
+  let inFlight = false;
+  let pending = false;
+  let parked: PreviewReply | null = null;
+  let outlineKey = "";
+  let sourceLines: readonly Element[] = [];
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const editorScroll = { top: 0, left: 0 };
+
+  const mode = () => pageState.viewMode;
+
+  function schedulePreview(): void {
+    noteUserChange();
+    setStatus();
+    clearTimeout(timer);
+    if (mode() !== "source") elements.status.textContent = "Updating preview…";
+    timer = setTimeout(() => {
+      if (view.composing) {
+        schedulePreview();
+        return;
+      }
+      retestDirty();
+      setStatus();
+      pending = true;
+      void sendPreviewRequest();
+    }, DELAY_MS);
+  }
+
+  async function sendPreviewRequest(): Promise<void> {
+    if (inFlight || !pending || view.composing) return;
+    pending = false;
+    inFlight = true;
+    const text = view.state.doc.toString();
+    const preview = mode() !== "source" && text.length <= MAX_PREVIEW_TEXT;
+    const request: PreviewRequest = { revision, text, preview, images: Object.create(null) };
+    if (preview) {
+      try {
+        request.images = await resolveDocumentImages(text);
+      } catch {
+        inFlight = false;
+        showError("Preview images could not be prepared. Your source remains editable.");
+        void sendPreviewRequest();
+        return;
+      }
+    }
+    worker.postMessage(request);
+  }
+
+  function previewFailed(): void {
+    inFlight = false;
+    pending = false;
+    showError("Preview could not be generated. Your source remains editable.");
+    elements.status.textContent = "";
+  }
+
+  function rebuildOutline(headings: readonly PreviewHeading[]): void {
+    const buttons = headings.map((heading) => {
+      const button = document.createElement("button");
+      button.type = "button";
+      button.textContent = heading.text;
+      button.style.paddingLeft = `${12 + (heading.level - 1) * 10}px`;
+      button.addEventListener("click", () => {
+        if (mode() === "read") setViewMode("split");
+        jump(heading.line);
+        scrollPreviewToLine(heading.line);
+      });
+      return button;
+    });
+    elements.outline.replaceChildren(...buttons);
+  }
+
+  function applyPreviewReply(reply: PreviewReply): void {
+    if (reply.revision !== revision) return;
+    const key = JSON.stringify(reply.headings);
+    if (key !== outlineKey) {
+      outlineKey = key;
+      rebuildOutline(reply.headings);
+    }
+    if (reply.blocks !== null && mode() !== "source") {
+      const scrollTop = elements.preview.scrollTop;
+      if (patcher.render(reply.blocks)) sourceLines = patcher.sourceLineNodes;
+      elements.preview.scrollTop = scrollTop;
+    }
+    elements.count.textContent = `${reply.characters.toLocaleString()} characters · ${pageState.formatLabel} · UTF-8`;
+    if (mode() !== "source" && reply.blocks === null) {
+      sourceLines = [];
+      patcher.clear();
+      elements.preview.textContent = PAUSED;
+      elements.status.textContent = "Large document · Source available";
+    } else {
+      elements.status.textContent = "";
+    }
+  }
+
+  worker.addEventListener("message", (event: MessageEvent<PreviewReply>) => {
+    const reply = event.data;
+    if (reply.failed) {
+      previewFailed();
+      return;
+    }
+    inFlight = false;
+    if (view.composing) {
+      parked = reply;
+      return;
+    }
+    applyPreviewReply(reply);
+    void sendPreviewRequest();
+  });
+  worker.addEventListener("error", (event) => {
+    event.preventDefault();
+    previewFailed();
+  });
+
+  view.contentDOM.addEventListener("compositionend", () => {
+    setTimeout(() => {
+      const reply = parked;
+      parked = null;
+      if (reply) applyPreviewReply(reply);
+      schedulePreview();
+    }, 0);
+  });
+
+  function setViewMode(next: ViewMode): void {
+    if (mode() !== "read") {
+      editorScroll.top = view.scrollDOM.scrollTop;
+      editorScroll.left = view.scrollDOM.scrollLeft;
+    }
+    pageState.viewMode = next;
+    revision++;
+    elements.panes.dataset.mode = next;
+    elements.editor.hidden = next === "read";
+    elements.preview.hidden = next === "source";
+    for (const button of elements.modeButtons) {
+      button.setAttribute("aria-pressed", String(button.dataset.mode === next));
+    }
+    view.requestMeasure();
+    if (next !== "read") {
+      requestAnimationFrame(() => {
+        view.scrollDOM.scrollTop = editorScroll.top;
+        view.scrollDOM.scrollLeft = editorScroll.left;
+      });
+    }
+    schedulePreview();
+  }
+
+  function scrollPreviewToLine(line: number): void {
+    const target = findSourceLineNode(sourceLines, line);
+    if (!target) return;
+    elements.preview.scrollTop += target.getBoundingClientRect().top - elements.preview.getBoundingClientRect().top;
+  }
+
+  view.scrollDOM.addEventListener(
+    "scroll",
+    () => {
+      if (mode() !== "split") return;
+      const height = view.scrollDOM.getBoundingClientRect().top + 8 - view.documentTop;
+      const block = view.lineBlockAtHeight(Math.max(0, height));
+      scrollPreviewToLine(view.state.doc.lineAt(block.from).number);
+    },
+    { passive: true },
+  );
+
+  elements.preview.addEventListener("click", (event) => {
+    const link = event.target instanceof Element ? event.target.closest("a") : null;
+    if (!link || !elements.preview.contains(link)) return;
+    event.preventDefault();
+    const href = link.getAttribute("href") ?? "";
+    if (href.startsWith("#")) {
+      const id = decodedFragment(href.slice(1));
+      const target = id === "" ? null : elements.preview.querySelector(`[id="${CSS.escape(id)}"]`);
+      if (target instanceof HTMLElement) {
+        target.scrollIntoView({ block: "start" });
+        target.focus({ preventScroll: true });
+      } else {
+        setStatus("This heading was not found in the preview.");
+      }
+    } else if (!isDesktop) {
+      setStatus("Open this link from the desktop app.");
+    } else if (/^https?:\/\//i.test(href)) {
+      openDocumentLink(href).catch(showError);
+    } else {
+      setStatus("Only web links and headings open from the preview.");
+    }
+  });
+
+  return {
+    noteChange() {
+      revision++;
+      schedulePreview();
+    },
+    schedulePreview,
+    setViewMode,
+    scrollPreviewToLine,
+    reset() {
+      revision++;
+      editorScroll.top = 0;
+      editorScroll.left = 0;
+      outlineKey = "";
+      elements.outline.replaceChildren();
+      patcher.clear();
+      sourceLines = [];
+      elements.count.textContent = "";
+    },
+  };
+}
+
+/** The one long-lived preview worker of the page. */
+export function startPreviewWorker(): Worker {
+  return new Worker(new URL("./preview.worker.ts", import.meta.url), { type: "module", name: "preview" });
+}
