@@ -11,11 +11,13 @@ import { WELCOME_TEXT } from "./shell/welcome-text";
 import { connectWriter, writerHooks } from "./shell/writer-hooks";
 import { setupAppearancePanel } from "./writer/appearance/appearance-panel";
 import { setupDocumentButtons } from "./writer/document/document-buttons";
-import { attachEditor, composing, editorText, noteUserChange } from "./writer/document/document-state";
+import { attachEditor, composing, connectPreview, editorText, writerEditor } from "./writer/document/document-state";
 import { setupExternalChangeChecks } from "./writer/document/external-change";
 import { connectDocumentFlow } from "./writer/document/flow-hooks";
 import { setupOpenRequestPoller } from "./writer/document/open-request-poller";
-import { createMarkdownEditor } from "./writer/editor";
+import { createMarkdownEditor, setupFormatToolbar, setupHistoryButtons } from "./writer/editor";
+import { setupWriterTools } from "./writer/images/writer-tools";
+import { createPreviewWorker, setupPreview, type PreviewPipeline } from "./writer/preview/preview-pipeline";
 import { onCaretMoved, setupCaretResume } from "./writer/recovery/caret-resume";
 import { checkpointScheduler, flushAfterComposition } from "./writer/recovery/checkpoint";
 import { setupRecoveryBanner } from "./writer/recovery/recovery-banner";
@@ -28,7 +30,12 @@ function startRecovery(): void {
 
 // 4. The preview worker, then the editor with the welcome text, then the Writer tools bar,
 // the table editor, the format and history buttons and the appearance panel.
-function startPreviewWorker(): void {}
+let previewWorker: Worker;
+let preview: PreviewPipeline | undefined;
+
+function startPreviewWorker(): void {
+  previewWorker = createPreviewWorker();
+}
 function startEditor(): void {
   const editor = createMarkdownEditor(document.getElementById("editor")!, WELCOME_TEXT, onEditorChange, onCaretMoved);
   attachEditor(editor);
@@ -44,23 +51,16 @@ function startEditor(): void {
 
 // Every user change of the text (never a load).
 function onEditorChange(): void {
-  noteUserChange();
-  setStatus();
+  preview?.noteChange();
   checkpointScheduler.schedule();
 }
 
-// The bar of class writer-tools right after the document header, until the Writer tools
-// that build it arrive.
-function writerToolsBar(): HTMLElement {
-  const bar = document.createElement("div");
-  bar.className = "writer-tools";
-  bar.setAttribute("aria-label", "Insert and edit");
-  document.querySelector(".document-meta")?.after(bar);
-  return bar;
-}
-
 function startWriterTools(): void {
-  setupAppearancePanel(writerToolsBar());
+  const view = writerEditor().view;
+  const bar = setupWriterTools(view, showError);
+  setupFormatToolbar(view, bar);
+  setupHistoryButtons(view, bar);
+  setupAppearancePanel(bar);
 }
 
 // 5. The Converter and Publisher chunks, loaded on first use.
@@ -78,6 +78,10 @@ function startWorkspaceLoaders(): WorkspaceLoaders {
 // come with the Writer's document flow and preview.
 function startStatusLine(): void {
   setStatus();
+  const editor = writerEditor();
+  preview = setupPreview({ worker: previewWorker, view: editor.view, jump: (line) => editor.jump(line), showError });
+  connectPreview({ reset: preview.reset, schedule: preview.schedulePreview });
+  connectWriter({ setViewMode: preview.setViewMode });
   connectDocumentFlow();
 }
 
@@ -118,7 +122,9 @@ function startOpenRequestPoller(): void {
 }
 
 // 15-16. The first preview and, last, the update panel.
-function startFirstPreview(): void {}
+function startFirstPreview(): void {
+  preview?.schedulePreview();
+}
 function startUpdatePanel(): void {}
 
 function start(): void {

@@ -275,6 +275,6 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
 }
 
 /** The one long-lived preview worker of the page. */
-export function startPreviewWorker(): Worker {
+export function createPreviewWorker(): Worker {
   return new Worker(new URL("./preview.worker.ts", import.meta.url), { type: "module", name: "preview" });
 }

@@ -51,3 +51,9 @@ test("a request the handler cannot read still gets a reply", async () => {
   // The worker keeps answering afterwards.
   expect((await ask({ revision: 4, text: "x", preview: true, images: {} })).blocks).toHaveLength(1);
 });
+
+test("duplicate headings are numbered and CJK headings keep their letters", async () => {
+  const reply = await ask({ revision: 5, text: "# Notes\n\n# Notes\n\n## 数学 公式\n\n# ?!\n", preview: true, images: {} });
+  const ids = reply.blocks.map((b: { html: string }) => /id="([^"]*)"/.exec(b.html)?.[1]);
+  expect(ids).toEqual(["notes", "notes-1", "数学-公式", "section"]);
+});
