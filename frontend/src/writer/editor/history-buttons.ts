@@ -1,13 +1,14 @@
 // Undo and Redo buttons for pointer users.
 import { redo, undo } from "@codemirror/commands";
 import type { EditorView } from "@codemirror/view";
+import { mayEditText } from "./edit-guard";
 
 function historyButton(view: EditorView, label: string, command: (view: EditorView) => boolean): HTMLButtonElement {
   const button = document.createElement("button");
   button.type = "button";
   button.textContent = label;
   button.addEventListener("click", () => {
-    if (view.state.readOnly) return;
+    if (!mayEditText(view)) return;
     command(view);
     view.focus();
   });

@@ -210,19 +210,27 @@ describe("editor object", () => {
   });
 
   test("programmatic edits stand back while an input-method composition runs", async () => {
-    await inPage((f) => { f.setMarked("- a«»"); f.view.focus(); }, null);
+    await inPage((f) => {
+      f.setMarked("- a«»");
+      f.view.dispatch(f.view.state.replaceSelection("b"));
+      f.view.focus();
+    }, null);
     const cdp = await page.context().newCDPSession(page);
     await cdp.send("Input.imeSetComposition", { text: "に", selectionStart: 1, selectionEnd: 1 });
     const during = await inPage((f) => {
       const composing = f.view.composing;
       const formatted = f.applyFormat(f.view, "bold");
+      const bar = document.createElement("div");
+      f.setupHistoryButtons(f.view, bar);
+      bar.querySelector("button")!.click();
+      const undone = !f.view.state.doc.toString().startsWith("- ab");
       // The paste is left to the editor's own handling, which inserts the text as it is.
       f.paste({ "text/plain": "a\tb\nc\td" });
-      return { composing, formatted, table: f.view.state.doc.toString().includes("| a | b |") };
+      return { composing, formatted, undone, table: f.view.state.doc.toString().includes("| a | b |") };
     }, null);
     await cdp.send("Input.insertText", { text: "に" });
     await cdp.detach();
-    expect(during).toEqual({ composing: true, formatted: false, table: false });
+    expect(during).toEqual({ composing: true, formatted: false, undone: false, table: false });
     expect(await inPage((f) => [f.view.composing, f.view.state.doc.toString().includes("**")], null)).toEqual([false, false]);
   });
 });
