@@ -158,9 +158,13 @@ void on_call(GDBusConnection*, const char* sender, const char*, const char*, con
   }
   auto* pending = new Pending{portal, portal->requests++, sender,
                               "/org/freedesktop/portal/desktop/request/" + sender_part + "/" + handle_token};
-  append_log(*portal, {{"method", method}, {"parent_window", parent}, {"title", title}, {"options", to_json(options)}});
+  nlohmann::json entry = {{"method", method}, {"parent_window", parent}, {"title", title}, {"options", to_json(options)}};
   g_variant_unref(options);
   g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", pending->path.c_str()));
+  // Logged once the reply is on the bus, so a test that sees the request can
+  // stop this portal without the caller missing its reply.
+  g_dbus_connection_flush_sync(portal->bus, nullptr, nullptr);
+  append_log(*portal, entry);
   g_timeout_add(20, try_answer, pending);
 }
 

@@ -4,10 +4,10 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -67,51 +67,48 @@ Answer drive(std::function<Answer()> call, std::function<void(GtkFileChooser*)> 
   return answer;
 }
 
-// Without a display of the caller's, the suite runs its own Xvfb.
+// Without a display of the caller's, the suite runs its own Xvfb on a display
+// number of this process's own: servers that pick the first free number
+// (-displayfd) at the same moment can end up sharing one.
 class GtkChooser : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
     g_setenv("NO_AT_BRIDGE", "1", TRUE);
-    if (g_getenv("DISPLAY") || !g_find_program_in_path("Xvfb")) return;
-    // Parallel suites may race for the same display number: try again.
-    for (int attempt = 0; attempt < 5 && !g_getenv("DISPLAY"); ++attempt) start_xvfb();
-  }
-  static void start_xvfb() {
-    int pipe_ends[2];
-    if (pipe(pipe_ends) != 0) return;
-    const std::string fd = std::to_string(pipe_ends[1]);
-    GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDERR_SILENCE);
-    g_subprocess_launcher_take_fd(launcher, pipe_ends[1], pipe_ends[1]);
-    GSubprocess* xvfb =
-        g_subprocess_launcher_spawn(launcher, nullptr, "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", nullptr);
-    g_object_unref(launcher);  // closes our copy of the write end
-    char number[16] = {};
-    ssize_t got = xvfb ? read(pipe_ends[0], number, sizeof number - 1) : 0;
-    close(pipe_ends[0]);
-    if (got <= 0) {
-      if (xvfb) g_subprocess_wait(xvfb, nullptr, nullptr);
-      g_clear_object(&xvfb);
-      return;
+    if (!g_getenv("DISPLAY") && g_find_program_in_path("Xvfb")) {
+      for (int display = 1000 + getpid() % 20000, tries = 0; tries < 20 && !xvfb_; ++display, ++tries) {
+        start_xvfb(display);
+      }
     }
-    xvfb_ = xvfb;
-    g_setenv("DISPLAY", (":" + std::string(number, strcspn(number, "\n"))).c_str(), TRUE);
+    usable_ = g_getenv("DISPLAY") && connects();
   }
   static void TearDownTestSuite() {
     if (!xvfb_) return;
-    g_subprocess_force_exit(xvfb_);
+    g_subprocess_send_signal(xvfb_, SIGTERM);  // lets the server remove its lock file
     g_subprocess_wait(xvfb_, nullptr, nullptr);
     g_clear_object(&xvfb_);
   }
   void SetUp() override {
-    // A server just started may not take connections yet.
-    for (int attempt = 0; attempt < 40; ++attempt) {
-      if (gtk_init_check(nullptr, nullptr)) return;
+    if (!usable_) GTEST_SKIP() << "no display";
+  }
+
+ private:
+  static bool connects() {
+    for (int wait = 0; wait < 100; ++wait) {
+      if (gtk_init_check(nullptr, nullptr)) return true;
       g_usleep(50'000);
     }
-    GTEST_SKIP() << "no display";
+    return false;
+  }
+  static void start_xvfb(int display) {
+    const std::string name = ":" + std::to_string(display);
+    if (fs::exists("/tmp/.X" + std::to_string(display) + "-lock")) return;
+    xvfb_ = g_subprocess_new(G_SUBPROCESS_FLAGS_STDERR_SILENCE, nullptr, "Xvfb", name.c_str(), "-nolisten", "tcp",
+                             nullptr);
+    if (xvfb_) g_setenv("DISPLAY", name.c_str(), TRUE);
   }
   static inline GSubprocess* xvfb_ = nullptr;
+  static inline bool usable_ = false;
 };
 
 TEST_F(GtkChooser, SaveSuggestsTheNameUnderItsFilter) {

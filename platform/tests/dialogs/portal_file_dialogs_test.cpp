@@ -19,9 +19,10 @@ namespace {
 
 const dialogs::FileFilter kMarkdown{"Markdown", {"md", "markdown"}};
 
-class PrivateBus : public ::testing::Environment {
- public:
-  void SetUp() override {
+// Every test of the suite talks to a private session bus of its own.
+class PortalFileDialogs : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
     // Starting the bus unsets DISPLAY; the GTK tests in this binary need it.
     const char* display = g_getenv("DISPLAY");
     std::string saved = display ? display : "";
@@ -29,16 +30,14 @@ class PrivateBus : public ::testing::Environment {
     g_test_dbus_up(bus_);
     if (display) g_setenv("DISPLAY", saved.c_str(), TRUE);
   }
-  void TearDown() override {
+  static void TearDownTestSuite() {
     g_test_dbus_down(bus_);
-    g_object_unref(bus_);
+    g_clear_object(&bus_);
   }
 
  private:
-  GTestDBus* bus_ = nullptr;
+  static inline GTestDBus* bus_ = nullptr;
 };
-
-const auto* const kBus = ::testing::AddGlobalTestEnvironment(new PrivateBus);
 
 bool portal_owned() {
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
@@ -110,7 +109,7 @@ nlohmann::json patterns(const std::vector<std::string>& globs) {
   return list;
 }
 
-TEST(PortalFileDialogs, PickFileSendsCaseInsensitiveFilterAndAnswersThePath) {
+TEST_F(PortalFileDialogs, PickFileSendsCaseInsensitiveFilterAndAnswersThePath) {
   FakePortal portal({R"({"paths": ["/tmp/notes dir/ä.md"]})"});
   ASSERT_TRUE(portal.ready());
   dialogs::PortalFileDialogs dialogs;
@@ -129,7 +128,7 @@ TEST(PortalFileDialogs, PickFileSendsCaseInsensitiveFilterAndAnswersThePath) {
   EXPECT_FALSE(options.contains("directory"));
 }
 
-TEST(PortalFileDialogs, SaveSuggestsTheNameAndCancelAnswersNothing) {
+TEST_F(PortalFileDialogs, SaveSuggestsTheNameAndCancelAnswersNothing) {
   FakePortal portal({R"({"cancel": true})", R"({"paths": ["/tmp/out.md"]})"});
   ASSERT_TRUE(portal.ready());
   dialogs::PortalFileDialogs dialogs;
@@ -143,7 +142,7 @@ TEST(PortalFileDialogs, SaveSuggestsTheNameAndCancelAnswersNothing) {
   EXPECT_EQ(requests[0]["options"]["filters"][0][1], patterns({"*.[mM][dD]"}));
 }
 
-TEST(PortalFileDialogs, PickFilesKeepsTheOrderAndPickFolderAsksForADirectory) {
+TEST_F(PortalFileDialogs, PickFilesKeepsTheOrderAndPickFolderAsksForADirectory) {
   FakePortal portal({R"({"paths": ["/b.md", "/a.md"]})", R"({"paths": ["/srv/out"]})"});
   ASSERT_TRUE(portal.ready());
   dialogs::PortalFileDialogs dialogs;
@@ -159,7 +158,7 @@ TEST(PortalFileDialogs, PickFilesKeepsTheOrderAndPickFolderAsksForADirectory) {
   EXPECT_FALSE(requests[1]["options"].contains("filters"));
 }
 
-TEST(PortalFileDialogs, AnAnswerThatComesLaterIsAwaited) {
+TEST_F(PortalFileDialogs, AnAnswerThatComesLaterIsAwaited) {
   FakePortal portal({});
   ASSERT_TRUE(portal.ready());
   dialogs::PortalFileDialogs dialogs;
@@ -173,25 +172,31 @@ TEST(PortalFileDialogs, AnAnswerThatComesLaterIsAwaited) {
   EXPECT_EQ(picked, fs::path("/late.md"));
 }
 
-TEST(PortalFileDialogs, APortalThatLeavesMidDialogEndsItAsCancelled) {
+TEST_F(PortalFileDialogs, APortalThatLeavesMidDialogEndsItAsCancelled) {
   FakePortal portal({});
   ASSERT_TRUE(portal.ready());
   dialogs::PortalFileDialogs dialogs;
   std::optional<fs::path> picked = fs::path("unset");
-  std::thread pool([&] { picked = dialogs.save_file("Untitled.md", kMarkdown); });
+  std::thread pool([&] {
+    try {
+      picked = dialogs.save_file("Untitled.md", kMarkdown);
+    } catch (const dialogs::DialogUnavailable& unavailable) {
+      ADD_FAILURE() << unavailable.what();
+    }
+  });
   while (portal.requests().empty()) g_usleep(10'000);
   portal.stop();
   pool.join();
   EXPECT_EQ(picked, std::nullopt);
 }
 
-TEST(PortalFileDialogs, WithoutAPortalTheCallerIsToldToFallBack) {
+TEST_F(PortalFileDialogs, WithoutAPortalTheCallerIsToldToFallBack) {
   ASSERT_FALSE(portal_owned());
   dialogs::PortalFileDialogs dialogs;
   EXPECT_THROW(dialogs.pick_file(kMarkdown), dialogs::PortalUnavailable);
 }
 
-TEST(PortalFileDialogs, AnOldPortalCannotPickFolders) {
+TEST_F(PortalFileDialogs, AnOldPortalCannotPickFolders) {
   FakePortal portal({}, "2");
   ASSERT_TRUE(portal.ready());
   dialogs::PortalFileDialogs dialogs;
