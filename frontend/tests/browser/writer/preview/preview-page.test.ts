@@ -1,0 +1,35 @@
+import { afterAll, beforeAll, expect, test } from "vitest";
+import { startHarness, type Harness } from "../../harness";
+
+let harness: Harness;
+beforeAll(async () => { harness = await startHarness(); });
+afterAll(async () => { await harness?.close(); });
+
+test("the page shows a table and a formula in Split view and keeps the outline and count", async () => {
+  const page = await harness.open("/index.html");
+  await page.waitForFunction(() => document.querySelector("#outline button") !== null);
+  await page.click("#editor .cm-content");
+  await page.keyboard.press("Control+A");
+  const text = "# Status\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\nArea $x^2$.\n\n![pic](images/a.png)\n";
+  await page.keyboard.insertText(text);
+  await page.click('.modes button[data-mode="split"]');
+  await page.waitForFunction(() => document.querySelector("#preview svg") !== null, null, { timeout: 30_000 });
+  const shown = await page.evaluate(() => ({
+    table: document.querySelector("#preview table td")?.textContent,
+    heading: document.querySelector("#preview h1")?.id,
+    placeholder: document.querySelector("#preview .image-placeholder")?.textContent,
+    outline: [...document.querySelectorAll("#outline button")].map((b) => b.textContent),
+    count: document.querySelector("footer #count")?.textContent,
+    pageStatus: document.querySelector("header ~ .document-meta #status")?.textContent,
+    pressed: document.querySelector('.modes button[data-mode="split"]')?.getAttribute("aria-pressed"),
+  }));
+  expect(shown).toEqual({
+    table: "1",
+    heading: "status",
+    placeholder: "[Image unavailable: pic — check its path or insert a PNG/JPEG]",
+    outline: ["Status"],
+    count: `${text.length} characters · Markdown · UTF-8`,
+    pageStatus: "Unsaved changes",
+    pressed: "true",
+  });
+});
