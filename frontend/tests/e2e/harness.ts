@@ -78,6 +78,10 @@ export interface App {
 export interface AppOptions {
   /** Extra arguments for the program (after --automation). */
   args?: string[];
+  /** Leave out --automation (the program must then refuse the driver). */
+  withoutAutomationSwitch?: boolean;
+  /** How long the driver may take to reach the program (default 30 s). */
+  sessionTimeoutMs?: number;
   /** Run before the program starts, with its environment (start a fake portal here). */
   beforeLaunch?: (env: NodeJS.ProcessEnv) => Promise<void>;
 }
@@ -146,9 +150,10 @@ class Driver {
   constructor(readonly url: string) {}
   session = "";
 
-  async call(method: string, path: string, body?: unknown): Promise<unknown> {
+  async call(method: string, path: string, body?: unknown, timeoutMs = 60_000): Promise<unknown> {
     const response = await fetch(this.url + path, {
       method,
+      signal: AbortSignal.timeout(timeoutMs),
       headers: body === undefined ? {} : { "content-type": "application/json" },
       body: body === undefined ? undefined : JSON.stringify(body),
     });
@@ -194,6 +199,7 @@ export async function startApp(options: AppOptions = {}): Promise<App> {
   const processes: ChildProcess[] = [];
   const home = await mkdtemp(join(tmpdir(), "quorvalex-e2e-"));
   const state = join(home, ".launcher");
+  let launched = "";
   try {
     for (const dir of [".local/share", ".cache", ".config", ".runtime", ".launcher"]) {
       await mkdir(join(home, dir), { recursive: true, mode: 0o700 });
@@ -221,13 +227,14 @@ export async function startApp(options: AppOptions = {}): Promise<App> {
     await waitFor(async () => (await driver.call("GET", "/status")) as object, "WebKitWebDriver");
 
     const launcher = await writeLauncher(state);
-    const created = (await driver.call("POST", "/session", {
-      capabilities: {
-        alwaysMatch: {
-          "webkitgtk:browserOptions": { binary: launcher, args: ["--automation", ...(options.args ?? [])] },
-        },
-      },
-    })) as { sessionId: string };
+    launched = launcher;
+    const browserArgs = [...(options.withoutAutomationSwitch ? [] : ["--automation"]), ...(options.args ?? [])];
+    const created = (await driver.call(
+      "POST",
+      "/session",
+      { capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: launcher, args: browserArgs } } } },
+      options.sessionTimeoutMs ?? 30_000,
+    )) as { sessionId: string };
     driver.session = created.sessionId;
 
     const execute = async <T>(script: string | ((...args: never[]) => unknown), ...args: unknown[]): Promise<T> => {
@@ -346,6 +353,17 @@ export async function startApp(options: AppOptions = {}): Promise<App> {
     };
     return app;
   } catch (error) {
+    // The program the driver started is not our child: end it by its pid.
+    if (launched) {
+      const pid = Number((await readFile(join(state, "pid"), "utf8").catch(() => "")).trim());
+      if (pid > 0) {
+        try {
+          process.kill(pid, "SIGTERM");
+        } catch {
+          // already gone
+        }
+      }
+    }
     await shutdown(processes);
     await rm(home, { recursive: true, force: true });
     throw error;
