@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 # Debian 12 packages the build and the tests need.
 APT_PACKAGES := build-essential pkg-config cmake \
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev nlohmann-json3-dev \
-  libglib2.0-dev libssl-dev libsodium-dev libcmark-gfm-dev libcmark-gfm-extensions-dev \
+  libglib2.0-dev libglib2.0-dev-bin libx11-dev libssl-dev libsodium-dev libcmark-gfm-dev libcmark-gfm-extensions-dev \
   libgtest-dev libgmock-dev nodejs npm \
   chromium webkit2gtk-driver xvfb xauth dbus dbus-daemon \
   tinyproxy microsocks openssl ca-certificates fonts-dejavu-core

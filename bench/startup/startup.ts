@@ -1,0 +1,91 @@
+// Measures one start of the program per round; see ./run.
+import { readFile, readdir } from "node:fs/promises";
+import { startApp } from "../../frontend/tests/e2e/harness";
+
+const ticksPerSecond = 100; // USER_HZ on Linux
+
+/** Wall-clock time (ms since the epoch) at which process `pid` was started. */
+async function startedAt(pid: number): Promise<number> {
+  const stat = await readFile(`/proc/${pid}/stat`, "utf8");
+  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+  const startTicks = Number(fields[19]);
+  const uptime = Number((await readFile("/proc/uptime", "utf8")).split(" ")[0]);
+  return Date.now() - (uptime - startTicks / ticksPerSecond) * 1000;
+}
+
+async function residentKiB(pid: number): Promise<number> {
+  const status = await readFile(`/proc/${pid}/status`, "utf8");
+  return Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
+}
+
+/** Child processes of `pid` by their command name. */
+async function children(pid: number): Promise<Map<string, number>> {
+  const found = new Map<string, number>();
+  for (const entry of await readdir("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    const stat = await readFile(`/proc/${entry}/stat`, "utf8").catch(() => "");
+    const close = stat.lastIndexOf(")");
+    if (close < 0) continue;
+    const name = stat.slice(stat.indexOf("(") + 1, close);
+    const parent = Number(stat.slice(close + 2).split(" ")[1]);
+    if (parent === pid) found.set(name, Number(entry));
+  }
+  return found;
+}
+
+interface Round {
+  firstPaintMs: number;
+  programKiB: number;
+  webKiB: number;
+  networkKiB: number;
+}
+
+async function round(): Promise<Round> {
+  const app = await startApp();
+  try {
+    const pid = await app.pid();
+    const exec = await startedAt(pid);
+    const paint = await app.execute<number>(async () => {
+      const paints = performance.getEntriesByType("paint");
+      const first = paints.find((entry) => entry.name === "first-contentful-paint") ?? paints[0];
+      if (first) return performance.timeOrigin + first.startTime;
+      // No paint timing: the next frame after load is the first render.
+      return new Promise<number>((done) => requestAnimationFrame(() => done(performance.timeOrigin + performance.now())));
+    });
+    await new Promise((done) => setTimeout(done, 1000)); // let memory settle after start-up
+    const processes = await children(pid);
+    const kib = (name: string) => {
+      const child = processes.get(name);
+      return child ? residentKiB(child) : Promise.resolve(0);
+    };
+    return {
+      firstPaintMs: paint - exec,
+      programKiB: await residentKiB(pid),
+      webKiB: await kib("WebKitWebProces"),
+      networkKiB: await kib("WebKitNetworkPr"),
+    };
+  } finally {
+    await app.stop();
+  }
+}
+
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
+
+export async function main(args: string[]): Promise<void> {
+  const rounds = Number(args[0] ?? 5);
+  const results: Round[] = [];
+  for (let i = 0; i < rounds; i++) {
+    const result = await round();
+    results.push(result);
+    console.log(
+      `round ${i + 1}: first paint ${result.firstPaintMs.toFixed(0)} ms after exec; resident program ${(result.programKiB / 1024).toFixed(1)} MiB, ` +
+        `web process ${(result.webKiB / 1024).toFixed(1)} MiB, network process ${(result.networkKiB / 1024).toFixed(1)} MiB`,
+    );
+  }
+  const pick = (key: keyof Round) => median(results.map((result) => result[key]));
+  console.log(`median of ${rounds}: exec to first paint ${pick("firstPaintMs").toFixed(0)} ms (exec time from /proc, 10 ms steps; started under WebKitWebDriver)`);
+  console.log(
+    `median resident memory: program ${(pick("programKiB") / 1024).toFixed(1)} MiB, web process ${(pick("webKiB") / 1024).toFixed(1)} MiB, ` +
+      `network process ${(pick("networkKiB") / 1024).toFixed(1)} MiB`,
+  );
+}
