@@ -1,0 +1,184 @@
+import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import type { Page } from "playwright-core";
+import { startHarness, type Harness } from "../../harness";
+import { answer, calls, editorText, emit, openWriter, opened, typeAtEnd } from "../writer-page";
+
+let harness: Harness;
+beforeAll(async () => { harness = await startHarness(); });
+afterAll(async () => { await harness?.close(); });
+
+const UNAVAILABLE = "Draft recovery is unavailable. Save your document to keep your changes.";
+
+declare global {
+  interface Window {
+    draftWrites: { kind: "put" | "delete"; at: number; text?: string }[];
+    keyTimes: number[];
+  }
+}
+
+/** Records every draft write and key press with its time. */
+function recordWrites(): void {
+  window.draftWrites = [];
+  window.keyTimes = [];
+  const { put, delete: remove } = IDBObjectStore.prototype;
+  IDBObjectStore.prototype.put = function (value: { text?: string }, key?: IDBValidKey) {
+    window.draftWrites.push({ kind: "put", at: performance.now(), text: value.text });
+    return put.call(this, value, key);
+  };
+  IDBObjectStore.prototype.delete = function (query: IDBValidKey | IDBKeyRange) {
+    window.draftWrites.push({ kind: "delete", at: performance.now() });
+    return remove.call(this, query);
+  };
+  document.addEventListener("keydown", () => window.keyTimes.push(performance.now()), true);
+}
+
+const drafts = (page: Page) =>
+  page.evaluate(async () => (await load("/src/writer/recovery/drafts-store.ts")).listDrafts()) as Promise<
+    { id: string; name: string; text: string; updatedAt: number }[]
+  >;
+
+const pageId = (page: Page) => page.evaluate(async () => (await load("/src/writer/recovery/checkpoint.ts")).recoveryPageId);
+
+/** Stores drafts as an earlier page left them, then starts the page again. */
+async function withOldDrafts(page: Page, records: { id: string; name: string; text: string; updatedAt: number }[]) {
+  await page.evaluate(async (records) => {
+    const { putDraft } = await load("/src/writer/recovery/drafts-store.ts");
+    for (const record of records) await putDraft(record);
+  }, records);
+  await page.reload();
+  await page.waitForSelector(".cm-content");
+}
+
+const writes = (page: Page) => page.evaluate(() => window.draftWrites);
+
+describe("checkpoints", () => {
+  test("steady typing checkpoints about every 2 seconds, and once 800 ms after the last key", async () => {
+    const page = await openWriter(harness, { before: recordWrites });
+    await page.click(".cm-content");
+    await page.evaluate(() => { window.draftWrites = []; window.keyTimes = []; });
+    await page.keyboard.type("x".repeat(50), { delay: 100 });
+    await page.waitForTimeout(1500);
+    const { writes, keys } = await page.evaluate(() => ({ writes: window.draftWrites, keys: window.keyTimes }));
+    const first = keys[0];
+    const last = keys[keys.length - 1];
+    expect(last - first).toBeGreaterThan(4900);
+    expect(writes.every((write) => write.kind === "put")).toBe(true);
+    // While typing: one checkpoint per 2-second window, counted from the first key of each burst.
+    const during = writes.slice(0, -1).map((write) => write.at);
+    expect(during.length).toBeGreaterThanOrEqual(2);
+    [first, ...during].slice(1).forEach((at, index) => {
+      const gap = at - [first, ...during][index];
+      expect(gap).toBeGreaterThan(1900);
+      expect(gap).toBeLessThan(2700);
+    });
+    const final = writes[writes.length - 1];
+    expect(final.at - last).toBeGreaterThan(750);
+    expect(final.at - last).toBeLessThan(1300);
+    expect(final.text).toContain("x".repeat(50));
+  });
+
+  test("a composition holds the checkpoint back until it ends", async () => {
+    const page = await openWriter(harness, { before: recordWrites });
+    await typeAtEnd(page, "a");
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send("Input.imeSetComposition", { text: "ni", selectionStart: 2, selectionEnd: 2 });
+    expect(await page.evaluate(async () => (await load("/src/writer/document/document-state.ts")).composing())).toBe(true);
+    await page.evaluate(() => { window.draftWrites = []; });
+    await page.waitForTimeout(2600);
+    expect(await writes(page)).toEqual([]);
+    await cdp.send("Input.insertText", { text: "你" });
+    await expect.poll(async () => (await writes(page)).length).toBe(1);
+    expect((await writes(page))[0].text).toMatch(/a你$/);
+  });
+
+  test("saving removes the page's draft, and undoing back to the saved text removes it again", async () => {
+    const page = await openWriter(harness, { desktop: true, answers: { new_document: null } });
+    await page.click("#new");
+    await typeAtEnd(page, "draft");
+    await page.waitForTimeout(1000);
+    const id = await pageId(page);
+    expect(await drafts(page)).toMatchObject([{ id, name: "Untitled.md", text: "draft" }]);
+    await page.click("#save");
+    await answer(page, "save_document", { value: opened("saved.md", "draft") });
+    await expect.poll(() => drafts(page)).toEqual([]);
+
+    await typeAtEnd(page, "!");
+    await expect.poll(() => drafts(page)).toMatchObject([{ id, name: "saved.md", text: "draft!" }]);
+    await page.keyboard.press("Backspace");
+    await expect.poll(() => drafts(page)).toEqual([]);
+  });
+});
+
+describe("the recovery banner", () => {
+  test("offers the newest other draft; Restore brings it back unsaved, then deletes the old copy and offers the next", async () => {
+    const page = await openWriter(harness, { desktop: true, answers: { new_document: null } });
+    await withOldDrafts(page, [
+      { id: "older", name: "plan", text: "older text", updatedAt: Date.UTC(2026, 0, 2) },
+      { id: "newest", name: "notes.md", text: "newest text", updatedAt: Date.UTC(2026, 0, 3) },
+    ]);
+    await page.waitForSelector("#recovery:not([hidden])");
+    expect(await page.textContent("#recovery-details")).toMatch(/^notes\.md · /);
+
+    await page.click("#recover-draft");
+    await expect.poll(() => page.textContent("#recovery-details")).toMatch(/^plan · /);
+    expect(await editorText(page)).toBe("newest text");
+    expect(await page.textContent("#filename")).toBe("notes-recovered.md");
+    expect(await page.textContent("#status")).toBe("Unsaved changes");
+    expect(await calls(page)).toContain("new_document");
+    const id = await pageId(page);
+    expect((await drafts(page)).map((draft) => draft.id).sort()).toEqual([id, "older"].sort());
+
+    // The second restore asks first: the restored text is unsaved.
+    await page.click("#recover-draft");
+    await page.click('#unsaved button[value="discard"]');
+    await page.waitForSelector("#recovery", { state: "hidden" });
+    expect(await page.textContent("#filename")).toBe("plan-recovered.md");
+    expect((await drafts(page)).map((draft) => draft.id)).toEqual([id]);
+  });
+
+  test("a failing write during Restore keeps the old draft and shows the sentence", async () => {
+    const page = await openWriter(harness);
+    await withOldDrafts(page, [{ id: "old", name: "kept.md", text: "old text", updatedAt: Date.now() }]);
+    await page.waitForSelector("#recovery:not([hidden])");
+    await page.evaluate(() => {
+      IDBObjectStore.prototype.put = () => { throw new DOMException("Storage is full.", "QuotaExceededError"); };
+    });
+    await page.click("#recover-draft");
+    await expect.poll(() => page.textContent("#error")).toBe(UNAVAILABLE);
+    expect(await editorText(page)).toBe("old text");
+    expect(await drafts(page)).toMatchObject([{ id: "old", text: "old text" }]);
+  });
+
+  test("Later hides the banner and the same draft is offered at the next start", async () => {
+    const page = await openWriter(harness);
+    await withOldDrafts(page, [{ id: "later", name: "later.md", text: "t", updatedAt: Date.now() }]);
+    await page.click("#recovery-later");
+    expect(await page.isHidden("#recovery")).toBe(true);
+    await page.reload();
+    await page.waitForSelector("#recovery:not([hidden])");
+    expect(await page.textContent("#recovery-details")).toMatch(/^later\.md · /);
+  });
+});
+
+describe("closing the window", () => {
+  test("unsaved changes ask first; once allowed, the draft goes, the caret is kept, and the program ends", async () => {
+    const page = await openWriter(harness, { desktop: true, answers: { document_changed: false, close_app: null } });
+    await page.click("#open");
+    await answer(page, "open_document", { value: opened("close.md", "line one\nline two") });
+    await typeAtEnd(page, "!");
+    await page.waitForTimeout(1000);
+    expect(await drafts(page)).toHaveLength(1);
+
+    await emit(page, "request-close");
+    await page.click('#unsaved button[value="cancel"]');
+    await page.waitForTimeout(200);
+    expect(await calls(page)).not.toContain("close_app");
+
+    await emit(page, "request-close");
+    await page.click('#unsaved button[value="discard"]');
+    await expect.poll(() => calls(page)).toContain("close_app");
+    expect(await drafts(page)).toEqual([]);
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("quorvalex-writer-resume-v1")!));
+    expect(stored.items[0]).toMatchObject({ documentId: "a".repeat(64), line: 2, column: 10 });
+  });
+});
