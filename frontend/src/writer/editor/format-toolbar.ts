@@ -10,7 +10,7 @@ function buttonTitle(button: FormatButton, isMac: boolean): string {
 }
 
 /** Puts the format buttons as the first child of the Writer tools bar. */
-export function setupFormatToolbar(view: EditorView, bar: HTMLElement): HTMLDivElement {
+export function setupFormatToolbar(view: EditorView, bar: HTMLElement): void {
   const isMac = navigator.platform.includes("Mac");
   const group = document.createElement("div");
   group.className = "writer-formatting";
@@ -26,7 +26,6 @@ export function setupFormatToolbar(view: EditorView, bar: HTMLElement): HTMLDivE
     group.append(element);
   }
   bar.prepend(group);
-  return group;
 }
 
 /** The format shortcuts, ahead of every other binding. */

@@ -16,10 +16,9 @@ function historyButton(view: EditorView, label: string, command: (view: EditorVi
 }
 
 /** Appends the Undo and Redo group to the Writer tools bar. */
-export function setupHistoryButtons(view: EditorView, bar: HTMLElement): HTMLDivElement {
+export function setupHistoryButtons(view: EditorView, bar: HTMLElement): void {
   const group = document.createElement("div");
   group.className = "writer-history";
   group.append(historyButton(view, "Undo", undo), historyButton(view, "Redo", redo));
   bar.append(group);
-  return group;
 }
