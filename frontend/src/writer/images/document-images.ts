@@ -5,6 +5,7 @@ import type { StateInline, Token } from "markdown-it";
 import imageRule from "markdown-it/lib/rules_inline/image.mjs";
 import { invokeCommand, isDesktop } from "../../shell/bridge";
 import { createMarkdown } from "../markdown-factory";
+import { imageAltText } from "./image-alt-text";
 import { imageBytesToDataUrl } from "./image-data-url";
 import type { ImageMap } from "../preview/preview-messages";
 
@@ -82,8 +83,8 @@ function quotedTitle(title: string): string {
   return ` "${title.replace(/\\/g, "\\\\").replace(/"/g, "&quot;")}"`;
 }
 
-function inlineImage(md: MarkdownIt, token: Token, url: string): string {
-  const alt = md.renderer.renderInlineAsText(token.children ?? [], md.options, {});
+function inlineImage(token: Token, url: string): string {
+  const alt = imageAltText(token.children ?? []);
   const title = token.attrGet("title");
   return `![${escapedAlt(alt)}](${url}${title ? quotedTitle(title) : ""})`;
 }
@@ -144,7 +145,7 @@ export async function inlineDocumentImages(text: string): Promise<string> {
     for (const image of imagesIn(md, token.content, env)) {
       const url = images[image.token.attrGet("src") ?? ""];
       if (url === undefined) continue;
-      replacements.push({ from: runStart + image.from, to: runStart + image.to, text: inlineImage(md, image.token, url) });
+      replacements.push({ from: runStart + image.from, to: runStart + image.to, text: inlineImage(image.token, url) });
     }
   }
   let result = text;

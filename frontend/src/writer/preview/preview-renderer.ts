@@ -5,6 +5,7 @@ import type MarkdownIt from "markdown-it";
 import type { Token } from "markdown-it";
 import type { RendererRule } from "markdown-it";
 import { checkEmbeddedImage } from "../embedded-image";
+import { imageAltText } from "../images/image-alt-text";
 import { createMarkdown } from "../markdown-factory";
 import { headingAnchors, headingText, sourcePageId } from "./heading-ids";
 import { formulaKey, type FormulaMap } from "./formula-key";
@@ -106,9 +107,9 @@ export class PreviewRenderer {
       return link(tokens, idx, options, env, self);
     };
 
-    rules.image = (tokens, idx, options, env, self) => {
+    rules.image = (tokens, idx) => {
       const token = tokens[idx]!;
-      const alt = self.renderInlineAsText(token.children ?? [], options, env);
+      const alt = imageAltText(token.children ?? []);
       const src = imageSource(token.attrGet("src") ?? "", this.inputs.images);
       if (src === null) {
         return `<span class="image-placeholder">[Image unavailable: ${escapeHtml(alt)} — check its path or insert a PNG/JPEG]</span>`;

@@ -24,8 +24,6 @@ function inPage<R, A>(body: (f: Fixture, arg: A) => R | Promise<R>, arg?: A): Pr
   );
 }
 
-const block = (line: number, text: string) => ({ line, html: `<p data-source-line="1">${text}</p>\n` });
-
 test("a reply from before a view-mode switch is dropped and the next request renders", async () => {
   const result = await inPage(async (f) => {
     f.pipeline.schedulePreview();

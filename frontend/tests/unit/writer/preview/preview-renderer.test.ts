@@ -89,3 +89,8 @@ describe("preview blocks", () => {
     });
   });
 });
+
+test("an image description keeps escaped characters and code", () => {
+  const html = render("![a \\] b `c`](x.png)")[0]!.html;
+  expect(html).toContain("[Image unavailable: a ] b c — check");
+});
