@@ -38,9 +38,9 @@ Answer chosen_paths(GtkFileChooser* chooser) {
 void open_chooser(const DialogRequest& request, GtkWindow* parent, std::function<void(Outcome)> done) {
   if (!gdk_display_get_default()) return done({std::nullopt, "no display is available for a file chooser"});
   const bool saving = request.kind == DialogKind::save_file;
+  const char* accept = saving ? "_Save" : request.kind == DialogKind::pick_folder ? "_Select" : "_Open";
   GtkWidget* dialog = gtk_file_chooser_dialog_new(nullptr, parent, action_for(request.kind), "_Cancel",
-                                                  GTK_RESPONSE_CANCEL, saving ? "_Save" : "_Open",
-                                                  GTK_RESPONSE_ACCEPT, nullptr);
+                                                  GTK_RESPONSE_CANCEL, accept, GTK_RESPONSE_ACCEPT, nullptr);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_window_set_modal(GTK_WINDOW(dialog), parent != nullptr);
   gtk_file_chooser_set_local_only(chooser, TRUE);
@@ -55,7 +55,10 @@ void open_chooser(const DialogRequest& request, GtkWindow* parent, std::function
   g_signal_connect_data(
       dialog, "response",
       G_CALLBACK(+[](GtkDialog* self, gint response, gpointer data) {
-        auto& finish = *static_cast<std::function<void(Outcome)>*>(data);
+        // Taken out first: destroying the dialog frees what `data` points to.
+        std::function<void(Outcome)> finish;
+        finish.swap(*static_cast<std::function<void(Outcome)>*>(data));
+        if (!finish) return;
         Answer answer = response == GTK_RESPONSE_ACCEPT ? chosen_paths(GTK_FILE_CHOOSER(self)) : std::nullopt;
         gtk_widget_destroy(GTK_WIDGET(self));
         finish({std::move(answer), {}});
