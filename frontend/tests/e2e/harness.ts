@@ -348,7 +348,7 @@ export async function startApp(options: AppOptions = {}): Promise<App> {
       async stop() {
         await driver.call("DELETE", `/session/${driver.session}`).catch(() => undefined);
         await shutdown(processes);
-        await rm(home, { recursive: true, force: true });
+        await rm(home, { recursive: true, force: true, maxRetries: 5 });
       },
     };
     return app;
@@ -365,7 +365,7 @@ export async function startApp(options: AppOptions = {}): Promise<App> {
       }
     }
     await shutdown(processes);
-    await rm(home, { recursive: true, force: true });
+    await rm(home, { recursive: true, force: true, maxRetries: 5 });
     throw error;
   }
 }

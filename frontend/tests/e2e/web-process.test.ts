@@ -1,0 +1,42 @@
+// A web process that dies must not leave a window that nobody can close.
+import { readdir, readFile } from "node:fs/promises";
+import { afterAll, beforeAll, expect, test } from "vitest";
+import { startApp, waitFor, type App } from "./harness";
+
+let app: App;
+beforeAll(async () => {
+  app = await startApp();
+});
+afterAll(async () => {
+  await app?.stop();
+});
+
+async function webProcessOf(pid: number): Promise<number | undefined> {
+  for (const entry of await readdir("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    const stat = await readFile(`/proc/${entry}/stat`, "utf8").catch(() => "");
+    const close = stat.lastIndexOf(")");
+    if (close < 0) continue;
+    const name = stat.slice(stat.indexOf("(") + 1, close);
+    const parent = Number(stat.slice(close + 2).split(" ")[1]);
+    if (parent === pid && name.startsWith("WebKitWebProc")) return Number(entry);
+  }
+  return undefined;
+}
+
+test("after its web process is killed the page is reloaded and the window can still be closed", async () => {
+  // The driver drops its session when the page crashes, so from here on only
+  // the window system and the process are watched.
+  const pid = await app.pid();
+  const first = await waitFor(() => webProcessOf(pid), "the web process");
+  process.kill(first, "SIGKILL");
+  await waitFor(async () => {
+    const now = await webProcessOf(pid);
+    return now !== undefined && now !== first;
+  }, "a new web process for the reloaded page");
+  await new Promise((done) => setTimeout(done, 1000));
+  const [main] = await app.windows();
+  expect(main).toBeDefined();
+  await app.requestClose(main!.id);
+  expect(await waitFor(() => app.exitStatus().then((status) => (status === null ? undefined : status)), "the exit")).toBe(0);
+});
