@@ -1,0 +1,87 @@
+// The live preview in the real program: a document opened from disk shows its relative
+// image, its table and its formula in Split view, and a clicked web link leaves through
+// xdg-open (a fake one, first on PATH, that records how it was started).
+import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, expect, test } from "vitest";
+import { startFakePortal, type FakePortal } from "./fake-portal";
+import { startApp, waitFor, type App } from "./harness";
+
+// 1 × 1 PNG.
+const DOT = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==",
+  "base64",
+);
+
+let app: App;
+let portal: FakePortal;
+let files: string;
+let opened: string;
+
+beforeAll(async () => {
+  files = await mkdtemp(join(tmpdir(), "quorvalex-preview-"));
+  const tools = join(files, "bin");
+  opened = join(files, "xdg-open.args");
+  await mkdir(tools);
+  await writeFile(
+    join(tools, "xdg-open"),
+    `#!/bin/sh\nprintf '%s\\n' "$#" "$@" > '${opened}.tmp'\nmv '${opened}.tmp' '${opened}'\nsleep 5\n`,
+  );
+  await chmod(join(tools, "xdg-open"), 0o755);
+  app = await startApp({
+    beforeLaunch: async (env) => {
+      env.PATH = `${tools}:${env.PATH}`;
+      portal = await startFakePortal(env);
+    },
+  });
+});
+afterAll(async () => {
+  await app?.stop();
+  await portal?.stop();
+  await rm(files, { recursive: true, force: true });
+});
+
+test("Split view shows the relative image, the table and the formula; a web link reaches xdg-open", async () => {
+  const doc = join(files, "doc", "notes.md");
+  await mkdir(join(files, "doc", "images"), { recursive: true });
+  await writeFile(join(files, "doc", "images", "dot.png"), DOT);
+  await writeFile(
+    doc,
+    "# Notes\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\nArea $x^2$.\n\n![dot](images/dot.png)\n\n[site](<HTTPS://Example.com:443/a b>)\n",
+  );
+  await portal.answer([doc]);
+  await app.click("#open");
+  await waitFor(() => app.execute<boolean>(() => document.getElementById("filename")?.textContent === "notes.md"), "the document");
+  await app.click('.modes button[data-mode="split"]');
+
+  const shown = await waitFor(
+    () =>
+      app.execute<false | Record<string, unknown>>(() => {
+        const preview = document.getElementById("preview")!;
+        const img = preview.querySelector("img");
+        const svg = preview.querySelector("svg");
+        // The image loads lazily; wait until it has been decoded.
+        if (!img || !svg || !img.complete || img.naturalWidth === 0) return false;
+        return {
+          image: img.getAttribute("src")?.slice(0, 22),
+          imageWidth: img.naturalWidth,
+          cell: preview.querySelector("td")?.textContent,
+          formulaWidth: svg.getBoundingClientRect().width > 0,
+          visible: !preview.hidden,
+        };
+      }),
+    "the rendered preview",
+    30_000,
+  );
+  expect(shown).toEqual({ image: "data:image/png;base64,", imageWidth: 1, cell: "1", formulaWidth: true, visible: true });
+  await app.screenshot("writer-preview-split");
+
+  await app.click("#preview a");
+  const args = await waitFor(() => readFile(opened, "utf8"), "xdg-open to start");
+  expect(args).toBe("1\nhttps://example.com/a%20b\n");
+  await waitFor(
+    () => app.execute<boolean>(() => document.getElementById("status")?.textContent === "Opened link in your default browser."),
+    "the status line",
+  );
+});
