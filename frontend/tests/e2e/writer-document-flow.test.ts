@@ -1,0 +1,149 @@
+// The Writer's document flow on the real program: files from the command line and a
+// second launch, saving in place, the external-change banner, recovery after a forced
+// end, and the close question.
+import { cp, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { startFakePortal, type FakePortal } from "./fake-portal";
+import { startApp, waitFor, type App } from "./harness";
+
+let files: string;
+beforeAll(async () => { files = await mkdtemp(join(tmpdir(), "quorvalex-flow-")); });
+afterAll(async () => { await rm(files, { recursive: true, force: true }); });
+
+const editorText = (app: App) =>
+  app.execute<string>(() => [...document.querySelectorAll(".cm-line")].map((line) => line.textContent).join("\n"));
+const textOf = (app: App, id: string) => app.execute<string>((id: string) => document.getElementById(id)?.textContent ?? "", id);
+const shown = (app: App, id: string) => app.execute<boolean>((id: string) => document.getElementById(id)?.hidden === false, id);
+const dialogOpen = (app: App) => app.execute<boolean>(() => document.querySelector<HTMLDialogElement>("#unsaved")!.open);
+
+/** Types at the end of the editor text, through the editing road the input method uses. */
+async function typeAtEnd(app: App, text: string): Promise<void> {
+  await app.execute((text: string) => {
+    const content = document.querySelector<HTMLElement>(".cm-content")!;
+    content.focus();
+    const selection = getSelection()!;
+    selection.selectAllChildren(content);
+    selection.collapseToEnd();
+    return new Promise<void>((done) => requestAnimationFrame(() => {
+      document.execCommand("insertText", false, text);
+      done();
+    }));
+  }, text);
+}
+
+/** The key-down of Ctrl+S, as the page's shortcut listener receives it. */
+async function pressSave(app: App): Promise<void> {
+  await app.execute(() => {
+    document.querySelector<HTMLElement>(".cm-content")!.dispatchEvent(
+      new KeyboardEvent("keydown", { key: "s", code: "KeyS", ctrlKey: true, bubbles: true, cancelable: true }),
+    );
+  });
+}
+
+describe("one running program", () => {
+  let app: App;
+  let portal: FakePortal;
+  let notes: string;
+
+  beforeAll(async () => {
+    notes = join(files, "notes.md");
+    await writeFile(notes, "# Notes\nfirst line\n");
+    app = await startApp({
+      args: [notes],
+      beforeLaunch: async (env) => { portal = await startFakePortal(env); },
+    });
+  });
+  afterAll(async () => {
+    await app?.stop();
+    await portal?.stop();
+  });
+
+  test("a file named on the command line opens in the Writer", async () => {
+    await waitFor(async () => (await textOf(app, "filename")) === "notes.md", "notes.md to open");
+    expect(await editorText(app)).toBe("# Notes\nfirst line\n");
+    expect(await textOf(app, "status")).toBe("Saved on your device");
+  });
+
+  test("Mod-S saves the file in place without a dialog", async () => {
+    await typeAtEnd(app, "added");
+    await waitFor(async () => (await textOf(app, "status")) === "Unsaved changes", "the edit to show");
+    await pressSave(app);
+    await waitFor(async () => (await readFile(notes, "utf8")) === "# Notes\nfirst line\nadded", "the save");
+    await waitFor(async () => (await textOf(app, "status")) === "Saved on your device", "the saved status");
+    expect(await portal.requests()).toEqual([]);
+  });
+
+  test("a rewrite from outside shows the banner within 3 seconds; Reload of a clean document asks nothing", async () => {
+    await writeFile(notes, "# Notes\nrewritten elsewhere\n");
+    const started = Date.now();
+    await waitFor(() => shown(app, "external"), "the external-change banner", 3000);
+    expect(Date.now() - started).toBeLessThan(3200);
+    await app.click("#reload");
+    await waitFor(async () => (await editorText(app)) === "# Notes\nrewritten elsewhere\n", "the reload");
+    expect(await dialogOpen(app)).toBe(false);
+    expect(await shown(app, "external")).toBe(false);
+  });
+
+  test("a second launch with another file, after the unsaved-changes question, opens it", async () => {
+    const other = join(files, "other.md");
+    await writeFile(other, "other text");
+    await typeAtEnd(app, "unsaved");
+    const second = app.spawn([other]);
+    expect((await second.exited).code).toBe(0);
+    await waitFor(() => dialogOpen(app), "the unsaved-changes question");
+    await app.click('#unsaved button[value="discard"]');
+    await waitFor(async () => (await textOf(app, "filename")) === "other.md", "other.md to open");
+    expect(await editorText(app)).toBe("other text");
+    expect((await app.windows()).length).toBe(1);
+  });
+
+  test("closing with unsaved changes asks first; Cancel keeps the window, Discard ends the program", async () => {
+    await typeAtEnd(app, "!");
+    const [main] = await app.windows();
+    await app.requestClose(main!.id);
+    await waitFor(() => dialogOpen(app), "the close question");
+    await app.click('#unsaved button[value="cancel"]');
+    await new Promise((done) => setTimeout(done, 500));
+    expect(await app.exitStatus()).toBeNull();
+    expect(await editorText(app)).toBe("other text!");
+
+    await app.requestClose(main!.id);
+    await waitFor(() => dialogOpen(app), "the close question again");
+    await app.click('#unsaved button[value="discard"]');
+    expect(await waitFor(() => app.exitStatus().then((status) => status ?? undefined), "the program to end")).toBe(0);
+  });
+});
+
+describe("after a forced end", () => {
+  test("the next start offers the draft, and Restore brings the text back unsaved", async () => {
+    const first = await startApp();
+    let second: App | undefined;
+    const kept = await mkdtemp(join(tmpdir(), "quorvalex-storage-"));
+    try {
+      await typeAtEnd(first, "rescue me");
+      // The idle checkpoint comes 800 ms after the last key.
+      await new Promise((done) => setTimeout(done, 1500));
+      process.kill(await first.pid(), "SIGKILL");
+      await new Promise((done) => setTimeout(done, 1000));
+      for (const dir of [".local/share", ".cache"]) await cp(join(first.home, dir), join(kept, dir), { recursive: true });
+
+      second = await startApp({
+        beforeLaunch: async (env) => {
+          for (const dir of [".local/share", ".cache"]) await cp(join(kept, dir), join(env.HOME!, dir), { recursive: true });
+        },
+      });
+      await waitFor(() => shown(second!, "recovery"), "the recovery banner");
+      expect(await textOf(second, "recovery-details")).toMatch(/^Untitled\.md · /);
+      await second.click("#recover-draft");
+      await waitFor(async () => (await textOf(second!, "filename")) === "Untitled-recovered.md", "the restored draft");
+      expect(await editorText(second)).toMatch(/rescue me$/);
+      expect(await textOf(second, "status")).toBe("Unsaved changes");
+    } finally {
+      await second?.stop();
+      await first.stop();
+      await rm(kept, { recursive: true, force: true });
+    }
+  });
+});
