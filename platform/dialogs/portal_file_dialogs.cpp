@@ -179,6 +179,8 @@ std::vector<std::filesystem::path> local_paths(GVariant* results) {
 PortalFileDialogs::PortalFileDialogs(std::function<GtkWindow*()> main_window) : main_window_(std::move(main_window)) {}
 
 std::optional<std::vector<std::filesystem::path>> PortalFileDialogs::show(const DialogRequest& request) {
+  // Waiting here would freeze the window, and the parent handle needs this thread.
+  if (on_ui_thread()) throw DialogUnavailable("a portal dialog cannot be awaited on the UI thread");
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (!bus) throw PortalUnavailable(take_message(error));
@@ -198,7 +200,7 @@ std::optional<std::vector<std::filesystem::path>> PortalFileDialogs::show(const 
   auto subscription = std::make_unique<Subscription>(bus, request_path(bus, token), &response);
   Subscription portal_gone(bus, &response);
 
-  const bool parented = request.parented && main_window_ && !on_ui_thread();
+  const bool parented = request.parented && main_window_;
   std::string parent;
   if (parented) {
     auto handle = ask_ui_thread<std::string>([main_window = main_window_](std::function<void(std::string)> done) {

@@ -196,6 +196,16 @@ TEST_F(PortalFileDialogs, WithoutAPortalTheCallerIsToldToFallBack) {
   EXPECT_THROW(dialogs.pick_file(kMarkdown), dialogs::PortalUnavailable);
 }
 
+TEST_F(PortalFileDialogs, AwaitingOnTheUiThreadIsRefusedBeforeAnythingIsAsked) {
+  FakePortal portal({R"({"paths": ["/x.md"]})"});
+  ASSERT_TRUE(portal.ready());
+  dialogs::PortalFileDialogs dialogs;
+  ASSERT_TRUE(g_main_context_acquire(nullptr));
+  EXPECT_THROW(dialogs.pick_file(kMarkdown), dialogs::DialogUnavailable);
+  g_main_context_release(nullptr);
+  EXPECT_TRUE(portal.requests().empty());
+}
+
 TEST_F(PortalFileDialogs, AnOldPortalCannotPickFolders) {
   FakePortal portal({}, "2");
   ASSERT_TRUE(portal.ready());
