@@ -14,6 +14,7 @@
 #include "app/page_calls.hpp"
 #include "conversion/output_directory.hpp"
 #include "dialogs/desktop_file_dialogs.hpp"
+#include "gtk/desktop_color_scheme.hpp"
 #include "gtk/main_loop.hpp"
 #include "gtk/opener.hpp"
 #include "gtk/single_instance.hpp"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     return fail_to_start(std::string("the window system could not be started: cannot open display ") +
                          (display && *display ? display : "(none set)"));
   }
+  follow_desktop_color_scheme();
 
   auto loop = std::make_shared<MainLoop>();
   services.app = loop;
