@@ -1,6 +1,7 @@
 // Formulas of the preview as SVG: collected from the text, converted by MathJax and kept in
 // a small cache. Loaded by the preview worker only when a text first holds a dollar sign.
 import type MarkdownIt from "markdown-it";
+import type { Token } from "markdown-it";
 import { createMarkdown } from "../markdown-factory";
 import { formulaKey, type FormulaMap, type FormulaPair, type RenderedFormula } from "./formula-key";
 import { createTexToSvg, type TexToSvg } from "./mathjax-svg";
@@ -22,12 +23,17 @@ const cache = new Map<string, RenderedFormula>();
 /** The distinct formulas of `text`, in order of first appearance, at most 128. */
 export function equationsIn(text: string): FormulaPair[] {
   parser ??= createMarkdown({ math: true });
+  return equationsInTokens(parser.parse(text, {}));
+}
+
+/** The same for a text already parsed with the math plugin (the preview's own parse). */
+export function equationsInTokens(tokens: readonly Token[]): FormulaPair[] {
   const pairs = new Map<string, FormulaPair>();
   const record = (tex: string, display: boolean) => {
     const key = formulaKey(tex, display);
     if (!pairs.has(key)) pairs.set(key, [tex, display]);
   };
-  for (const token of parser.parse(text, {})) {
+  for (const token of tokens) {
     if (token.type === "math_block") record(token.content, true);
     for (const child of token.children ?? []) {
       if (child.type === "math_inline") record(child.content, false);

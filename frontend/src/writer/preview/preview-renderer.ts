@@ -18,6 +18,12 @@ interface RenderEnv {
   sourceIds: Set<string>;
 }
 
+/** A text parsed once per message: its formulas are read from the same tokens. */
+export interface ParsedText {
+  tokens: Token[];
+  env: RenderEnv;
+}
+
 /** What one message renders with. */
 interface MessageInputs {
   formulas: FormulaMap;
@@ -63,16 +69,16 @@ export class PreviewRenderer {
     this.installRules();
   }
 
-  /** The parser, for the mathematics chunk, so both read formulas alike. */
-  get parser(): MarkdownIt {
-    return this.md;
+  /** The token stream of `text`, rendered later by `render`. */
+  parse(text: string): ParsedText {
+    const env: RenderEnv = { blockOffset: 0, sourceIds: new Set() };
+    return { tokens: this.md.parse(text, env), env };
   }
 
-  /** Renders every top-level block of `text`. */
-  render(text: string, formulas: FormulaMap, images: ImageMap): PreviewBlock[] {
+  /** Renders every top-level block of a parsed text. */
+  render(parsed: ParsedText, formulas: FormulaMap, images: ImageMap): PreviewBlock[] {
     this.inputs = { formulas, images };
-    const env: RenderEnv = { blockOffset: 0, sourceIds: new Set() };
-    const tokens = this.md.parse(text, env);
+    const { tokens, env } = parsed;
     const blocks: PreviewBlock[] = [];
     let depth = 0;
     let start = 0;

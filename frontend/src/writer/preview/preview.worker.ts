@@ -2,8 +2,8 @@
 import { checkConversionBudget } from "../conversion-budget";
 import type { FormulaMap } from "./formula-key";
 import { outlineHeadings } from "./outline-headings";
-import type { PreviewReply, PreviewRequest } from "./preview-messages";
-import { PreviewRenderer } from "./preview-renderer";
+import type { PreviewBlock, PreviewReply, PreviewRequest } from "./preview-messages";
+import { PreviewRenderer, type ParsedText } from "./preview-renderer";
 
 type MathChunk = typeof import("./math-preview");
 
@@ -19,12 +19,11 @@ function withinBudget(text: string): boolean {
   }
 }
 
-async function formulasFor(text: string): Promise<FormulaMap> {
-  if (!withinBudget(text)) return new Map();
+async function formulasFor(parsed: ParsedText): Promise<FormulaMap> {
   try {
     mathChunk ??= import("./math-preview");
     const chunk = await mathChunk;
-    return chunk.renderPreviewMath(text, chunk.equationsIn(text));
+    return chunk.renderPreviewMath("", chunk.equationsInTokens(parsed.tokens));
   } catch {
     // A chunk that failed to load may load next time.
     mathChunk = undefined;
@@ -34,12 +33,15 @@ async function formulasFor(text: string): Promise<FormulaMap> {
 
 async function answer(request: PreviewRequest): Promise<PreviewReply> {
   const { revision, text } = request;
-  let preview = request.preview === true;
-  const formulas = preview && text.includes("$") ? await formulasFor(text) : new Map();
-  const images = request.images ?? Object.create(null);
   const headings = outlineHeadings(text);
-  if (preview && !withinBudget(text)) preview = false;
-  const blocks = preview ? renderer.render(text, formulas, images) : null;
+  // The budget runs before any parse, so an oversized text costs nothing more.
+  const preview = request.preview === true && withinBudget(text);
+  let blocks: PreviewBlock[] | null = null;
+  if (preview) {
+    const parsed = renderer.parse(text);
+    const formulas = text.includes("$") ? await formulasFor(parsed) : new Map();
+    blocks = renderer.render(parsed, formulas, request.images ?? Object.create(null));
+  }
   return { revision, headings, blocks, characters: text.length };
 }
 

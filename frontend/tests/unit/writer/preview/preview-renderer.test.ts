@@ -9,7 +9,7 @@ const PNG =
 
 const renderer = new PreviewRenderer();
 const render = (text: string, images: Record<string, string> = {}, formulas = new Map()) =>
-  renderer.render(text, formulas, Object.assign(Object.create(null), images));
+  renderer.render(renderer.parse(text), formulas, Object.assign(Object.create(null), images));
 
 describe("heading ids", () => {
   test.each([

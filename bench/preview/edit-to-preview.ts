@@ -1,0 +1,107 @@
+// Types into the editor of a Writer page in Split view and times each edit until the
+// preview shows it: the 180 ms coalescing delay, the worker's parse, render and
+// mathematics, and the patch of the preview's DOM.
+import type { Page } from "playwright-core";
+import { startHarness } from "../../frontend/tests/browser/harness";
+
+const sizes = [
+  { label: "100 KiB", bytes: 100 * 1024 },
+  // Just inside the 1 MiB text budget, so the preview renders rather than pausing.
+  { label: "1 MiB", bytes: 1024 * 1024 - 4096 },
+];
+const FORMULAS = 200;
+const DELAY_MS = 180;
+
+async function setUp(page: Page, bytes: number): Promise<number> {
+  return page.evaluate(async ({ bytes, formulas }) => {
+    document.body.innerHTML = `
+      <p id="status"></p><div id="error" hidden></div>
+      <div class="modes"><button data-mode="source"></button><button data-mode="split"></button><button data-mode="read"></button></div>
+      <nav id="outline"></nav>
+      <div id="panes" style="display:flex;height:700px">
+        <section id="editor" style="flex:1;overflow:auto"></section>
+        <article id="preview" class="preview-pane" style="flex:1;overflow:auto" hidden></article>
+      </div>
+      <span id="count"></span><span id="preview-status"></span>`;
+    const section = (n: number, formula: boolean) =>
+      [
+        `## Section ${n}`, "",
+        `Paragraph ${n} with *emphasis*, **strong text**, \`code\` and a [link](https://example.org/${n}).` +
+          (formula ? ` Inline $a_{${n % 100}} + \\frac{${n % 100}}{x^2}$ here.` : ""),
+        "Another sentence follows so that the paragraph wraps over more than one line in the pane.", "",
+        `- item ${n}`, `- item ${n + 1}`, "",
+        `| a | b |`, `| --- | --- |`, `| ${n} | ${n * 2} |`, "", "",
+      ].join("\n");
+    const parts: string[] = [];
+    let length = 0;
+    for (let n = 1; length < bytes; n++) {
+      const s = section(n, false);
+      parts.push(s);
+      length += s.length;
+    }
+    // Spread the formulas evenly over the document.
+    const step = Math.max(1, Math.floor(parts.length / formulas));
+    for (let i = 0, placed = 0; i < parts.length && placed < formulas; i += step, placed++) parts[i] = section(i + 1, true);
+    const text = parts.join("").slice(0, bytes);
+
+    const { createMarkdownEditor } = await load("/src/writer/editor/markdown-editor.ts");
+    const { attachEditor } = await load("/src/writer/document/document-state.ts");
+    const { setupPreview } = await load("/src/writer/preview/preview-pipeline.ts");
+    const editor = createMarkdownEditor(document.getElementById("editor")!, text, () => pipeline.noteChange(), () => {});
+    attachEditor(editor);
+    const worker = new Worker("/src/writer/preview/preview.worker.ts", { type: "module" });
+    const pipeline = setupPreview({ worker, view: editor.view, jump: () => {}, showError: (e: unknown) => console.error(e) });
+    const preview = document.getElementById("preview")!;
+    const patched = () =>
+      new Promise<number>((resolve) => {
+        const observer = new MutationObserver(() => {
+          observer.disconnect();
+          requestAnimationFrame(() => resolve(performance.now()));
+        });
+        // Only the patch itself: nodes replaced inside the preview.
+        observer.observe(preview, { childList: true, subtree: true });
+      });
+    const started = performance.now();
+    pipeline.setViewMode("split");
+    // The first render also loads the mathematics chunk.
+    while (!preview.querySelector("svg")) await new Promise((r) => setTimeout(r, 5));
+    const w = window as unknown as { edit(): Promise<number> };
+    const caret = text.indexOf("Another sentence", Math.floor(text.length / 2));
+    let typed = 0;
+    w.edit = async () => {
+      const shown = patched();
+      const start = performance.now();
+      editor.view.dispatch({ changes: { from: caret + typed, insert: "x" }, userEvent: "input.type" });
+      typed++;
+      return (await shown) - start;
+    };
+    return performance.now() - started;
+  }, { bytes, formulas: FORMULAS });
+}
+
+function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[sorted.length >> 1] ?? NaN;
+}
+
+export async function main(args: string[]): Promise<void> {
+  const edits = Number(args[0] ?? 12);
+  const harness = await startHarness();
+  try {
+    console.log(`edit to patched preview, ${edits} edits per document, ${FORMULAS} formulas (includes the ${DELAY_MS} ms coalescing delay)`);
+    for (const size of sizes) {
+      const page = await harness.open();
+      const first = await setUp(page, size.bytes);
+      const samples: number[] = [];
+      for (let i = 0; i < edits; i++) samples.push(await page.evaluate(() => (window as unknown as { edit(): Promise<number> }).edit()));
+      const work = samples.map((ms) => ms - DELAY_MS);
+      console.log(
+        `${size.label.padEnd(8)} first render ${first.toFixed(0)} ms · edit median ${median(samples).toFixed(0)} ms` +
+          ` (after the delay ${median(work).toFixed(0)} ms), worst ${Math.max(...samples).toFixed(0)} ms`,
+      );
+      await page.close();
+    }
+  } finally {
+    await harness.close();
+  }
+}
