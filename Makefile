@@ -15,8 +15,14 @@ APT_PACKAGES := build-essential pkg-config cmake \
 
 all: build
 
+# A Node.js that brings its own npm (not from Debian) conflicts with Debian's npm: an
+# installed node and npm count as present.
 deps:
 	@missing=""; for p in $(APT_PACKAGES); do \
+	  case $$p in \
+	    nodejs) command -v node >/dev/null 2>&1 && continue;; \
+	    npm) command -v npm >/dev/null 2>&1 && continue;; \
+	  esac; \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \

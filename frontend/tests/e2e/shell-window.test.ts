@@ -3,8 +3,7 @@
 import { createHash } from "node:crypto";
 import { createServer, type Server } from "node:http";
 import { once } from "node:events";
-import { mkdtemp, readFile, readdir } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { readFile, readdir } from "node:fs/promises";
 import { join, relative } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { buildDir, startApp, waitFor, type App } from "./harness";
@@ -16,11 +15,11 @@ const policy =
   "object-src 'none'; frame-src 'none'; base-uri 'none'";
 
 let app: App;
-let files: string;
 
 beforeAll(async () => {
-  files = await mkdtemp(join(tmpdir(), "quorvalex-files-"));
-  app = await startApp({ args: [join(files, "first.md"), "--verbose", join(files, "paper.pdf")] });
+  // No file arguments: the page's open-request poller takes queued files at
+  // once (the Writer's own tests follow a file through it).
+  app = await startApp({ args: ["--verbose"] });
 });
 afterAll(async () => {
   await app?.stop();
@@ -126,10 +125,8 @@ describe("the window and its page", () => {
 });
 
 describe("the command bridge", () => {
-  test("pending_open answers the oldest supported file of the command line, and keeps it", async () => {
-    const first = await app.invoke("pending_open", {});
-    expect(first).toEqual({ ok: true, value: { id: 1, name: "first.md" } });
-    expect(await app.invoke("pending_open", {})).toEqual(first);
+  test("pending_open answers", async () => {
+    expect(await app.invoke("pending_open", {})).toEqual({ ok: true, value: null });
   });
 
   test.each(["close_App", "CLOSE_APP", "no_such_command", ""])("the unknown name %j fails with its sentence", async (name) => {
@@ -154,17 +151,17 @@ describe("the command bridge", () => {
 });
 
 describe("the single instance and the close protocol", () => {
-  test("a second launch hands its file over, ends with 0 within 2 s and opens no window", async () => {
+  test("a second launch ends with 0 within 2 s, opens no window and reaches the first as request-open", async () => {
     await app.record("request-open");
     const startedAt = Date.now();
-    const second = app.spawn([join(files, "second.md")], { cwd: files });
+    const second = app.spawn([]);
     const { code } = await second.exited;
     expect(Date.now() - startedAt).toBeLessThan(2000);
     expect(code).toBe(0);
-    await waitFor(async () => (await app.events("request-open")).length >= 1, "request-open");
+    expect(second.stderr()).toBe("");
+    await waitFor(async () => (await app.events("request-open")).length === 1, "request-open");
+    expect(await app.events("request-open")).toEqual([null]);
     expect((await app.windows()).map((w) => w.name)).toEqual([windowTitle]);
-    // The first file is still the oldest request; the second one queued behind it.
-    expect(await app.invoke("pending_open", {})).toEqual({ ok: true, value: { id: 1, name: "first.md" } });
   });
 
   test("close requests leave the window open; the page ends the program with close_app and status 0", async () => {
