@@ -79,16 +79,16 @@ std::string bridge_script(const std::string& token) {
   return script;
 }
 
-bool parse_bridge_message(const std::string& text, BridgeMessage& out) {
+bool parse_bridge_message(std::string_view text, BridgeMessage& out) {
   auto first = text.find('\n');
   if (first == std::string::npos) return false;
   auto second = text.find('\n', first + 1);
   if (second == std::string::npos) return false;
   auto name = nlohmann::json::parse(text.begin() + first + 1, text.begin() + second, nullptr, false);
   if (!name.is_string()) return false;
-  out.token = text.substr(0, first);
+  out.token = std::string(text.substr(0, first));
   out.name = name.get<std::string>();
-  out.args_json = text.substr(second + 1);
+  out.args_json = std::string(text.substr(second + 1));
   return true;
 }
 

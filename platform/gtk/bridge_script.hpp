@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace quorvalex_platform {
 
@@ -16,7 +17,7 @@ struct BridgeMessage {
   std::string name;
   std::string args_json;
 };
-bool parse_bridge_message(const std::string& text, BridgeMessage& out);
+bool parse_bridge_message(std::string_view text, BridgeMessage& out);
 
 // Reply texts: "v" + JSON value, or "e" + sentence.
 std::string bridge_value(const std::string& json);

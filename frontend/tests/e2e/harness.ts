@@ -347,27 +347,40 @@ export async function startApp(options: AppOptions = {}): Promise<App> {
       },
       async stop() {
         await driver.call("DELETE", `/session/${driver.session}`).catch(() => undefined);
+        await endProgram(state);
         await shutdown(processes);
         await rm(home, { recursive: true, force: true, maxRetries: 5 });
       },
     };
     return app;
   } catch (error) {
-    // The program the driver started is not our child: end it by its pid.
-    if (launched) {
-      const pid = Number((await readFile(join(state, "pid"), "utf8").catch(() => "")).trim());
-      if (pid > 0) {
-        try {
-          process.kill(pid, "SIGTERM");
-        } catch {
-          // already gone
-        }
-      }
-    }
+    if (launched) await endProgram(state);
     await shutdown(processes);
     await rm(home, { recursive: true, force: true, maxRetries: 5 });
     throw error;
   }
+}
+
+/** The program the driver started is not our child: end it by its pid if it still runs. */
+async function endProgram(state: string): Promise<void> {
+  const pid = Number((await readFile(join(state, "pid"), "utf8").catch(() => "")).trim());
+  if (!(pid > 0)) return;
+  // Only while that pid is still our program (a pid can be reused once it ended).
+  const command = await readFile(`/proc/${pid}/cmdline`, "utf8").catch(() => "");
+  if (command.split("\0")[0] !== binary) return;
+  try {
+    process.kill(pid, "SIGTERM");
+  } catch {
+    return; // already gone
+  }
+  await waitFor(async () => {
+    try {
+      process.kill(pid, 0);
+      return false;
+    } catch {
+      return true;
+    }
+  }, "the program to end", 5000).catch(() => process.kill(pid, "SIGKILL"));
 }
 
 async function shutdown(processes: ChildProcess[]): Promise<void> {
