@@ -18,12 +18,12 @@ let baseline: Text | undefined;
 let preview: PreviewSide = { reset() {}, schedule() {} };
 
 /** Called once, right after the editor is made; the first document becomes the baseline. */
-export function attachEditor(made: MarkdownEditor, previewSide?: PreviewSide): void {
+export function attachEditor(made: MarkdownEditor): void {
   editor = made;
   baseline = made.view.state.doc;
-  if (previewSide) preview = previewSide;
 }
 
+/** The preview's part of every load. */
 export function connectPreview(previewSide: PreviewSide): void {
   preview = previewSide;
 }

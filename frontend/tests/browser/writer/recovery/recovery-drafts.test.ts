@@ -91,6 +91,23 @@ describe("checkpoints", () => {
     expect((await writes(page))[0].text).toMatch(/a你$/);
   });
 
+  test("each checkpoint decides when it is asked, and its writes keep their order", async () => {
+    const page = await openWriter(harness, { before: recordWrites });
+    const result = await page.evaluate(async () => {
+      const { checkpointDraft } = await load("/src/writer/recovery/checkpoint.ts");
+      const { writerEditor } = await load("/src/writer/document/document-state.ts");
+      const { listDrafts } = await load("/src/writer/recovery/drafts-store.ts");
+      const view = writerEditor().view;
+      window.draftWrites = [];
+      view.dispatch({ changes: { from: 0, insert: "x".repeat(200_000) } });
+      void checkpointDraft();
+      view.dispatch({ changes: { from: 0, to: 200_000 } });
+      await checkpointDraft();
+      return { kinds: window.draftWrites.map((write) => write.kind), stored: await listDrafts() };
+    });
+    expect(result).toEqual({ kinds: ["put", "delete"], stored: [] });
+  });
+
   test("saving removes the page's draft, and undoing back to the saved text removes it again", async () => {
     const page = await openWriter(harness, { desktop: true, answers: { new_document: null } });
     await page.click("#new");
