@@ -1,6 +1,6 @@
 // Measures one start of the program per round; see ./run.
-import { readFile, readdir } from "node:fs/promises";
-import { startApp } from "../../frontend/tests/e2e/harness";
+import { readFile } from "node:fs/promises";
+import { childProcesses, startApp } from "../../frontend/tests/e2e/harness";
 
 const ticksPerSecond = 100; // USER_HZ on Linux
 
@@ -16,21 +16,6 @@ async function startedAt(pid: number): Promise<number> {
 async function residentKiB(pid: number): Promise<number> {
   const status = await readFile(`/proc/${pid}/status`, "utf8");
   return Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
-}
-
-/** Child processes of `pid` by their command name. */
-async function children(pid: number): Promise<Map<string, number>> {
-  const found = new Map<string, number>();
-  for (const entry of await readdir("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    const stat = await readFile(`/proc/${entry}/stat`, "utf8").catch(() => "");
-    const close = stat.lastIndexOf(")");
-    if (close < 0) continue;
-    const name = stat.slice(stat.indexOf("(") + 1, close);
-    const parent = Number(stat.slice(close + 2).split(" ")[1]);
-    if (parent === pid) found.set(name, Number(entry));
-  }
-  return found;
 }
 
 interface Round {
@@ -53,10 +38,10 @@ async function round(): Promise<Round> {
       return new Promise<number>((done) => requestAnimationFrame(() => done(performance.timeOrigin + performance.now())));
     });
     await new Promise((done) => setTimeout(done, 1000)); // let memory settle after start-up
-    const processes = await children(pid);
+    const processes = await childProcesses(pid);
     const kib = (name: string) => {
-      const child = processes.get(name);
-      return child ? residentKiB(child) : Promise.resolve(0);
+      const child = processes.find((process) => process.name === name);
+      return child ? residentKiB(child.pid) : Promise.resolve(0);
     };
     return {
       firstPaintMs: paint - exec,

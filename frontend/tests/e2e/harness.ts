@@ -13,7 +13,7 @@
 // test helpers (quorvalex-x11-probe, quorvalex-fake-portal ...) sit beside it.
 import { spawn, type ChildProcess, type SpawnOptions } from "node:child_process";
 import { once } from "node:events";
-import { mkdir, mkdtemp, rm, writeFile, readFile, chmod } from "node:fs/promises";
+import { chmod, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from "node:fs/promises";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -27,6 +27,21 @@ export const screenshotDir = join(buildDir, "e2e-screenshots");
 /** A helper program built next to the binary ("quorvalex-x11-probe"). */
 export function helper(name: string): string {
   return join(buildDir, name);
+}
+
+/** Processes whose parent is `pid`, with their command names as /proc shows them
+ * ("WebKitWebProces", "WebKitNetworkPr": cut to 15 characters). */
+export async function childProcesses(pid: number): Promise<{ pid: number; name: string }[]> {
+  const found: { pid: number; name: string }[] = [];
+  for (const entry of await readdir("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    const stat = await readFile(`/proc/${entry}/stat`, "utf8").catch(() => "");
+    const close = stat.lastIndexOf(")");
+    if (close < 0) continue;
+    const parent = Number(stat.slice(close + 2).split(" ")[1]);
+    if (parent === pid) found.push({ pid: Number(entry), name: stat.slice(stat.indexOf("(") + 1, close) });
+  }
+  return found;
 }
 
 export type InvokeResult = { ok: true; value: unknown } | { ok: false; error: string };

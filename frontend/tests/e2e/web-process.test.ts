@@ -1,7 +1,6 @@
 // A web process that dies must not leave a window that nobody can close.
-import { readdir, readFile } from "node:fs/promises";
 import { afterAll, beforeAll, expect, test } from "vitest";
-import { startApp, waitFor, type App } from "./harness";
+import { childProcesses, startApp, waitFor, type App } from "./harness";
 
 let app: App;
 beforeAll(async () => {
@@ -12,16 +11,7 @@ afterAll(async () => {
 });
 
 async function webProcessOf(pid: number): Promise<number | undefined> {
-  for (const entry of await readdir("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    const stat = await readFile(`/proc/${entry}/stat`, "utf8").catch(() => "");
-    const close = stat.lastIndexOf(")");
-    if (close < 0) continue;
-    const name = stat.slice(stat.indexOf("(") + 1, close);
-    const parent = Number(stat.slice(close + 2).split(" ")[1]);
-    if (parent === pid && name.startsWith("WebKitWebProc")) return Number(entry);
-  }
-  return undefined;
+  return (await childProcesses(pid)).find((child) => child.name.startsWith("WebKitWebProc"))?.pid;
 }
 
 test("after its web process is killed the page is reloaded and the window can still be closed", async () => {
