@@ -51,6 +51,26 @@ describe("the unsaved-changes question", () => {
   });
 });
 
+describe("loading", () => {
+  test("a load resets the caret label, hides the banners and names the kind by the file's extension", async () => {
+    const page = await openWriter(harness, { desktop: true, answers: { document_changed: false } });
+    await page.click(".cm-line >> nth=4");
+    await page.keyboard.press("End");
+    expect(await text(page, "caret")).not.toBe("Ln 1, Col 1");
+    await page.evaluate(() => {
+      document.getElementById("external")!.hidden = false;
+      document.getElementById("import-notice")!.hidden = false;
+    });
+    await openFile(page, "notes.TXT", "plain");
+    expect(await text(page, "caret")).toBe("Ln 1, Col 1");
+    expect(await page.isHidden("#external")).toBe(true);
+    expect(await page.isHidden("#import-notice")).toBe(true);
+    await expect.poll(() => text(page, "count")).toBe("5 characters · Plain text · UTF-8");
+    await openFile(page, "notes.md", "md");
+    await expect.poll(() => text(page, "count")).toBe("2 characters · Markdown · UTF-8");
+  });
+});
+
 describe("saving", () => {
   test("the sent text becomes the baseline, even when the user typed on meanwhile", async () => {
     const page = await openWriter(harness, { desktop: true, answers: { new_document: null } });

@@ -72,6 +72,15 @@ describe("resuming", () => {
     expect(await page.textContent("#caret")).toBe("Ln 2, Col 4");
   });
 
+  test("a document remembered while Read view shows switches to Split", async () => {
+    const page = await openWriter(harness, { desktop: true, answers: { document_changed: false } });
+    await page.click('.modes button[data-mode="read"]');
+    await openRemembered(page, "a\nb\nc\nd", { line: 4, column: 1 });
+    await expect.poll(() => page.textContent("#status")).toBe("Resumed at line 4.");
+    expect(await page.getAttribute('.modes button[data-mode="split"]', "aria-pressed")).toBe("true");
+    expect(await page.getAttribute("#panes", "data-mode")).toBe("split");
+  });
+
   test("a line beyond the document's end is not restored", async () => {
     const page = await openWriter(harness, { desktop: true, answers: { document_changed: false } });
     await openRemembered(page, "only\nlines", { line: 3, column: 1 });
