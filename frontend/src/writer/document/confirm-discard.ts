@@ -13,10 +13,13 @@ function ask(dialog: HTMLDialogElement): Promise<Choice> {
   });
 }
 
+// Taken as the page starts: a preview heading "Unsaved" later carries the same id.
+const unsavedDialog = document.getElementById("unsaved") as HTMLDialogElement | null;
+
 /** True when the caller may replace the current document. A failed save propagates. */
 export async function confirmDiscard(): Promise<boolean> {
   if (!retestDirty()) return true;
-  const dialog = document.getElementById("unsaved") as HTMLDialogElement | null;
+  const dialog = unsavedDialog;
   if (!dialog) return false;
   switch (await ask(dialog)) {
     case "discard":

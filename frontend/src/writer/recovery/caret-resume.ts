@@ -36,10 +36,12 @@ export function saveCaretNow(): void {
   scheduleCaretSave(line, column, true);
 }
 
+// Taken as the page starts: a preview heading "Caret" later carries the same id.
+const caretLabel = document.getElementById("caret");
+
 /** The editor's caret callback: the footer label and the caret memory. */
 export function onCaretMoved(line: number, column: number): void {
-  const label = document.getElementById("caret");
-  if (label) label.textContent = `Ln ${line}, Col ${column}`;
+  if (caretLabel) caretLabel.textContent = `Ln ${line}, Col ${column}`;
   scheduleCaretSave(line, column);
 }
 

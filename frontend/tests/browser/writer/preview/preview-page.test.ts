@@ -33,3 +33,27 @@ test("the page shows a table and a formula in Split view and keeps the outline a
     pressed: "true",
   });
 });
+
+test("headings named like page elements leave those elements alone", async () => {
+  const page = await harness.open("/index.html");
+  await page.waitForFunction(() => document.querySelector("#outline button") !== null);
+  await page.click('.modes button[data-mode="split"]');
+  await page.click("#editor .cm-content");
+  await page.keyboard.press("Control+A");
+  await page.keyboard.insertText("# Caret\n\n# Count\n\n# Unsaved\n\nlast line");
+  await page.waitForFunction(() => document.querySelectorAll("#preview h1").length === 3);
+  await page.keyboard.press("Control+End");
+  const shown = await page.evaluate(() => ({
+    headings: [...document.querySelectorAll("#preview h1")].map((h) => `${h.id}:${h.textContent}`),
+    caret: document.querySelector("footer #caret")?.textContent,
+    count: document.querySelector("footer #count")?.textContent,
+  }));
+  expect(shown).toEqual({
+    headings: ["caret:Caret", "count:Count", "unsaved:Unsaved"],
+    caret: "Ln 7, Col 10",
+    count: "38 characters · Markdown · UTF-8",
+  });
+  // New document asks about the unsaved changes in the page's own dialog.
+  await page.click("#new");
+  expect(await page.evaluate(() => document.querySelector<HTMLDialogElement>("dialog#unsaved")?.open)).toBe(true);
+});
