@@ -52,5 +52,5 @@ export async function posted(count: number): Promise<PreviewRequest> {
 }
 
 // Taken before any heading can share their ids.
-const pageElements = new Map(["status", "outline", "preview", "count"].map((id) => [id, document.getElementById(id)!]));
+const pageElements = new Map(["status", "outline", "preview", "count", "preview-status"].map((id) => [id, document.getElementById(id)!]));
 export const text = (id: string) => pageElements.get(id)!.textContent;

@@ -132,3 +132,67 @@ test("links: headings only inside the preview, web links need the desktop", asyn
   expect(result.footerCount).toBe("1 characters · Markdown · UTF-8");
   expect(result.url).not.toContain("e.test");
 });
+
+test("a reply without blocks in Split shows the paused text until blocks come back", async () => {
+  const result = await inPage(async (f) => {
+    f.pipeline.setViewMode("split");
+    const paused = await f.posted(f.worker.posted.length + 1);
+    f.worker.answer({ revision: paused.revision, blocks: null, characters: 9 });
+    const during = { preview: f.text("preview"), status: f.text("preview-status") };
+    f.pipeline.schedulePreview();
+    const next = await f.posted(f.worker.posted.length + 1);
+    f.worker.answer({ revision: next.revision, blocks: [{ line: 0, html: '<p data-source-line="1">back</p>\n' }], characters: 9 });
+    return { during, after: f.text("preview"), status: f.text("preview-status") };
+  });
+  expect(result.during.preview).toMatch(/^Preview is paused for documents exceeding the text or image budget/);
+  expect(result.during.status).toBe("Large document · Source available");
+  expect(result).toMatchObject({ after: "back\n", status: "" });
+});
+
+test("in Read view an outline click switches to Split and puts the caret on the heading", async () => {
+  const result = await inPage(async (f) => {
+    f.editor.load("intro\n\n## Second\n\ntext\n");
+    f.pipeline.reset();
+    f.pipeline.setViewMode("read");
+    const request = await f.posted(f.worker.posted.length + 1);
+    f.worker.answer({
+      revision: request.revision,
+      characters: 20,
+      headings: [{ text: "Second", line: 3, level: 2 }],
+      blocks: [
+        { line: 0, html: '<p data-source-line="1">intro</p>\n' },
+        { line: 2, html: '<h2 id="second" tabindex="-1" data-source-line="1">Second</h2>\n' },
+      ],
+    });
+    const button = document.querySelector<HTMLButtonElement>("#outline button")!;
+    const padding = button.style.paddingLeft;
+    button.click();
+    return {
+      padding,
+      mode: document.getElementById("panes")!.dataset.mode,
+      caretLine: f.editor.view.state.doc.lineAt(f.editor.view.state.selection.main.head).number,
+      editorShown: !document.getElementById("editor")!.hidden,
+      lines: [...document.querySelectorAll("#preview [data-source-line]")].map((e) => e.getAttribute("data-source-line")),
+    };
+  });
+  expect(result).toEqual({ padding: "22px", mode: "split", caretLine: 3, editorShown: true, lines: ["1", "3"] });
+  await inPage(async (f) => {
+    const request = await f.posted(f.worker.posted.length);
+    f.worker.answer({ revision: request.revision, blocks: [], characters: 0 });
+  });
+});
+
+test("a worker error is reported and nothing more is sent until the next change", async () => {
+  const result = await inPage(async (f) => {
+    f.errors.length = 0;
+    f.pipeline.schedulePreview();
+    const before = await f.posted(f.worker.posted.length + 1);
+    f.worker.dispatchEvent(new Event("error", { cancelable: true }));
+    await new Promise((r) => setTimeout(r, 300));
+    const sentAfterError = f.worker.posted.length - f.worker.posted.indexOf(before) - 1;
+    f.type("z");
+    await f.posted(f.worker.posted.length + 1);
+    return { errors: f.errors.slice(), sentAfterError, status: f.text("preview-status") };
+  });
+  expect(result).toMatchObject({ errors: ["Preview could not be generated. Your source remains editable."], sentAfterError: 0 });
+});
