@@ -5,7 +5,6 @@ import { invokeCommand, isDesktop, listenEvent } from "../../shell/bridge";
 import { runGuarded } from "../../shell/busy-guard";
 import { pageState } from "../../shell/page-state";
 import { showError } from "../../shell/status";
-import { showWorkspace } from "../../shell/workspaces";
 import { confirmDiscard } from "./confirm-discard";
 import { composing } from "./document-state";
 import { loadOpened } from "./load-document";
@@ -30,7 +29,8 @@ async function takeRequest(pending: Pending): Promise<void> {
   }
   const opened = await invokeCommand<Opened | null>("resolve_open", { id: pending.id, accept });
   if (!opened) return;
-  showWorkspace("writer");
+  // Through the switcher, so that a workspace still loading is not shown over the Writer.
+  document.getElementById("workspace-writer")?.click();
   loadOpened(opened);
 }
 

@@ -9,8 +9,18 @@ import { deleteDraft, putDraft, type DraftRecord } from "./drafts-store";
 
 export const RECOVERY_UNAVAILABLE = "Draft recovery is unavailable. Save your document to keep your changes.";
 
+// randomUUID needs a secure context; a plain browser may show the page without one.
+function randomPageId(): string {
+  if (typeof crypto.randomUUID === "function") return crypto.randomUUID();
+  const bytes = crypto.getRandomValues(new Uint8Array(16));
+  bytes[6] = (bytes[6] & 0x0f) | 0x40;
+  bytes[8] = (bytes[8] & 0x3f) | 0x80;
+  const hex = [...bytes].map((byte) => byte.toString(16).padStart(2, "0")).join("");
+  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
+}
+
 /** Names this page's draft; a new one after every start or reload of the page. */
-export const recoveryPageId: string = crypto.randomUUID();
+export const recoveryPageId: string = randomPageId();
 
 export const checkpointScheduler = new CheckpointScheduler(() => void checkpointDraft(), composing);
 

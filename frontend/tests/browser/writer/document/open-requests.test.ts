@@ -29,6 +29,20 @@ test("a waiting file opens after the question; declining removes it and the poll
   expect(await page.evaluate(() => document.body.dataset.workspace)).toBe("writer");
 });
 
+test("an accepted file shows the Writer, also over a workspace that is still loading", async () => {
+  const page = await openWriter(harness, { desktop: true, answers: { document_changed: false } });
+  // The Publisher's chunk takes its time.
+  await page.route("**/src/publisher/**", async (route) => { await new Promise((done) => setTimeout(done, 1500)); await route.continue(); });
+  await page.click("#workspace-publisher");
+  await setAnswer(page, "pending_open", { id: 1, name: "c.md" });
+  await emit(page, "request-open");
+  await setAnswer(page, "pending_open", null);
+  await answer(page, "resolve_open", { value: opened("c.md", "from c") });
+  await expect.poll(() => editorText(page)).toBe("from c");
+  await page.waitForTimeout(2000);
+  expect(await page.evaluate(() => document.body.dataset.workspace)).toBe("writer");
+});
+
 test("polling stops once nothing waits and starts again with the next request-open", async () => {
   const page = await openWriter(harness, { desktop: true });
   await page.waitForTimeout(1000);

@@ -126,6 +126,18 @@ describe("checkpoints", () => {
   });
 });
 
+test("the page id is a random UUID, also where the page has no secure context", async () => {
+  const plain = await openWriter(harness, {
+    before: () => { Object.defineProperty(Crypto.prototype, "randomUUID", { value: undefined }); },
+  });
+  const secure = await openWriter(harness);
+  const uuid = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+  const ids = [await pageId(plain), await pageId(secure)];
+  expect(ids[0]).toMatch(uuid);
+  expect(ids[1]).toMatch(uuid);
+  expect(ids[0]).not.toBe(ids[1]);
+});
+
 describe("the recovery banner", () => {
   test("offers the newest other draft; Restore brings it back unsaved, then deletes the old copy and offers the next", async () => {
     const page = await openWriter(harness, { desktop: true, answers: { new_document: null } });
