@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { startHarness, type Harness } from "../../harness";
+import { inFixture } from "../preview/fixture-runner";
 
 type Fixture = typeof import("./images-fixture");
 const fixturePath = "/tests/browser/writer/images/images-fixture.ts";
@@ -27,15 +28,7 @@ beforeAll(async () => {
 });
 afterAll(async () => { await harness?.close(); });
 
-function inPage<R, A>(body: (f: Fixture, arg: A) => R | Promise<R>, arg?: A): Promise<R> {
-  return page.evaluate(
-    async ({ path, source, arg }) => {
-      const fixture = await load<Fixture>(path);
-      return new Function("f", "arg", `return (${source})(f, arg);`)(fixture, arg);
-    },
-    { path: fixturePath, source: body.toString(), arg },
-  );
-}
+const inPage = inFixture<Fixture>(() => page, fixturePath);
 
 describe("document images", () => {
   test("relative references are sent decoded, once, at most 16, and mapped back", async () => {

@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { startHarness, type Harness } from "../../harness";
+import { inFixture } from "./fixture-runner";
 
 type Fixture = typeof import("./pipeline-fixture");
 const fixturePath = "/tests/browser/writer/preview/pipeline-fixture.ts";
@@ -14,15 +15,7 @@ beforeAll(async () => {
 });
 afterAll(async () => { await harness?.close(); });
 
-function inPage<R, A>(body: (f: Fixture, arg: A) => R | Promise<R>, arg?: A): Promise<R> {
-  return page.evaluate(
-    async ({ path, source, arg }) => {
-      const fixture = await load<Fixture>(path);
-      return new Function("f", "arg", `return (${source})(f, arg);`)(fixture, arg);
-    },
-    { path: fixturePath, source: body.toString(), arg },
-  );
-}
+const inPage = inFixture<Fixture>(() => page, fixturePath);
 
 test("a reply from before a view-mode switch is dropped and the next request renders", async () => {
   const result = await inPage(async (f) => {
