@@ -236,4 +236,22 @@ describe("inserting images", () => {
     });
     expect(result).toEqual({ prevented: [true, true], images: 1, words: false, errors: [] });
   });
+
+  test("a dropped image file goes to the selection, not the drop point", async () => {
+    const result = await inPage(async (f) => {
+      const png = await f.canvasImage(4, 4, "image/png", true);
+      f.errors.length = 0;
+      f.editor.load("start end");
+      f.editor.view.dispatch({ selection: { anchor: 5 } });
+      const data = new DataTransfer();
+      data.items.add(new File([png as BlobPart], "drop.png", { type: "image/png" }));
+      const over = new DragEvent("dragover", { dataTransfer: data, bubbles: true, cancelable: true });
+      f.editor.view.contentDOM.dispatchEvent(over);
+      const drop = new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true, clientX: 1, clientY: 1 });
+      f.editor.view.contentDOM.dispatchEvent(drop);
+      for (let i = 0; i < 100 && !f.text().includes("!["); i++) await new Promise((r) => setTimeout(r, 10));
+      return { allowed: over.defaultPrevented, taken: drop.defaultPrevented, at: f.text().indexOf("\n\n!["), errors: f.errors.slice() };
+    });
+    expect(result).toEqual({ allowed: true, taken: true, at: 5, errors: [] });
+  });
 });

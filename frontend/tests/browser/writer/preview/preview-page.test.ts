@@ -57,3 +57,26 @@ test("headings named like page elements leave those elements alone", async () =>
   await page.click("#new");
   expect(await page.evaluate(() => document.querySelector<HTMLDialogElement>("dialog#unsaved")?.open)).toBe(true);
 });
+
+test("in Split view the preview follows the editor's scrolling", async () => {
+  const page = await harness.open("/index.html");
+  await page.waitForFunction(() => document.querySelector("#outline button") !== null);
+  await page.click('.modes button[data-mode="split"]');
+  await page.click("#editor .cm-content");
+  await page.keyboard.press("Control+A");
+  await page.keyboard.insertText(Array.from({ length: 300 }, (_, i) => `Paragraph ${i + 1}`).join("\n\n"));
+  await page.waitForFunction(() => document.querySelectorAll("#preview p").length === 300);
+  const top = await page.evaluate(async () => {
+    const scroller = document.querySelector<HTMLElement>("#editor .cm-scroller")!;
+    scroller.scrollTop = scroller.scrollHeight / 2;
+    await new Promise((r) => setTimeout(r, 300));
+    const preview = document.querySelector<HTMLElement>("#preview")!;
+    const previewTop = preview.getBoundingClientRect().top;
+    const first = [...preview.querySelectorAll("p")].find((p) => p.getBoundingClientRect().bottom > previewTop + 1);
+    return { previewScrolled: preview.scrollTop > 0, firstShown: first?.textContent };
+  });
+  expect(top.previewScrolled).toBe(true);
+  // Half of 599 lines: about paragraph 150.
+  expect(Number(top.firstShown?.split(" ")[1])).toBeGreaterThan(120);
+  expect(Number(top.firstShown?.split(" ")[1])).toBeLessThan(180);
+});
