@@ -268,6 +268,25 @@ struct WebHost::Impl {
                      self);
   }
 
+  // The page's own icon, when an SVG loader is installed; no icon otherwise.
+  void set_icon() {
+    GBytes* svg = assets.lookup("/favicon.svg");
+    if (!svg) return;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("svg", nullptr);
+    if (loader) {
+      gdk_pixbuf_loader_set_size(loader, 256, 256);
+      gsize size = 0;
+      auto* data = static_cast<const guchar*>(g_bytes_get_data(svg, &size));
+      bool loaded = gdk_pixbuf_loader_write(loader, data, size, nullptr);
+      loaded = gdk_pixbuf_loader_close(loader, nullptr) && loaded;
+      if (GdkPixbuf* icon = loaded ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr) {
+        gtk_window_set_icon(GTK_WINDOW(window), icon);
+      }
+      g_object_unref(loader);
+    }
+    g_bytes_unref(svg);
+  }
+
   void build() {
     WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
         "base-data-directory", options.data_dir.c_str(), "base-cache-directory", options.cache_dir.c_str(), nullptr);
@@ -323,6 +342,7 @@ struct WebHost::Impl {
     geometry.min_height = options.min_height;
     gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    set_icon();
     g_signal_connect(window, "delete-event", G_CALLBACK(&Impl::on_delete), this);
     g_signal_connect(window, "destroy", G_CALLBACK(&Impl::on_destroy), this);
   }
