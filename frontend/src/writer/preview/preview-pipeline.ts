@@ -216,7 +216,12 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
   function scrollPreviewToLine(line: number): void {
     const target = findSourceLineNode(sourceLines, line);
     if (!target) return;
-    elements.preview.scrollTop += target.getBoundingClientRect().top - elements.preview.getBoundingClientRect().top;
+    const align = () => {
+      elements.preview.scrollTop += target.getBoundingClientRect().top - elements.preview.getBoundingClientRect().top;
+    };
+    align();
+    // Chunks that just came into view are laid out at their real height: align once more.
+    requestAnimationFrame(align);
   }
 
   view.scrollDOM.addEventListener(
