@@ -82,8 +82,3 @@ export function renderPreviewMath(_text: string, pairs: readonly FormulaPair[]):
   }
   return formulas;
 }
-
-/** Cache entries, oldest first (for tests). */
-export function cachedFormulaKeys(): string[] {
-  return [...cache.keys()];
-}

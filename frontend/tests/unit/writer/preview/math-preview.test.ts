@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { cachedFormulaKeys, equationsIn, renderPreviewMath } from "../../../../src/writer/preview/math-preview";
+import { equationsIn, renderPreviewMath } from "../../../../src/writer/preview/math-preview";
 import { formulaKey } from "../../../../src/writer/preview/formula-key";
 
 describe("formulas of a text", () => {
@@ -53,14 +53,12 @@ describe("preview mathematics", () => {
 
   test("cache keeps 32 entries in insertion order; a hit does not refresh", () => {
     const pairs = Array.from({ length: 33 }, (_, i): [string, boolean] => [`c_{${i}}`, i % 2 === 0]);
-    renderPreviewMath("", pairs.slice(0, 32));
-    renderPreviewMath("", [pairs[0]!]);
-    renderPreviewMath("", [pairs[32]!]);
-    const keys = cachedFormulaKeys();
-    expect(keys).toHaveLength(32);
-    expect(keys).not.toContain(formulaKey(...pairs[0]!));
-    expect(keys.at(-1)).toBe(formulaKey(...pairs[32]!));
-    const again = renderPreviewMath("", [pairs[5]!]).get(formulaKey(...pairs[5]!));
-    expect(again).toBe(renderPreviewMath("", [pairs[5]!]).get(formulaKey(...pairs[5]!)));
+    const entry = (i: number) => renderPreviewMath("", [pairs[i]!]).get(formulaKey(...pairs[i]!));
+    const first = renderPreviewMath("", pairs.slice(0, 32));
+    const original = (i: number) => first.get(formulaKey(...pairs[i]!));
+    expect(entry(0)).toBe(original(0)); // a hit
+    entry(32); // the 33rd evicts the oldest, the hit notwithstanding
+    expect(entry(2)).toBe(original(2));
+    expect(entry(0)).not.toBe(original(0));
   });
 });
