@@ -14,12 +14,6 @@ export const MAX_DOCUMENT_IMAGES = 16;
 type ImagePair = [source: string, bytes: number[] | null];
 
 let parser: MarkdownIt | undefined;
-let inliner: MarkdownIt | undefined;
-
-function markdown(): MarkdownIt {
-  parser ??= createMarkdown();
-  return parser;
-}
 
 export function isRelativeImageReference(src: string): boolean {
   return src !== "" && !/^[a-z]+:/i.test(src) && !src.startsWith("/");
@@ -98,8 +92,9 @@ interface FoundImage {
 // While set, the inlining parser's image rule reports each image of this source text.
 let collecting: { content: string; found: FoundImage[] } | null = null;
 
-function inliningMarkdown(): MarkdownIt {
-  inliner ??= createMarkdown().use((md) => {
+// A default parser whose image rule can also report where each image stands.
+function markdown(): MarkdownIt {
+  parser ??= createMarkdown().use((md) => {
     md.inline.ruler.at("image", (state: StateInline, silent: boolean) => {
       const from = state.pos;
       const matched = imageRule(state, silent);
@@ -110,7 +105,7 @@ function inliningMarkdown(): MarkdownIt {
       return matched;
     });
   });
-  return inliner;
+  return parser;
 }
 
 /** Where each image of `content` starts and ends, with its token, as the inline parser reads it. */
@@ -128,7 +123,7 @@ function imagesIn(md: MarkdownIt, content: string, env: object): FoundImage[] {
 export async function inlineDocumentImages(text: string): Promise<string> {
   const images = await resolveDocumentImages(text);
   if (Object.keys(images).length === 0) return text;
-  const md = inliningMarkdown();
+  const md = markdown();
   const env = {};
   const tokens = md.parse(text, env);
   const lineStarts = [0];
