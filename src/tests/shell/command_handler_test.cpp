@@ -77,6 +77,24 @@ TEST_F(CommandHandler, ImmediateCommandsAnswerBeforeTheHandlerReturns) {
   busy->set_value();
 }
 
+TEST_F(CommandHandler, AsynchronousCommandsAreHandedToTheRuntimeUnread) {
+  // With the runtime's one thread busy, the call is taken (handled) but not
+  // run; it answers once the runtime is free.
+  std::promise<void> busy;
+  auto release = busy.get_future().share();
+  fakes.services.runtime = std::make_shared<quorvalex_platform::TaskRuntime>(
+      quorvalex_platform::TaskRuntime::Options{.runtime_threads = 1});
+  fakes.services.runtime->spawn([release] { release.wait(); });
+
+  auto outcome = call("resolve_open", "not even JSON");
+  EXPECT_TRUE(outcome.handled);
+  EXPECT_FALSE(outcome.at_return.has_value());
+  busy.set_value();
+  auto answer = outcome.reply->wait();
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->text, "The arguments of the command \"resolve_open\" must be one JSON object.");
+}
+
 TEST_F(CommandHandler, AnArgumentOfTheWrongTypeFailsAndChangesNothing) {
   fakes.services.states.get<open_requests::Requests>().lock().value()->offer("/d/a.md");
   auto outcome = call("resolve_open", R"({"id":"1","accept":true})");
