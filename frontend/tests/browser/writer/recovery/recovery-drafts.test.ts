@@ -13,6 +13,7 @@ declare global {
   interface Window {
     draftWrites: { kind: "put" | "delete"; at: number; text?: string }[];
     keyTimes: number[];
+    storageOpens: number[];
   }
 }
 
@@ -30,6 +31,34 @@ function recordWrites(): void {
     return remove.call(this, query);
   };
   document.addEventListener("keydown", () => window.keyTimes.push(performance.now()), true);
+  window.storageOpens = [];
+  const open = IDBFactory.prototype.open;
+  IDBFactory.prototype.open = function (name: string, version?: number) {
+    window.storageOpens.push(performance.now());
+    return open.call(this, name, version);
+  };
+}
+
+/** The checkpoint times that an 800 ms idle and a 2,000 ms deadline give for these key presses. */
+function checkpointTimes(keys: number[]): number[] {
+  const due: number[] = [];
+  let idle: number | undefined;
+  let deadline: number | undefined;
+  const fireBefore = (time: number) => {
+    if (idle === undefined || deadline === undefined) return;
+    const at = Math.min(idle, deadline);
+    if (at < time) {
+      due.push(at);
+      idle = deadline = undefined;
+    }
+  };
+  for (const key of keys) {
+    fireBefore(key);
+    idle = key + 800;
+    deadline ??= key + 2000;
+  }
+  fireBefore(Infinity);
+  return due;
 }
 
 const drafts = (page: Page) =>
@@ -55,26 +84,24 @@ describe("checkpoints", () => {
   test("steady typing checkpoints about every 2 seconds, and once 800 ms after the last key", async () => {
     const page = await openWriter(harness, { before: recordWrites });
     await page.click(".cm-content");
-    await page.evaluate(() => { window.draftWrites = []; window.keyTimes = []; });
+    await page.evaluate(() => { window.draftWrites = []; window.keyTimes = []; window.storageOpens = []; });
     await page.keyboard.type("x".repeat(50), { delay: 100 });
     await page.waitForTimeout(1500);
-    const { writes, keys } = await page.evaluate(() => ({ writes: window.draftWrites, keys: window.keyTimes }));
-    const first = keys[0];
-    const last = keys[keys.length - 1];
-    expect(last - first).toBeGreaterThan(4900);
+    const { writes, keys, opens } = await page.evaluate(() => ({
+      writes: window.draftWrites, keys: window.keyTimes, opens: window.storageOpens,
+    }));
+    expect(keys[keys.length - 1] - keys[0]).toBeGreaterThan(4900);
     expect(writes.every((write) => write.kind === "put")).toBe(true);
-    // While typing: one checkpoint per 2-second window, counted from the first key of each burst.
-    const during = writes.slice(0, -1).map((write) => write.at);
-    expect(during.length).toBeGreaterThanOrEqual(2);
-    [first, ...during].slice(1).forEach((at, index) => {
-      const gap = at - [first, ...during][index];
-      expect(gap).toBeGreaterThan(1900);
-      expect(gap).toBeLessThan(2700);
+    expect(writes[writes.length - 1].text).toContain("x".repeat(50));
+    // When the checkpoints were due after these very key presses: 800 ms after the last
+    // one, or 2,000 ms after the first of a burst, whichever comes first.
+    const expected = checkpointTimes(keys);
+    expect(expected.length).toBeGreaterThanOrEqual(3);
+    expect(opens).toHaveLength(expected.length);
+    opens.forEach((at, index) => {
+      expect(at - expected[index]).toBeGreaterThan(-50);
+      expect(at - expected[index]).toBeLessThan(400);
     });
-    const final = writes[writes.length - 1];
-    expect(final.at - last).toBeGreaterThan(750);
-    expect(final.at - last).toBeLessThan(1300);
-    expect(final.text).toContain("x".repeat(50));
   });
 
   test("a composition holds the checkpoint back until it ends", async () => {
