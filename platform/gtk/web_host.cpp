@@ -300,6 +300,11 @@ struct WebHost::Impl {
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 
+    // Nothing leaves the page as a download (a context-menu "Download" included).
+    g_signal_connect(context, "download-started",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }),
+                     nullptr);
+
     webkit_web_context_set_automation_allowed(context, options.automation);
     if (options.automation) {
       g_signal_connect(context, "automation-started", G_CALLBACK(&Impl::on_automation_started), this);

@@ -122,6 +122,23 @@ describe("the window and its page", () => {
     await new Promise((done) => setTimeout(done, 500));
     expect(await app.execute<string>(() => location.href)).toBe("quorvalex://localhost/index.html");
   });
+
+  test("the page can neither open windows nor download files", async () => {
+    const opened = await app.execute<boolean>(() => {
+      const link = document.createElement("a");
+      link.href = "/index.html";
+      link.download = "copy.html";
+      document.body.append(link);
+      link.click();
+      link.remove();
+      return window.open("/index.html") !== null;
+    });
+    await new Promise((done) => setTimeout(done, 800));
+    expect(opened).toBe(false);
+    expect((await app.windows()).map((w) => w.name)).toEqual([windowTitle]);
+    const everything = await readdir(app.home, { recursive: true });
+    expect(everything.filter((path) => path.endsWith("copy.html"))).toEqual([]);
+  });
 });
 
 describe("the command bridge", () => {
