@@ -74,7 +74,7 @@ function livePreview(parts: Pick<PanelParts, "widthLine">): HTMLElement {
   preview.setAttribute("role", "group");
   preview.setAttribute("aria-label", "Live typography preview");
   const head = element("div", "appearance-preview-head");
-  head.append(element("strong", undefined, "Live preview"), element("span", undefined, "Changes as you choose"));
+  head.append(element("h4", undefined, "Live preview"), element("span", undefined, "Changes as you choose"));
   const writing = element("div", "appearance-preview-row writing");
   writing.append(element("span", "appearance-preview-label", "Writing"),
     element("p", undefined, "The quick brown fox jumps over the lazy dog."));
