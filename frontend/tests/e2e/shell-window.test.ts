@@ -188,7 +188,7 @@ describe("the single instance and the close protocol", () => {
       (window as unknown as { quorvalexHost: { listen(e: string, h: () => void): Promise<unknown> } }).quorvalexHost.listen(
         "request-close",
         () => {
-          const until = Date.now() + 1500;
+          const until = Date.now() + 3000;
           while (Date.now() < until);
         },
       ),
