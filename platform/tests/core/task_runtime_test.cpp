@@ -55,6 +55,7 @@ TEST(TaskRuntime, IdleThreadsAreReusedAndLetGo) {
   for (int i = 0; i < 5; ++i) {
     runtime.spawn_blocking([&] { done.add(); });
     ASSERT_TRUE(done.wait_for(i + 1, 5s));
+    std::this_thread::sleep_for(20ms);  // the thread is idle again before the next job
   }
   EXPECT_LE(runtime.blocking_threads(), 2u);
   auto until = std::chrono::steady_clock::now() + 10s;
