@@ -3,6 +3,10 @@
 #include <glib.h>
 
 #include <memory>
+#include <optional>
+#include <string>
+
+#include "quorvalex_core/url.hpp"
 
 namespace quorvalex_desktop::document_links {
 
@@ -13,24 +17,10 @@ using quorvalex_core::err;
 constexpr const char* kInvalid = "This document link is invalid.";
 constexpr const char* kNotWeb = "Only HTTP and HTTPS document links can be opened.";
 
-// Characters left as they are in each part, besides letters, digits and
-// "-._~": what browsers leave unencoded in an http(s) URL; "%" keeps the
-// escapes that the parser has already checked.
-constexpr const char* kPathKeeps = "!$%&'()*+,/:;=@[\\]^|";
-constexpr const char* kQueryKeeps = "!$%&()*+,/:;=?@[\\]^`{|}";
-constexpr const char* kFragmentKeeps = "!#$%&'()*+,/:;=?@[\\]^{|}";
-// Never part of a host name.
-constexpr std::string_view kForbiddenInHost = " #%/:<>?@[\\]^|";
-
 struct GFreeDeleter {
   void operator()(char* text) const { g_free(text); }
 };
 using GText = std::unique_ptr<char, GFreeDeleter>;
-
-struct UriDeleter {
-  void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
-using Uri = std::unique_ptr<GUri, UriDeleter>;
 
 // Below U+0020, U+007F, or U+0080 to U+009F (C2 80 to C2 9F in UTF-8).
 bool has_control_character(std::string_view text) {
@@ -45,45 +35,40 @@ bool has_control_character(std::string_view text) {
   return false;
 }
 
-bool valid_host(std::string_view host) {
-  if (host.find(':') != std::string_view::npos) return g_hostname_is_ip_address(std::string(host).c_str());
-  return host.find_first_of(kForbiddenInHost) == std::string_view::npos;
-}
+// The authority as the link spells it. Browsers repair much that a link
+// handed to another program should not need (bad escapes, a missing or an
+// extra slash before the host, a backslash ending the host), so the written
+// link must already be a well-formed absolute URI naming its host.
+struct WrittenAuthority {
+  std::string host;
+  bool has_user_information = false;
+};
 
-GText escaped(const char* part, const char* keeps) {
-  if (!part) return nullptr;
-  return GText(g_uri_escape_string(part, keeps, FALSE));
+std::optional<WrittenAuthority> written_authority(const std::string& link) {
+  constexpr auto flags = static_cast<GUriFlags>(G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_ENCODED_PATH |
+                                                G_URI_FLAGS_ENCODED_QUERY | G_URI_FLAGS_ENCODED_FRAGMENT);
+  char *scheme = nullptr, *user = nullptr, *password = nullptr, *host = nullptr;
+  const bool split = g_uri_split_with_user(link.c_str(), flags, &scheme, &user, &password, nullptr, &host, nullptr,
+                                           nullptr, nullptr, nullptr, nullptr);
+  const GText owned[] = {GText(scheme), GText(user), GText(password), GText(host)};
+  if (!split || !scheme) return std::nullopt;
+  return WrittenAuthority{.host = host ? host : "", .has_user_information = (user && *user) || password};
 }
 
 }  // namespace
 
 quorvalex_core::Result<std::string, std::string> checked_url(std::string_view text) {
   if (text.size() > kLinkLimit || has_control_character(text)) return err(std::string(kInvalid));
-  constexpr auto flags = static_cast<GUriFlags>(G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_ENCODED_PATH |
-                                                G_URI_FLAGS_ENCODED_QUERY | G_URI_FLAGS_ENCODED_FRAGMENT |
-                                                G_URI_FLAGS_SCHEME_NORMALIZE);
-  const std::string input(text);
-  Uri uri(g_uri_parse(input.c_str(), flags, nullptr));
-  if (!uri) return err(std::string(kInvalid));
-
-  const std::string scheme = g_uri_get_scheme(uri.get());
-  const char* host = g_uri_get_host(uri.get());
-  const char* user = g_uri_get_user(uri.get());
-  if ((scheme != "http" && scheme != "https") || !host || !*host || (user && *user) ||
-      g_uri_get_password(uri.get())) {
+  const auto written = written_authority(std::string(text));
+  const auto url = quorvalex_core::url::parse(text);
+  if (!written || !url) return err(std::string(kInvalid));
+  if ((url->scheme != "http" && url->scheme != "https") || written->host.empty() || written->has_user_information ||
+      !url->username.empty() || !url->password.empty()) {
     return err(std::string(kNotWeb));
   }
-  if (!valid_host(host)) return err(std::string(kInvalid));
-
-  GText lower_host(g_ascii_strdown(host, -1));
-  GText path = escaped(g_uri_get_path(uri.get()), kPathKeeps);
-  GText query = escaped(g_uri_get_query(uri.get()), kQueryKeeps);
-  GText fragment = escaped(g_uri_get_fragment(uri.get()), kFragmentKeeps);
-  // Rebuilt without user information, so an empty "@" does not survive.
-  Uri normal(g_uri_build(flags, scheme.c_str(), nullptr, lower_host.get(), g_uri_get_port(uri.get()), path.get(),
-                         query.get(), fragment.get()));
-  GText serialised(g_uri_to_string(normal.get()));
-  return std::string(serialised.get());
+  // A browser ends the host at a backslash and would open another one.
+  if (written->host.find('\\') != std::string::npos) return err(std::string(kInvalid));
+  return url->href();
 }
 
 }  // namespace quorvalex_desktop::document_links

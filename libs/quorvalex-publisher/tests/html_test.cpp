@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "quorvalex_publisher/url.hpp"
+#include "quorvalex_core/url.hpp"
 
 namespace quorvalex_publisher {
 namespace {
@@ -125,7 +125,7 @@ TEST(Html, HostileMarkdownYieldsOnlyWhitelistedMarkup) {
       for (const auto& [name, value] : tag.attributes) {
         EXPECT_TRUE(allowed_attributes.contains({tag.name, name})) << name << " in " << output;
         if (name != "href") continue;
-        const auto destination = url::parse(unescape_attribute(value));
+        const auto destination = quorvalex_core::url::parse(unescape_attribute(value));
         ASSERT_TRUE(destination) << value;
         EXPECT_TRUE(destination->scheme == "http" || destination->scheme == "https" ||
                     destination->scheme == "mailto")

@@ -45,6 +45,8 @@ TEST(CheckedUrl, OnlyPlainWebLinksLeaveAndComeOutNormalised) {
       {"https://example.com/\"<>`", "https://example.com/%22%3C%3E%60"},
       {"http://@example.com/", "http://example.com/"},
       {"http://[::1]:80/", "http://[::1]/"},
+      {"https://example.com/%7e?%7e#%7e", "https://example.com/%7e?%7e#%7e"},
+      {"http://0x7f.1/a\\b", "http://127.0.0.1/a/b"},
       {longest, longest},
       {longest + "a", kInvalid},
       {"https://example.com/\ta", kInvalid},
@@ -53,12 +55,17 @@ TEST(CheckedUrl, OnlyPlainWebLinksLeaveAndComeOutNormalised) {
       {"not a link", kInvalid},
       {"https://exa mple.com/", kInvalid},
       {"https://example.com/%zz", kInvalid},
+      {"http://example.com\\@evil.example/", kNotWeb},
+      {"http://example.com\\a", kInvalid},
+      {"http://999.1.1.1/", kInvalid},
       {"mailto:someone@example.com", kNotWeb},
       {"file:///etc/passwd", kNotWeb},
       {"javascript:alert(1)", kNotWeb},
       {"https://user@example.com/", kNotWeb},
       {"https://:secret@example.com/", kNotWeb},
       {"https:///path", kNotWeb},
+      {"http:example.com", kNotWeb},
+      {"http://:@example.com/", kNotWeb},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.link), c.expected) << c.link;
 }

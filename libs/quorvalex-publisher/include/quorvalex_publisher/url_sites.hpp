@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "quorvalex_core/result.hpp"
+#include "quorvalex_core/url.hpp"
 #include "quorvalex_publisher/error.hpp"
-#include "quorvalex_publisher/url.hpp"
 
 namespace quorvalex_publisher {
 
@@ -18,7 +18,7 @@ inline constexpr std::string_view hashnode_api_host = "gql.hashnode.com";
 
 // The posts collection of a WordPress site (code "invalid" when the site
 // text is unusable).
-quorvalex_core::Result<url::Url, Error> wordpress_url(std::string_view site);
+quorvalex_core::Result<quorvalex_core::url::Url, Error> wordpress_url(std::string_view site);
 
 }  // namespace quorvalex_publisher
 
@@ -26,13 +26,13 @@ namespace quorvalex_publisher::webhook {
 
 // A webhook receiver's address, normalised, with its path as given (code
 // "invalid" when it is not https, or has credentials, a query or a fragment).
-quorvalex_core::Result<url::Url, Error> endpoint(std::string_view text);
+quorvalex_core::Result<quorvalex_core::url::Url, Error> endpoint(std::string_view text);
 
 }  // namespace quorvalex_publisher::webhook
 
 namespace quorvalex_publisher::overseas {
 
 // The Ghost Admin API posts address of a site, with the query "source=html".
-quorvalex_core::Result<url::Url, Error> ghost_url(std::string_view site);
+quorvalex_core::Result<quorvalex_core::url::Url, Error> ghost_url(std::string_view site);
 
 }  // namespace quorvalex_publisher::overseas

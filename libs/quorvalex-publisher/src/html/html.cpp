@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "quorvalex_publisher/url.hpp"
+#include "quorvalex_core/url.hpp"
 
 namespace quorvalex_publisher {
 namespace {
@@ -80,7 +80,7 @@ bool is_email_autolink(cmark_node* link, const std::vector<std::string_view>& li
 }
 
 bool allowed_destination(cmark_node* link, const std::vector<std::string_view>& lines) {
-  const auto destination = url::parse(cmark_node_get_url(link));
+  const auto destination = quorvalex_core::url::parse(cmark_node_get_url(link));
   if (!destination) return false;
   const std::string& scheme = destination->scheme;
   if (scheme != "http" && scheme != "https" && scheme != "mailto") return false;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "network_errors.hpp"
+#include "quorvalex_core/url.hpp"
 #include "quorvalex_publisher/strict_json.hpp"
-#include "quorvalex_publisher/url.hpp"
 
 namespace quorvalex_publisher::network {
 
@@ -55,7 +55,7 @@ quorvalex_core::Result<void, Error> Network::validate() const {
                                   [](const auto& entry) { return entry.second == Route::custom; });
   if (!custom) return {};
 
-  const auto address = url::parse(proxy);
+  const auto address = quorvalex_core::url::parse(proxy);
   if (!address) return quorvalex_core::err(network_error(messages::bad_proxy_address));
   const std::string& scheme = address->scheme;
   const bool socks = scheme == "socks5" || scheme == "socks5h";

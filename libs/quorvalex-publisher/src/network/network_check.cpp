@@ -61,7 +61,7 @@ quorvalex_core::Result<std::string, Error> probe_address(const Target& target) {
     case Platform::webhook:
       return quorvalex_core::err(network_error(messages::webhook_probe));
     default: {
-      const auto address = url::parse(fixed_address(target.platform));
+      const auto address = quorvalex_core::url::parse(fixed_address(target.platform));
       if (!address) return quorvalex_core::err(network_error(messages::probe_address));
       return address->href();
     }

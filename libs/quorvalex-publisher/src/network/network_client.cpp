@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "network_errors.hpp"
+#include "quorvalex_core/url.hpp"
 #include "quorvalex_publisher/network.hpp"
-#include "quorvalex_publisher/url.hpp"
 
 namespace quorvalex_publisher::network {
 
@@ -68,7 +68,7 @@ void apply_common(Options& options, const ClientHooks& hooks) {
 // The proxy for every request of the client, with an explicit port and
 // without credentials, which go through their own options.
 std::optional<std::string> proxy_address(const std::string& text) {
-  const auto address = url::parse(text);
+  const auto address = quorvalex_core::url::parse(text);
   if (!address || !address->host) return std::nullopt;
   const auto port = address->port_or_known_default();
   if (!port) return std::nullopt;
@@ -168,7 +168,7 @@ quorvalex_core::Result<HttpResponse, SendFailure> Client::send(const HttpRequest
   handle_->used = true;
   CURL* curl = handle_->curl;
 
-  const auto address = url::parse(request.url);
+  const auto address = quorvalex_core::url::parse(request.url);
   if (!address || address->scheme != "https" ||
       !std::all_of(request.headers.begin(), request.headers.end(), usable_header))
     return quorvalex_core::err(SendFailure::refused);

@@ -3,7 +3,7 @@
 namespace quorvalex_publisher {
 namespace {
 
-bool plain_https(const url::Url& address) {
+bool plain_https(const quorvalex_core::url::Url& address) {
   return address.scheme == "https" && address.host && !address.host->empty() &&
          address.username.empty() && address.password.empty() && !address.query &&
          !address.fragment;
@@ -18,8 +18,8 @@ Error invalid(const char* message) { return {"invalid", message}; }
 
 }  // namespace
 
-quorvalex_core::Result<url::Url, Error> wordpress_url(std::string_view site) {
-  auto address = url::parse(site);
+quorvalex_core::Result<quorvalex_core::url::Url, Error> wordpress_url(std::string_view site) {
+  auto address = quorvalex_core::url::parse(site);
   if (!address) return quorvalex_core::err(invalid("Enter an HTTPS WordPress site URL."));
   if (!plain_https(*address))
     return quorvalex_core::err(
@@ -32,8 +32,8 @@ quorvalex_core::Result<url::Url, Error> wordpress_url(std::string_view site) {
 
 namespace quorvalex_publisher::webhook {
 
-quorvalex_core::Result<url::Url, Error> endpoint(std::string_view text) {
-  auto address = url::parse(text);
+quorvalex_core::Result<quorvalex_core::url::Url, Error> endpoint(std::string_view text) {
+  auto address = quorvalex_core::url::parse(text);
   if (!address) return quorvalex_core::err(invalid("Enter an HTTPS Webhook endpoint."));
   if (!plain_https(*address))
     return quorvalex_core::err(
@@ -45,7 +45,7 @@ quorvalex_core::Result<url::Url, Error> endpoint(std::string_view text) {
 
 namespace quorvalex_publisher::overseas {
 
-quorvalex_core::Result<url::Url, Error> ghost_url(std::string_view site) {
+quorvalex_core::Result<quorvalex_core::url::Url, Error> ghost_url(std::string_view site) {
   auto address = webhook::endpoint(site);
   if (!address) return address;
   address->path = without_trailing_slashes(address->path) + "/ghost/api/admin/posts/";

@@ -1,4 +1,4 @@
-#include "quorvalex_publisher/url.hpp"
+#include "quorvalex_core/url.hpp"
 
 #include <arpa/inet.h>
 #include <glib.h>
@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace quorvalex_publisher::url {
+namespace quorvalex_core::url {
 namespace {
 
 // Schemes whose addresses browsers treat as hierarchical with a domain host.
@@ -316,4 +316,4 @@ std::optional<std::uint16_t> Url::port_or_known_default() const {
   return std::nullopt;
 }
 
-}  // namespace quorvalex_publisher::url
+}  // namespace quorvalex_core::url

@@ -1,15 +1,16 @@
 #pragma once
-// Absolute URLs as the engine stores, compares and sends them. Parsing is
-// GLib's; the parts are then normalised so that http and https addresses
-// serialise exactly as a browser's URL object does, which keeps idempotency
-// keys and duplicate checks stable across the page and the engine.
+// Absolute URLs as the program stores, compares, sends and opens them.
+// Parsing is GLib's; the parts are then normalised so that http and https
+// addresses serialise exactly as a browser's URL object does, which keeps
+// idempotency keys, duplicate checks and opened links stable across the
+// page and the native side.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace quorvalex_publisher::url {
+namespace quorvalex_core::url {
 
 struct Url {
   std::string scheme;                   // lower case
@@ -32,4 +33,4 @@ struct Url {
 // Parses an absolute URL; none when the text is no absolute URL.
 std::optional<Url> parse(std::string_view text);
 
-}  // namespace quorvalex_publisher::url
+}  // namespace quorvalex_core::url
