@@ -20,17 +20,19 @@ const dialogOpen = (app: App) => app.execute<boolean>(() => document.querySelect
 
 /** Types at the end of the editor text, through the editing road the input method uses. */
 async function typeAtEnd(app: App, text: string): Promise<void> {
-  await app.execute((text: string) => {
+  await app.execute(async (text: string) => {
     const content = document.querySelector<HTMLElement>(".cm-content")!;
     content.focus();
+    const moved = new Promise((done) => document.addEventListener("selectionchange", done, { once: true }));
     const selection = getSelection()!;
     selection.selectAllChildren(content);
     selection.collapseToEnd();
-    return new Promise<void>((done) => requestAnimationFrame(() => {
-      document.execCommand("insertText", false, text);
-      done();
-    }));
+    // The editor takes the new caret from the selection change, before the text goes in.
+    await Promise.race([moved, new Promise((done) => setTimeout(done, 500))]);
+    await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    document.execCommand("insertText", false, text);
   }, text);
+  await waitFor(async () => (await editorText(app)).endsWith(text), `"${text}" at the end of the text`);
 }
 
 /** The key-down of Ctrl+S, as the page's shortcut listener receives it. */
