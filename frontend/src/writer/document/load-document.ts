@@ -1,5 +1,6 @@
 // Putting a document into the editor: New, Open, Reload, an accepted open request, a
 // restored draft and an import all come through here.
+import { invokeCommand, isDesktop } from "../../shell/bridge";
 import { pageState } from "../../shell/page-state";
 import { setStatus } from "../../shell/status";
 import { checkpointDraft } from "../recovery/checkpoint";
@@ -38,4 +39,14 @@ export function loadDocument(text: string, name: string, bound: boolean, documen
 /** A record from open, reload or an open request: bound to its file. */
 export function loadOpened(opened: Opened): void {
   loadDocument(opened.text, opened.name, true, opened.document_id);
+}
+
+/**
+ * Text that belongs to no file yet (a restored draft, an import): the native document is
+ * emptied first, then the text goes in as a user change, so it reads as unsaved.
+ */
+export async function loadUnsavedText(text: string, name: string): Promise<void> {
+  if (isDesktop) await invokeCommand("new_document");
+  loadDocument("", name, false, null);
+  writerEditor().view.dispatch({ changes: { from: 0, insert: text }, userEvent: "input" });
 }

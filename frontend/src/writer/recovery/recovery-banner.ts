@@ -1,11 +1,9 @@
 // The banner that offers drafts left behind by an earlier page (a crash or a forced end),
 // and Restore draft, which brings the newest back as an unsaved document.
-import { invokeCommand, isDesktop } from "../../shell/bridge";
 import { runGuarded } from "../../shell/busy-guard";
 import { showError } from "../../shell/status";
 import { confirmDiscard } from "../document/confirm-discard";
-import { writerEditor } from "../document/document-state";
-import { loadDocument } from "../document/load-document";
+import { loadUnsavedText } from "../document/load-document";
 import { checkpointDraft, recoveryPageId, RECOVERY_UNAVAILABLE } from "./checkpoint";
 import { deleteDraft, listDrafts, type DraftRecord } from "./drafts-store";
 import { recoverableDrafts, recoveredName } from "./recoverable-drafts";
@@ -27,10 +25,7 @@ function showBanner(): void {
 async function restoreDraft(): Promise<void> {
   const record = offered[0];
   if (!record || !(await confirmDiscard())) return;
-  if (isDesktop) await invokeCommand("new_document");
-  loadDocument("", recoveredName(record.name), false, null);
-  // Inserted as a user change, so the restored document reads as unsaved.
-  writerEditor().view.dispatch({ changes: { from: 0, insert: record.text }, userEvent: "input" });
+  await loadUnsavedText(record.text, recoveredName(record.name));
   await checkpointDraft();
   // The old copy goes only once the new one is safely stored.
   const stored = await listDrafts();
