@@ -35,13 +35,9 @@ async function typeAtEnd(app: App, text: string): Promise<void> {
   await waitFor(async () => (await editorText(app)).endsWith(text), `"${text}" at the end of the text`);
 }
 
-/** The key-down of Ctrl+S, as the page's shortcut listener receives it. */
+/** Ctrl+S as real key presses, sent to the editor. */
 async function pressSave(app: App): Promise<void> {
-  await app.execute(() => {
-    document.querySelector<HTMLElement>(".cm-content")!.dispatchEvent(
-      new KeyboardEvent("keydown", { key: "s", code: "KeyS", ctrlKey: true, bubbles: true, cancelable: true }),
-    );
-  });
+  await app.type(".cm-content", "\uE009s\uE000");
 }
 
 describe("one running program", () => {
