@@ -43,6 +43,9 @@ constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 std::optional<json> parse_strict(std::string_view bytes) {
   // nlohmann skips a leading byte-order mark; JSON text does not allow one.
   if (bytes.starts_with(byte_order_mark)) return std::nullopt;
+  // nlohmann ends the input at a NUL byte, which would hide whatever follows
+  // (a history padded with NULs after a crash); JSON text never holds one.
+  if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
   DuplicateKeyCheck check;
   if (!json::sax_parse(bytes.begin(), bytes.end(), &check)) return std::nullopt;
   json value = json::parse(bytes.begin(), bytes.end(), nullptr, false);

@@ -218,6 +218,7 @@ TEST_F(StoreTest, UnreadableHistoriesAreRefusedAndLeftAlone) {
       {R"({"jobs":[],"version":4} x)", damaged},
       {"{\"jobs\":[],\"version\":4} \n", "ok"},
       {"\xEF\xBB\xBF{\"jobs\":[],\"version\":4}", damaged},
+      {std::string("{\"jobs\":[],\"version\":4}\0\0\0", 26), damaged},
       {R"({"jobs":[],"jobs":[],"version":4})", damaged},
       {R"({"jobs":[],"version":0})", unsupported},
       {R"({"jobs":[],"version":5})", unsupported},

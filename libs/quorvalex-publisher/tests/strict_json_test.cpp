@@ -51,6 +51,8 @@ TEST(StrictJson, ParseStrictRefusesWhatJsonTextDoesNotAllow) {
       {R"({"a":{"a":1}})", true},
       {"\"\\ud800\"", false},
       {"\"\xff\"", false},
+      {std::string("{\"a\":1}\0{", 9), false},  // a NUL must not end the input early
+      {std::string("{\"a\":1}\0", 8), false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(sj::parse_strict(c.bytes).has_value(), c.readable) << c.bytes;
