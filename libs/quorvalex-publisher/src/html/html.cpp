@@ -72,11 +72,20 @@ bool is_email_autolink(cmark_node* link, const std::vector<std::string_view>& li
   const int line = cmark_node_get_start_line(text);
   const int first = cmark_node_get_start_column(text);
   const int last = cmark_node_get_end_column(text);
-  if (line < 1 || static_cast<std::size_t>(line) > lines.size() || first < 2 || last < first)
-    return false;
+  if (line < 1 || static_cast<std::size_t>(line) > lines.size()) return false;
   const std::string_view source = lines[line - 1];
-  return static_cast<std::size_t>(last) < source.size() && source[first - 2] == '<' &&
-         source[last] == '>';
+  const auto framed_by = [&](char open, char close) {
+    return first >= 2 && last >= first && static_cast<std::size_t>(last) < source.size() &&
+           source[first - 2] == open && source[last] == close;
+  };
+  if (framed_by('<', '>')) return true;
+  if (framed_by('[', ']')) return false;
+  // The parser shifts the columns of a lazy continuation line (a quoted or
+  // listed paragraph's line without its marker); then the line tells, unless
+  // it holds the address both in angle brackets and as a written link.
+  const std::string address(literal(text));
+  return source.find("<" + address + ">") != std::string_view::npos &&
+         source.find("[" + address + "]") == std::string_view::npos;
 }
 
 bool allowed_destination(cmark_node* link, const std::vector<std::string_view>& lines) {
