@@ -18,16 +18,21 @@ const WORKSPACES: readonly Workspace[] = [
   { name: "publisher", button: "workspace-publisher", section: "publisher-workspace", title: "publisher-title" },
 ];
 
+interface WorkspaceElements {
+  name: WorkspaceName;
+  button: HTMLElement | null;
+  section: HTMLElement | null;
+  title: HTMLElement | null;
+}
+
 let switchCounter = 0;
 
-export function showWorkspace(name: WorkspaceName): void {
-  for (const workspace of WORKSPACES) {
+function showWorkspace(workspaces: readonly WorkspaceElements[], tools: HTMLElement | null, name: WorkspaceName): void {
+  for (const workspace of workspaces) {
     const shown = workspace.name === name;
-    const section = document.getElementById(workspace.section);
-    if (section) section.hidden = !shown;
-    document.getElementById(workspace.button)?.setAttribute("aria-pressed", String(shown));
+    if (workspace.section) workspace.section.hidden = !shown;
+    workspace.button?.setAttribute("aria-pressed", String(shown));
   }
-  const tools = document.getElementById("writer-tools");
   if (tools) tools.hidden = name !== "writer";
   document.body.dataset.workspace = name;
   if (name !== "writer" && isFocusMode()) setFocusMode(false);
@@ -37,16 +42,28 @@ export function setupWorkspaces(
   loader: (name: WorkspaceName) => Promise<unknown>,
   onError: (failure: unknown) => void,
 ): void {
-  for (const workspace of WORKSPACES) {
-    const button = document.getElementById(workspace.button);
+  // Taken once, now: the preview later gives its headings ids, and a heading such as
+  // "Converter workspace" would otherwise stand in for the section of that name.
+  const workspaces: WorkspaceElements[] = WORKSPACES.map((workspace) => ({
+    name: workspace.name,
+    button: document.getElementById(workspace.button),
+    section: document.getElementById(workspace.section),
+    title: workspace.title ? document.getElementById(workspace.title) : null,
+  }));
+  const tools = document.getElementById("writer-tools");
+  const writerButton = document.getElementById("workspace-writer");
+  const show = (name: WorkspaceName) => showWorkspace(workspaces, tools, name);
+
+  for (const workspace of workspaces) {
+    const button = workspace.button;
     button?.addEventListener("click", async () => {
       const ticket = ++switchCounter;
       button.setAttribute("aria-busy", "true");
       try {
         await loader(workspace.name);
         if (ticket !== switchCounter) return;
-        showWorkspace(workspace.name);
-        if (workspace.title) document.getElementById(workspace.title)?.focus();
+        show(workspace.name);
+        workspace.title?.focus();
       } catch (failure) {
         onError(failure);
       } finally {
@@ -57,8 +74,8 @@ export function setupWorkspaces(
   // The Converter's own way back; it also drops a switch still loading.
   document.getElementById("batch-close")?.addEventListener("click", () => {
     switchCounter += 1;
-    showWorkspace("writer");
-    document.getElementById("workspace-writer")?.focus();
+    show("writer");
+    writerButton?.focus();
   });
-  showWorkspace("writer");
+  show("writer");
 }

@@ -94,3 +94,27 @@ test("leaving the Writer ends focus mode; Escape ends it too", async () => {
   await page.waitForFunction(() => document.body.dataset.workspace === "converter");
   expect(await page.evaluate(() => [document.body.classList.contains("focused"), document.getElementById("focus")!.textContent])).toEqual([false, "Focus"]);
 });
+
+test("preview headings named like the workspaces and their titles do not stand in for them", async () => {
+  const page = await openApp(harness);
+  await page.click('.modes button[data-mode="split"]');
+  await page.click("#editor .cm-content");
+  await page.keyboard.press("Control+A");
+  await page.keyboard.insertText("# Converter workspace\n\n# Batch title\n\n# Publisher workspace\n\n# Publisher title\n");
+  const ids = ["converter-workspace", "batch-title", "publisher-workspace", "publisher-title"];
+  await page.waitForFunction((ids) => ids.every((id) => document.querySelector(`#preview #${id}`) !== null), ids);
+
+  const real = (section: string, title: string) =>
+    page.evaluate(([section, title]) => ({
+      shown: !document.querySelector<HTMLElement>(`main#${section}`)!.hidden,
+      focused: document.activeElement === document.querySelector(`main#${section} #${title}`),
+      headingsShown: [...document.querySelectorAll<HTMLElement>("#preview h1")].every((h) => !h.hidden),
+    }), [section, title]);
+  await page.click("#batch");
+  await page.waitForFunction(() => document.body.dataset.workspace === "converter");
+  expect(await real("converter-workspace", "batch-title")).toEqual({ shown: true, focused: true, headingsShown: true });
+  await page.click("#workspace-publisher");
+  await page.waitForFunction(() => document.body.dataset.workspace === "publisher");
+  expect(await real("publisher-workspace", "publisher-title")).toEqual({ shown: true, focused: true, headingsShown: true });
+  expect(await page.evaluate(() => document.querySelector<HTMLElement>("main#converter-workspace")!.hidden)).toBe(true);
+});
