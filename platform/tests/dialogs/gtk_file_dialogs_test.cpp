@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -113,7 +114,11 @@ class GtkChooser : public ::testing::Test {
 
 TEST_F(GtkChooser, SaveSuggestsTheNameUnderItsFilter) {
   dialogs::GtkFileDialogs dialogs;
-  const fs::path folder = fs::temp_directory_path();
+  // A fresh folder: an existing file of the chosen name would open the
+  // overwrite question, which nobody here answers.
+  std::string pattern = (fs::temp_directory_path() / "gtk-chooser-XXXXXX").string();
+  ASSERT_TRUE(mkdtemp(pattern.data()));
+  const fs::path folder = pattern;
   auto saved = drive<std::optional<fs::path>>(
       [&] { return dialogs.save_file("Untitled.md", {"Markdown", {"md"}}); },
       [&](GtkFileChooser* chooser) {
@@ -131,6 +136,7 @@ TEST_F(GtkChooser, SaveSuggestsTheNameUnderItsFilter) {
         gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
       });
   EXPECT_EQ(saved, folder / "chosen.md");
+  fs::remove_all(folder);
 }
 
 TEST_F(GtkChooser, CancelAnswersNothingAndSeveralFilesMaybePicked) {

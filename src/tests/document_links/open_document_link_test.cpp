@@ -1,6 +1,7 @@
 // Document links: which links may leave, and how xdg-open is started.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -73,14 +74,22 @@ TEST(CheckedUrl, OnlyPlainWebLinksLeaveAndComeOutNormalised) {
 class FakeBrowser : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Records how it was started, then outlives the command by seconds.
-    write_file(dir / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$0.args.tmp\"\nmv \"$0.args.tmp\" \"$0.args\"\nsleep 3\n");
+    // Records how it was started, then outlives the command by far; its pid
+    // stays that of the sleep so the test can end it.
+    write_file(dir / "xdg-open",
+               "#!/bin/sh\necho $$ > \"$0.pid\"\n"
+               "printf '%s\\n' \"$#\" \"$@\" > \"$0.args.tmp\"\nmv \"$0.args.tmp\" \"$0.args\"\n"
+               "exec sleep 60 </dev/null >/dev/null 2>&1\n");
     std::filesystem::permissions(dir / "xdg-open", std::filesystem::perms::owner_all);
     saved_path = getenv("PATH");
     setenv("PATH", (dir.path() + ":" + saved_path).c_str(), 1);
     fake.services.opener = std::make_shared<quorvalex_platform::XdgOpener>();
   }
-  void TearDown() override { setenv("PATH", saved_path.c_str(), 1); }
+  void TearDown() override {
+    setenv("PATH", saved_path.c_str(), 1);
+    std::ifstream pid_file(dir / "xdg-open.pid");
+    if (pid_t pid = 0; pid_file >> pid && pid > 0) kill(pid, SIGKILL);
+  }
 
   std::shared_ptr<RecordingReply> open(const std::string& url) {
     auto reply = std::make_shared<RecordingReply>();
@@ -89,7 +98,7 @@ class FakeBrowser : public ::testing::Test {
     return reply;
   }
   std::string recorded() {
-    for (int i = 0; i < 100 && !std::filesystem::exists(dir / "xdg-open.args"); ++i) {
+    for (int i = 0; i < 400 && !std::filesystem::exists(dir / "xdg-open.args"); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     std::ifstream in(dir / "xdg-open.args");
@@ -102,10 +111,12 @@ class FakeBrowser : public ::testing::Test {
 };
 
 TEST_F(FakeBrowser, OneNormalisedArgumentAndTheAnswerComesBeforeTheBrowserEnds) {
+  // The fake browser sleeps for a minute: an answer well before that came
+  // without waiting for it, however slow the machine.
   const auto started = std::chrono::steady_clock::now();
-  auto answer = open("HTTPS://Example.com:443/a b; rm -rf ~")->wait(std::chrono::seconds(2));
+  auto answer = open("HTTPS://Example.com:443/a b; rm -rf ~")->wait(std::chrono::seconds(30));
   ASSERT_TRUE(answer);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
   EXPECT_TRUE(answer->ok);
   EXPECT_EQ(answer->text, "null");
   EXPECT_EQ(recorded(), "1\nhttps://example.com/a%20b;%20rm%20-rf%20~\n");

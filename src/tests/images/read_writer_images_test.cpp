@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "../../../libs/quorvalex-core/tests/scratch_dir.hpp"
 #include "dialogs/testing/scripted_file_dialogs.hpp"
@@ -85,6 +86,17 @@ TEST_F(ImageCommands, TheRunningTotalStopsEveryLaterImage) {
 TEST_F(ImageCommands, ADraftHasNoFolderSoEverySourceIsNull) {
   write_file(dir / "a.png", kPng);
   EXPECT_EQ(read({"a.png", "b.png"}).text, R"([["a.png",null],["b.png",null]])");
+}
+
+TEST_F(ImageCommands, AnUnusableSessionFailsTheWholeCall) {
+  try {
+    auto document = fake.services.states.get<Session>().lock();
+    throw std::runtime_error("fault inside");
+  } catch (const std::runtime_error&) {
+  }
+  auto answer = read({"a.png"});
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.text, "The document is busy.");
 }
 
 TEST_F(ImageCommands, PickedImagesAllowWebpAndRefuseWithTheirSentence) {
