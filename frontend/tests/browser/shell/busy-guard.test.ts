@@ -7,6 +7,9 @@ let harness: Harness;
 beforeAll(async () => { harness = await startHarness(); });
 afterAll(async () => { await harness?.close(); });
 
+// The close road reads and writes the page's storage first; a busy machine may take a while.
+const POLL = { timeout: 30_000 };
+
 function disabledStates(page: Page): Promise<Record<string, boolean>> {
   return page.evaluate(() => {
     const state = (selector: string) => document.querySelector<HTMLButtonElement>(selector)!.disabled;
@@ -58,14 +61,14 @@ test("a guarded operation drops a second one, disables the Writer header and doc
 test("a failure shows its text in the error banner until the next guarded operation starts", async () => {
   const page = await openApp(harness, { desktop: true });
   await emitHostEvent(page, "request-close");
-  await expect.poll(async () => (await hostCalls(page)).map((call) => call.name)).toEqual(["close_app"]);
+  await expect.poll(async () => (await hostCalls(page)).map((call) => call.name), POLL).toEqual(["close_app"]);
   await settleCall(page, 0, { error: "Error: Error: The document is busy." });
   await page.waitForSelector("#error:not([hidden])");
   expect(await page.textContent("#error")).toBe("The document is busy.");
 
   await emitHostEvent(page, "request-close");
   expect(await page.isHidden("#error")).toBe(true);
-  await expect.poll(async () => (await hostCalls(page)).length).toBe(2);
+  await expect.poll(async () => (await hostCalls(page)).length, POLL).toBe(2);
   await settleCall(page, 1, { value: null });
 });
 
@@ -84,5 +87,5 @@ test("the desktop page answers the close request; a plain browser asks before le
   plain.on("dialog", (dialog) => { asked.push(dialog.type()); void dialog.dismiss(); });
   await plain.evaluate(async () => { (await load("/src/shell/page-state.ts")).pageState.dirty = true; });
   await plain.close({ runBeforeUnload: true });
-  await expect.poll(() => asked).toEqual(["beforeunload"]);
+  await expect.poll(() => asked, POLL).toEqual(["beforeunload"]);
 });

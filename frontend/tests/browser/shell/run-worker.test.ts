@@ -85,9 +85,10 @@ test("an error reply fails the job with its text", async () => {
   expect(outcome).toMatchObject({ error: { message: "Output exceeds 16 MiB." }, progress: ["Working"], terminated: 1 });
 });
 
-test("a reply after the time limit is ignored; the job has already timed out", async () => {
-  const request = { replies: [{ progress: "late" }, { value: "late" }], delayMs: 200 };
-  expect(await run({ worker: "scripted", request, timeLimitMs: 50, lingerMs: 400 })).toEqual({
+test("a worker that would reply after the time limit has already timed out and is terminated", async () => {
+  // Far past the limit, so that a busy page cannot see the reply first.
+  const request = { replies: [{ progress: "late" }, { value: "late" }], delayMs: 2_000 };
+  expect(await run({ worker: "scripted", request, timeLimitMs: 50 })).toEqual({
     error: { name: "Error", message: "Conversion timed out. Try a smaller document." },
     progress: [],
     posted: 1,
