@@ -16,6 +16,14 @@ export const IMAGE_MAX_PIXELS = 16_000_000;
 // The image library names a JPEG "jpg".
 const LIBRARY_TYPE = { png: "png", jpeg: "jpg" } as const;
 
+// A plain loop: a mapping `Uint8Array.from` over the string is ten times slower, and every
+// preview render checks every figure.
+function binaryBytes(binary: string): Uint8Array {
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
 /** The pixel size of an embedded PNG or JPEG data URL, or null when `source` is not one. */
 export function checkEmbeddedImage(source: string): ImageSize | null {
   const declared = EMBEDDED_IMAGE.exec(source)?.[1] as "png" | "jpeg" | undefined;
@@ -25,7 +33,7 @@ export function checkEmbeddedImage(source: string): ImageSize | null {
 
   let bytes: Uint8Array;
   try {
-    bytes = Uint8Array.from(atob(base64), (ch) => ch.charCodeAt(0));
+    bytes = binaryBytes(atob(base64));
   } catch {
     throw new Error("An embedded image is invalid.");
   }

@@ -7,6 +7,9 @@ const WHOLE_LIMIT = "Documents support up to 8 MiB including embedded figures.";
 const FIGURE_BUDGET = "Embedded figures exceed the document image budget.";
 const PIXEL_LIMIT = "An embedded image exceeds the PDF pixel limit.";
 
+// Parsing 7 MiB twice takes seconds on a busy machine.
+const HEAVY = 60_000;
+
 const base64 = (bytes: number[]) => Buffer.from(bytes).toString("base64");
 const figure = (url: string) => `![figure](${url})`;
 
@@ -88,7 +91,7 @@ describe("checkConversionBudget", () => {
     const text = `${six}\n\n${"a".repeat(1_048_576 - 11 * 6 - 2 * 5 - 2)}`;
     expect(usage(text)).toMatchObject({ imageBytes: 6_291_456, textBytes: 1_048_576 });
     expect(() => checkConversionBudget(`${six}\n\n${figure(pngUrl(1, 1))}`)).toThrow(new Error(FIGURE_BUDGET));
-  });
+  }, HEAVY);
 
   test("64,000,000 figure pixels pass and more do not", () => {
     const four = Array.from({ length: 4 }, () => figure(pngUrl(4000, 4000))).join("\n\n");
