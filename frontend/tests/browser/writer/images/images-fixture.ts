@@ -46,3 +46,9 @@ export function pngHeader(width: number, height: number): Uint8Array {
 export function text(): string {
   return editor.view.state.doc.toString();
 }
+
+/** Waits until `done` holds, for as long as a loaded machine may need to decode and encode. */
+export async function until(done: () => boolean): Promise<void> {
+  const deadline = Date.now() + 10_000;
+  while (!done() && Date.now() < deadline) await new Promise((r) => setTimeout(r, 10));
+}

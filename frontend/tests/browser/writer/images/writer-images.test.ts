@@ -184,7 +184,7 @@ describe("inserting images", () => {
       f.editor.load("Hello world");
       f.editor.view.dispatch({ selection: { anchor: 6, head: 11 } });
       (document.getElementById("writer-image") as HTMLButtonElement).click();
-      for (let i = 0; i < 100 && !f.text().includes("!["); i++) await new Promise((r) => setTimeout(r, 10));
+      await f.until(() => f.text().includes("!["));
       const { from, to } = f.editor.view.state.selection.main;
       const url = f.imageBytesToDataUrl(Uint8Array.from(png));
       return { text: f.text().replace(url, "URL"), selected: f.text().slice(from, to), bar: f.bar.getAttribute("aria-label") };
@@ -205,7 +205,7 @@ describe("inserting images", () => {
       const disabledWhileOpen = button.disabled;
       f.editor.view.dispatch({ changes: { from: 5, insert: "!" } });
       release(png);
-      for (let i = 0; i < 100 && f.errors.length === 0; i++) await new Promise((r) => setTimeout(r, 10));
+      await f.until(() => f.errors.length > 0);
       return { text: f.text(), errors: f.errors.slice(), disabledWhileOpen, enabledAfter: !button.disabled };
     });
     expect(result).toEqual({
@@ -230,7 +230,7 @@ describe("inserting images", () => {
         return event.defaultPrevented;
       };
       const prevented = [paste(), paste()];
-      for (let i = 0; i < 100 && !f.text().includes("!["); i++) await new Promise((r) => setTimeout(r, 10));
+      await f.until(() => f.text().includes("!["));
       await new Promise((r) => setTimeout(r, 100));
       return { prevented, images: f.text().split("![").length - 1, words: f.text().includes("pasted words"), errors: f.errors.slice() };
     });
@@ -249,7 +249,7 @@ describe("inserting images", () => {
       f.editor.view.contentDOM.dispatchEvent(over);
       const drop = new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true, clientX: 1, clientY: 1 });
       f.editor.view.contentDOM.dispatchEvent(drop);
-      for (let i = 0; i < 100 && !f.text().includes("!["); i++) await new Promise((r) => setTimeout(r, 10));
+      await f.until(() => f.text().includes("!["));
       return { allowed: over.defaultPrevented, taken: drop.defaultPrevented, at: f.text().indexOf("\n\n!["), errors: f.errors.slice() };
     });
     expect(result).toEqual({ allowed: true, taken: true, at: 5, errors: [] });

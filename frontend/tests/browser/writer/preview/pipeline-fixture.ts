@@ -44,9 +44,10 @@ export function type(text: string): void {
   editor.view.dispatch({ changes: { from: editor.view.state.doc.length, insert: text }, userEvent: "input" });
 }
 
-/** Waits until the pipeline has posted `count` requests in all. */
+/** Waits until the pipeline has posted `count` requests in all (a loaded machine may take seconds). */
 export async function posted(count: number): Promise<PreviewRequest> {
-  for (let i = 0; i < 200 && worker.posted.length < count; i++) await new Promise((r) => setTimeout(r, 10));
+  const deadline = Date.now() + 10_000;
+  while (worker.posted.length < count && Date.now() < deadline) await new Promise((r) => setTimeout(r, 10));
   if (worker.posted.length < count) throw new Error(`only ${worker.posted.length} requests were posted`);
   return worker.posted[count - 1]!;
 }

@@ -66,10 +66,15 @@ test("in Split view the preview follows the editor's scrolling", async () => {
   await page.keyboard.press("Control+A");
   await page.keyboard.insertText(Array.from({ length: 300 }, (_, i) => `Paragraph ${i + 1}`).join("\n\n"));
   await page.waitForFunction(() => document.querySelectorAll("#preview p").length === 300);
-  const top = await page.evaluate(async () => {
+  const before = await page.evaluate(() => {
     const scroller = document.querySelector<HTMLElement>("#editor .cm-scroller")!;
     scroller.scrollTop = scroller.scrollHeight / 2;
-    await new Promise((r) => setTimeout(r, 300));
+    return document.querySelector<HTMLElement>("#preview")!.scrollTop;
+  });
+  // The scroll event and the second alignment come with later frames, however slow they are.
+  await page.waitForFunction((top) => document.querySelector<HTMLElement>("#preview")!.scrollTop !== top, before);
+  const top = await page.evaluate(async () => {
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     const preview = document.querySelector<HTMLElement>("#preview")!;
     const previewTop = preview.getBoundingClientRect().top;
     const first = [...preview.querySelectorAll("p")].find((p) => p.getBoundingClientRect().bottom > previewTop + 1);

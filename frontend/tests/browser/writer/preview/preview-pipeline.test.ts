@@ -189,3 +189,21 @@ test("a worker error is reported and nothing more is sent until the next change"
   });
   expect(result).toMatchObject({ errors: ["Preview could not be generated. Your source remains editable."], sentAfterError: 0 });
 });
+
+test("Split previews a text of 8,388,608 UTF-16 code units but not one a unit longer", async () => {
+  const sent = await inPage(async (f) => {
+    const last = f.worker.posted.at(-1);
+    if (last) f.worker.answer({ revision: last.revision, blocks: [], characters: 0 });
+    f.pipeline.setViewMode("split");
+    const seen: [number, boolean][] = [];
+    for (const length of [8_388_609, 8_388_608]) {
+      f.editor.load("é".repeat(length));
+      f.pipeline.schedulePreview();
+      const request = await f.posted(f.worker.posted.length + 1);
+      seen.push([request.text.length, request.preview]);
+      f.worker.answer({ revision: request.revision, blocks: null, characters: length });
+    }
+    return seen;
+  });
+  expect(sent).toEqual([[8_388_609, false], [8_388_608, true]]);
+});
