@@ -38,8 +38,9 @@ TEST(Html, RendersMarkdownWithOnlySafeLinksAndNoImagesOrRawHtml) {
       {"a | b\nc | d", "<p>a | b\nc | d</p>\n"},
       {"<a@b.example>", "<p>a@b.example</p>\n"},
       {"> x <a@b.example>", "<blockquote>\n<p>x a@b.example</p>\n</blockquote>\n"},
-      // A lazy continuation line, whose columns the parser shifts.
+      // Continuation lines whose columns the parser shifts: lazy, or indented.
       {"> x\nlazy <a@b.example>", "<blockquote>\n<p>x\nlazy a@b.example</p>\n</blockquote>\n"},
+      {"x\n      more <a@b.example>", "<p>x\nmore a@b.example</p>\n"},
       {"- x\nlazy [a@b.example](mailto:a@b.example)",
        "<ul>\n<li>x\nlazy <a href=\"mailto:a@b.example\">a@b.example</a></li>\n</ul>\n"},
       {"[m](mailto:a@b.example) <mailto:a@b.example>",

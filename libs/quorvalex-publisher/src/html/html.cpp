@@ -80,9 +80,9 @@ bool is_email_autolink(cmark_node* link, const std::vector<std::string_view>& li
   };
   if (framed_by('<', '>')) return true;
   if (framed_by('[', ']')) return false;
-  // The parser shifts the columns of a lazy continuation line (a quoted or
-  // listed paragraph's line without its marker); then the line tells, unless
-  // it holds the address both in angle brackets and as a written link.
+  // The parser shifts the columns of some continuation lines (a lazy line
+  // without the quote's marker, an indented line); then the line tells,
+  // unless it holds the address both in angle brackets and as a written link.
   const std::string address(literal(text));
   return source.find("<" + address + ">") != std::string_view::npos &&
          source.find("[" + address + "]") == std::string_view::npos;
