@@ -200,12 +200,15 @@ class Conversion {
   }
 }
 
-/** Emphasis markers around the content, with its edge spaces moved outside so it still parses. */
+/**
+ * Emphasis markers around the content, with its edge blanks and line breaks moved outside so
+ * it still parses. Emphasis cannot span blocks (as a word processor's copy wraps whole
+ * paragraphs in "b"): around block content the markers would only stand as text, so there
+ * the content goes alone.
+ */
 function wrapped(marker: string, content: string): string {
-  const inner = stripSpaces(content);
-  if (inner.trim() === "") return content;
-  const lead = content.startsWith(" ") ? " " : "";
-  const trail = content.endsWith(" ") ? " " : "";
+  const [, lead, inner, trail] = /^([ \n]*)([\s\S]*?)([ \n]*)$/.exec(content)!;
+  if (inner!.trim() === "" || content.includes("\n\n")) return content;
   return `${lead}${marker}${inner}${marker}${trail}`;
 }
 
