@@ -109,6 +109,8 @@ describe("paste", () => {
   test.each([
     ["tab-separated cells become a table", "«»", { "text/plain": "a\tb\tc\n1\t2\t3" },
       "| a | b | c |\n| --- | --- | --- |\n| 1 | 2 | 3 |«»"],
+    ["a lower-case address over plain text is the language support's own link", "see «word» now",
+      { "text/plain": "https://example.org/(x)" }, "see [«word»](https://example.org/(x)) now"],
     ["an address in capitals over text with a bracket becomes a link", "see «a]b» now",
       { "text/plain": "HTTPS://EXAMPLE.ORG/(x)" }, "see [a\\]b](HTTPS://EXAMPLE.ORG/%28x%29)«» now"],
     ["structured HTML becomes Markdown", "«»", { "text/plain": "Hi there", "text/html": "<p>Hi <strong>there</strong></p>" },
