@@ -85,7 +85,12 @@ export function runWorker<T = unknown>(
       onAbort();
       return;
     }
-    worker.postMessage(request);
+    // A request that cannot be copied fails here and now, and the worker goes with it.
+    try {
+      worker.postMessage(request);
+    } catch (failure) {
+      fail(failure);
+    }
   });
 }
 

@@ -50,3 +50,11 @@ test("a result stops the clock", async () => {
   expect(worker.terminated).toBe(1);
   expect(vi.getTimerCount()).toBe(0);
 });
+
+test("a request that cannot be posted fails the job and ends the worker at once", async () => {
+  const worker = new ScriptedWorker();
+  worker.postMessage = () => { throw new DOMException("could not be cloned", "DataCloneError"); };
+  const outcome = runWorker(worker, { job: () => 1 }, {}, 50).catch((error: DOMException) => error.name);
+  expect(await outcome).toBe("DataCloneError");
+  expect([worker.terminated, vi.getTimerCount()]).toEqual([1, 0]);
+});
