@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 
@@ -34,7 +35,8 @@ class ImageCommands : public ::testing::Test {
     auto reply = std::make_shared<RecordingReply>();
     Call call{name, Args::of(name, std::move(args)), reply, &fake.services};
     body(call);
-    return reply->wait().value_or(Answer{false, "no answer"});
+    // Megabytes of bytes as JSON numbers: generous room for a slow machine.
+    return reply->wait(std::chrono::seconds(60)).value_or(Answer{false, "no answer"});
   }
   Answer read(const std::vector<std::string>& sources) {
     return run(images::read_writer_images, "read_writer_images", {{"sources", sources}});
