@@ -9,6 +9,7 @@
 
 #include "dialogs/ui_thread.hpp"
 #include "gtk/bridge_script.hpp"
+#include "quorvalex_core/url.hpp"
 
 namespace quorvalex_platform {
 
@@ -33,6 +34,16 @@ bool is_our_page(const char* uri, const std::string& origin) {
   if (!uri) return false;
   std::string_view text(uri);
   return text.size() > origin.size() && text.substr(0, origin.size()) == origin && text[origin.size()] == '/';
+}
+
+// The page itself, with any query or fragment. The view shows nothing else:
+// another asset in its place would drop the page's work and leave nobody to
+// answer a close request.
+bool is_the_page(const char* uri, const quorvalex_core::url::Url& page) {
+  if (!uri) return false;
+  auto shown = quorvalex_core::url::parse(uri);
+  return shown && shown->scheme == page.scheme && shown->host == page.host && shown->port == page.port &&
+         shown->username.empty() && shown->password.empty() && shown->path == page.path;
 }
 
 // The answer channel of one bridge message. The WebKit reply object is only
@@ -89,6 +100,7 @@ struct WebHost::Impl {
   WebHostOptions options;
   WebHostHandlers handlers;
   std::string token = random_token();
+  quorvalex_core::url::Url page = quorvalex_core::url::parse(page_uri()).value();
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   bool page_loaded = false;
@@ -151,7 +163,7 @@ struct WebHost::Impl {
     auto* self = static_cast<Impl*>(data);
     auto answer = std::make_shared<BridgeReply>(reply, jsc_value_get_context(value));
     BridgeMessage message;
-    bool from_our_page = is_our_page(webkit_web_view_get_uri(self->view), self->options.origin);
+    bool from_our_page = is_the_page(webkit_web_view_get_uri(self->view), self->page);
     bool parsed = false;
     if (from_our_page && jsc_value_is_string(value)) {
       char* text = jsc_value_to_string(value);
@@ -175,7 +187,7 @@ struct WebHost::Impl {
         auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
         WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-        if (is_our_page(webkit_uri_request_get_uri(request), self->options.origin)) {
+        if (is_the_page(webkit_uri_request_get_uri(request), self->page)) {
           webkit_policy_decision_use(decision);
         } else {
           webkit_policy_decision_ignore(decision);
@@ -210,7 +222,7 @@ struct WebHost::Impl {
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     if (event == WEBKIT_LOAD_COMMITTED) {
-      self->page_loaded = is_our_page(webkit_web_view_get_uri(view), self->options.origin);
+      self->page_loaded = is_the_page(webkit_web_view_get_uri(view), self->page);
     }
   }
 

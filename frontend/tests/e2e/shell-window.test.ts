@@ -115,12 +115,20 @@ describe("the window and its page", () => {
     }
   });
 
-  test("navigation away from the page's origin is refused", async () => {
+  test("the view shows the page only: other origins and other assets are refused, its own fragments are not", async () => {
+    for (const target of ["https://example.invalid/", "/pdfjs/wasm/openjpeg.wasm", "/notices/", "/missing.txt"]) {
+      await app.execute((to: string) => {
+        location.href = to;
+      }, target);
+      await new Promise((done) => setTimeout(done, 500));
+      expect(await app.execute<string>(() => location.href), target).toBe("quorvalex://localhost/index.html");
+    }
     await app.execute(() => {
-      location.href = "https://example.invalid/";
+      location.hash = "#source-page-1";
     });
-    await new Promise((done) => setTimeout(done, 500));
-    expect(await app.execute<string>(() => location.href)).toBe("quorvalex://localhost/index.html");
+    expect(await app.execute<string>(() => location.href)).toBe("quorvalex://localhost/index.html#source-page-1");
+    await app.execute(() => history.replaceState(null, "", "/index.html"));
+    expect(await app.invoke("pending_open", {})).toEqual({ ok: true, value: null });
   });
 
   test("the page can neither open windows nor download files", async () => {
