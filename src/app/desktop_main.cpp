@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -39,6 +40,9 @@ int fail_to_start(const std::string& description) {
 
 int main(int argc, char** argv) {
   using namespace quorvalex_platform;
+  // A write past a file-size limit fails with its error (EFBIG) instead of
+  // ending the program and its unsaved work.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> arguments(argv, argv + argc);
   const bool automation = std::find(arguments.begin() + 1, arguments.end(), kAutomationSwitch) != arguments.end();
 
@@ -105,13 +109,16 @@ int main(int argc, char** argv) {
   // Once the loop runs: the window, then the files of this launch.
   static std::vector<std::string> launch_arguments;
   launch_arguments = arguments;
-  g_idle_add(
+  // Ahead of any hand-over already waiting on the bus, so this launch's own
+  // files are queued first.
+  g_idle_add_full(
+      G_PRIORITY_HIGH,
       [](gpointer) -> gboolean {
         host->start();
         setup_hook(services, launch_arguments);
         return G_SOURCE_REMOVE;
       },
-      nullptr);
+      nullptr, nullptr);
   return loop->run();
 }
 

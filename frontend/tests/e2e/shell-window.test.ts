@@ -131,6 +131,13 @@ describe("the window and its page", () => {
     expect(await app.invoke("pending_open", {})).toEqual({ ok: true, value: null });
   });
 
+  test("a write past a file-size limit cannot end the program: SIGXFSZ is ignored", async () => {
+    const status = await readFile(`/proc/${await app.pid()}/status`, "utf8");
+    const ignored = BigInt("0x" + /^SigIgn:\s*([0-9a-f]+)$/m.exec(status)![1]!);
+    const SIGXFSZ = 25n;
+    expect((ignored >> (SIGXFSZ - 1n)) & 1n).toBe(1n);
+  });
+
   test("the page can neither open windows nor download files", async () => {
     const opened = await app.execute<boolean>(() => {
       const link = document.createElement("a");
