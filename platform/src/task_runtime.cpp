@@ -67,6 +67,11 @@ std::size_t TaskRuntime::blocking_threads() const {
   return blocking_alive_;
 }
 
+std::size_t TaskRuntime::idle_blocking_threads() const {
+  std::lock_guard<std::mutex> lock(blocking_mutex_);
+  return blocking_idle_;
+}
+
 void TaskRuntime::runtime_loop() {
   for (;;) {
     std::function<void()> task;

@@ -40,8 +40,10 @@ class TaskRuntime {
   void spawn(std::function<void()> task);
   void spawn_blocking(std::function<void()> job);
 
-  // Threads of the blocking pool alive now (for tests and benchmarks).
+  // Threads of the blocking pool alive now, and those of them waiting for a
+  // job (for tests and benchmarks).
   std::size_t blocking_threads() const;
+  std::size_t idle_blocking_threads() const;
 
  private:
   void runtime_loop();

@@ -49,20 +49,29 @@ TEST(TaskRuntime, TheBlockingPoolGrowsSoJobsThatWaitOnEachOtherAllRun) {
   EXPECT_GE(runtime.blocking_threads(), static_cast<std::size_t>(kJobs));
 }
 
+// Polls `probe` until it holds or 10 s have passed.
+template <class Probe>
+bool eventually(Probe probe) {
+  auto until = std::chrono::steady_clock::now() + 10s;
+  while (!probe()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
 TEST(TaskRuntime, IdleThreadsAreReusedAndLetGo) {
-  TaskRuntime runtime({.runtime_threads = 1, .max_blocking_threads = 8, .blocking_keep_alive = 100ms});
+  // Long enough to outlast a slow machine between two jobs; the thread only
+  // leaves once no job came for that long.
+  TaskRuntime runtime({.runtime_threads = 1, .max_blocking_threads = 8, .blocking_keep_alive = 2s});
   Counter done;
   for (int i = 0; i < 5; ++i) {
     runtime.spawn_blocking([&] { done.add(); });
     ASSERT_TRUE(done.wait_for(i + 1, 5s));
-    std::this_thread::sleep_for(20ms);  // the thread is idle again before the next job
+    ASSERT_TRUE(eventually([&] { return runtime.idle_blocking_threads() == 1; }));
+    EXPECT_EQ(runtime.blocking_threads(), 1u);
   }
-  EXPECT_LE(runtime.blocking_threads(), 2u);
-  auto until = std::chrono::steady_clock::now() + 10s;
-  while (runtime.blocking_threads() != 0 && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(20ms);
-  }
-  EXPECT_EQ(runtime.blocking_threads(), 0u);
+  EXPECT_TRUE(eventually([&] { return runtime.blocking_threads() == 0; }));
 }
 
 TEST(TaskRuntime, AThrowingTaskDoesNotStopTheRuntime) {
