@@ -120,6 +120,12 @@ function started(child: ChildProcess): Started {
   child.stderr?.on("data", (chunk: Buffer) => (err += chunk.toString()));
   const exited = new Promise<{ code: number | null; signal: NodeJS.Signals | null }>((done) => {
     child.on("exit", (code, signal) => done({ code, signal }));
+    // A program that cannot start (a helper that was not built) ends at once
+    // with its reason as its standard error, instead of an uncaught error.
+    child.on("error", (error) => {
+      err += String(error);
+      done({ code: null, signal: null });
+    });
   });
   return { child, exited, stdout: () => out, stderr: () => err };
 }

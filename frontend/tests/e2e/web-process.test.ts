@@ -24,9 +24,21 @@ test("after its web process is killed the page is reloaded and the window can st
     const now = await webProcessOf(pid);
     return now !== undefined && now !== first;
   }, "a new web process for the reloaded page");
-  await new Promise((done) => setTimeout(done, 1000));
   const [main] = await app.windows();
   expect(main).toBeDefined();
-  await app.requestClose(main!.id);
-  expect(await waitFor(() => app.exitStatus().then((status) => (status === null ? undefined : status)), "the exit")).toBe(0);
+  // Whether the reloaded page or the window itself takes the request depends
+  // on how far the reload got, and a page still starting may not listen yet:
+  // ask again until the program ends.
+  const status = await waitFor(
+    async () => {
+      const ended = await app.exitStatus();
+      if (ended !== null) return ended;
+      await app.requestClose(main!.id).catch(() => undefined);
+      await new Promise((done) => setTimeout(done, 1000));
+      return (await app.exitStatus()) ?? undefined;
+    },
+    "the exit",
+    60_000,
+  );
+  expect(status).toBe(0);
 });
