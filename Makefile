@@ -16,7 +16,8 @@ APT_PACKAGES := build-essential pkg-config cmake \
 all: build
 
 # A Node.js that brings its own npm (not from Debian) conflicts with Debian's npm: an
-# installed node and npm count as present.
+# installed node and npm count as present. Vite and Vitest need Node.js 20.19 or later
+# (Debian 12's own nodejs is 18): an older one stops here with a clear message.
 deps:
 	@missing=""; for p in $(APT_PACKAGES); do \
 	  case $$p in \
@@ -29,6 +30,8 @@ deps:
 	  echo "Installing:$$missing"; \
 	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	fi
+	@node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit(a > 22 || (a === 22 && b >= 12) || (a === 20 && b >= 19) ? 0 : 1)' || \
+	  { echo "Node.js $$(node --version) is too old for the front-end build: install Node.js 20.19 or later (with its npm), then run make again." >&2; exit 1; }
 
 frontend/node_modules/.package-lock.json: frontend/package-lock.json | deps
 	cd frontend && npm ci --no-audit --no-fund
