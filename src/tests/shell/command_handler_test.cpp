@@ -47,12 +47,19 @@ class CommandHandler : public ::testing::Test {
 TEST_F(CommandHandler, RoutesExactlyTheTwentyNamesCaseSensitively) {
   const std::set<std::string> immediate{"close_app",        "new_document",       "pending_open",
                                         "open_export_file", "open_export_folder", "publisher_open_editor"};
+  const std::set<std::string> asynchronous{
+      "resolve_open",      "open_document",      "save_document",          "reload_document",
+      "document_changed",  "pick_writer_image",  "read_writer_images",     "open_document_link",
+      "export_document",   "pick_import_source", "pick_conversion_sources", "pick_output_directory",
+      "write_conversion_output", "publisher_request"};
   std::set<std::string> names;
   for (const auto& entry : command_table()) {
     names.insert(std::string(entry.name));
     EXPECT_EQ(entry.kind == CommandKind::Immediate, immediate.contains(std::string(entry.name))) << entry.name;
   }
-  EXPECT_EQ(names.size(), 20u);
+  std::set<std::string> all = immediate;
+  all.insert(asynchronous.begin(), asynchronous.end());
+  EXPECT_EQ(names, all);
 
   for (const char* other : {"close_App", "CLOSE_APP", "close_app ", "pending_open\n", "", "updater:check", "unknown"}) {
     EXPECT_FALSE(call(other).handled) << other;
