@@ -33,10 +33,12 @@ void on_hand_over_action(GSimpleAction*, GVariant* parameter, gpointer data) {
 
 }  // namespace
 
-std::string working_folder_text() {
+std::string working_folder() {
   std::unique_ptr<char, decltype(&std::free)> folder(getcwd(nullptr, 0), &std::free);
-  return folder ? quorvalex_core::utf8::to_lossy(folder.get()) : std::string();
+  return folder ? std::string(folder.get()) : std::string();
 }
+
+std::string working_folder_text() { return quorvalex_core::utf8::to_lossy(working_folder()); }
 
 InstanceRole claim_single_instance(const std::string& application_id, const std::vector<std::string>& arguments,
                                    HandOver on_hand_over) {

@@ -22,7 +22,9 @@ InstanceRole claim_single_instance(
     const std::string& application_id, const std::vector<std::string>& arguments,
     std::function<void(std::vector<std::string> arguments, std::string working_folder)> on_hand_over);
 
-// This process's working folder as lossy UTF-8 text, "" when it cannot be read.
+// This process's working folder as the system names it (any bytes), "" when
+// it cannot be read; and as lossy UTF-8 text, the form a hand-over carries.
+std::string working_folder();
 std::string working_folder_text();
 
 }  // namespace quorvalex_platform

@@ -9,7 +9,8 @@
 namespace quorvalex_desktop {
 
 void setup_hook(quorvalex_platform::Services& services, const std::vector<std::string>& arguments) {
-  std::string folder = quorvalex_platform::working_folder_text();
+  // As the system names it: a folder whose name is not UTF-8 still holds the files.
+  std::string folder = quorvalex_platform::working_folder();
   if (folder.empty()) {
     std::fprintf(stderr, "quorvalex: the working folder cannot be read; relative file arguments are ignored\n");
   }

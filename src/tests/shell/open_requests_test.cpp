@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "app/hooks.hpp"
@@ -49,6 +51,8 @@ TEST(OpenRequests, RequestedPathsFromACommandLine) {
       {{"q", "../x/./a.md", "link.md"}, "/w/sub", {"/w/sub/../x/./a.md", "/w/sub/link.md"}},
       // Without a working folder a relative argument cannot be placed: dropped.
       {{"q", "docs/a.md", "/tmp/b.md"}, "", {"/tmp/b.md"}},
+      // Empty arguments are kept, so they use up places too.
+      {{"q", "", "", "", "", "", "", "", "", "a.md"}, "/w", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(requested_paths(c.arguments, c.folder), c.expected) << c.arguments.size();
 }
@@ -138,6 +142,22 @@ TEST_F(Queueing, StartWithoutFilesStillTellsThePageOnce) {
   EXPECT_TRUE(queued().empty());
   EXPECT_EQ(fakes.events->events(), std::vector<std::string>{"request-open"});
   EXPECT_EQ(fakes.window->presented(), 1);
+}
+
+TEST_F(Queueing, StartFilesAreJoinedOntoTheWorkingFolderAsTheSystemNamesIt) {
+  // A folder whose name is not UTF-8: a lossy copy of its name would point
+  // at a folder that does not exist.
+  const std::string folder = std::filesystem::temp_directory_path().string() + "/quorvalex-cwd-\xff-" +
+                             std::to_string(::getpid());
+  std::filesystem::create_directory(folder);
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  const std::string here = std::filesystem::current_path().string();
+  setup_hook(fakes.services, {"quorvalex", "a.md"});
+  std::filesystem::current_path(previous);
+  std::filesystem::remove(folder);
+  ASSERT_NE(here.find("\xff"), std::string::npos);
+  EXPECT_EQ(queued(), (std::vector<std::pair<std::uint64_t, std::string>>{{1, here + "/a.md"}}));
 }
 
 TEST_F(Queueing, CloseRequestsGoToThePageUnlessNoPageCanAnswer) {
