@@ -3,12 +3,13 @@ SHELL := /bin/bash
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-# Debian 12 packages the build and the tests need.
+# Debian 12 packages the build, the tests and the running program need (xdg-open
+# opens links, exports and folders with the desktop's applications).
 APT_PACKAGES := build-essential pkg-config cmake \
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev nlohmann-json3-dev \
   libglib2.0-dev libglib2.0-dev-bin libx11-dev libssl-dev libsodium-dev libcmark-gfm-dev libcmark-gfm-extensions-dev \
   libgtest-dev libgmock-dev nodejs npm \
-  chromium webkit2gtk-driver xvfb xauth dbus dbus-daemon \
+  chromium webkit2gtk-driver xvfb xauth dbus dbus-daemon xdg-utils \
   tinyproxy microsocks openssl ca-certificates fonts-dejavu-core
 
 .PHONY: all setup deps build run test test-native test-page test-e2e bench clean
