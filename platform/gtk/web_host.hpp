@@ -3,7 +3,7 @@
 //
 // - Assets come from the AssetTable under quorvalex://localhost/, the page's
 //   security policy on every HTML answer, not-found for anything else.
-// - Navigation stays on that origin; new windows, downloads and permission
+// - The view shows the page itself only; new windows, downloads and permission
 //   requests (camera, location ...) are refused.
 // - Page calls arrive through window.quorvalexHost.invoke and are handed to
 //   `on_call` on the UI thread, only from our page's main frame.
@@ -55,7 +55,7 @@ class WebHost final : public EventEmitter, public WindowControl {
 
   // Shows the window and loads the page.
   void start();
-  // Whether a page is loaded in a live web process.
+  // Whether the page is loaded in a live web process.
   bool page_loaded() const;
   GtkWindow* window() const;
 
