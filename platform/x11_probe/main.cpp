@@ -1,6 +1,8 @@
 // A test helper for the X server of end-to-end tests:
 //   quorvalex-x11-probe list         one line per mapped top-level window: id<TAB>name
 //   quorvalex-x11-probe close ID     asks window ID to close, as a window manager's close button does
+//   quorvalex-x11-probe hide ID      withdraws window ID, as a window manager does for a minimised window
+//   quorvalex-x11-probe focus        the top-level window holding the input focus, or "none"
 // Exit status 2 when the display cannot be opened or the arguments are wrong.
 
 #include <X11/Xatom.h>
@@ -68,6 +70,31 @@ int close_window(Display* display, Window window) {
   return 0;
 }
 
+int hide_window(Display* display, Window window) {
+  XWithdrawWindow(display, window, DefaultScreen(display));
+  XSync(display, False);
+  return 0;
+}
+
+int print_focus(Display* display) {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  Window root = DefaultRootWindow(display);
+  // Climb to the child of the root that holds the focused window.
+  while (focus != None && focus != PointerRoot && focus != root) {
+    Window parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, focus, &root, &parent, &children, &count)) return 1;
+    if (children) XFree(children);
+    if (parent == root) break;
+    focus = parent;
+  }
+  if (focus == None || focus == PointerRoot || focus == root) std::printf("none\n");
+  else std::printf("0x%lx\n", focus);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,8 +108,12 @@ int main(int argc, char** argv) {
     status = list(display);
   } else if (argc == 3 && std::strcmp(argv[1], "close") == 0) {
     status = close_window(display, std::strtoul(argv[2], nullptr, 0));
+  } else if (argc == 3 && std::strcmp(argv[1], "hide") == 0) {
+    status = hide_window(display, std::strtoul(argv[2], nullptr, 0));
+  } else if (argc == 2 && std::strcmp(argv[1], "focus") == 0) {
+    status = print_focus(display);
   } else {
-    std::fprintf(stderr, "usage: %s list | close WINDOW-ID\n", argv[0]);
+    std::fprintf(stderr, "usage: %s list | close WINDOW-ID | hide WINDOW-ID | focus\n", argv[0]);
   }
   XCloseDisplay(display);
   return status;

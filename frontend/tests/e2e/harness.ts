@@ -85,6 +85,10 @@ export interface App {
   windows(): Promise<TopWindow[]>;
   /** Sends a window manager's close request (WM_DELETE_WINDOW) to a window. */
   requestClose(windowId: string): Promise<void>;
+  /** Withdraws a window, as a window manager does when it minimises one. */
+  hideWindow(windowId: string): Promise<void>;
+  /** The top-level window that holds the keyboard focus, or "none". */
+  focusedWindow(): Promise<string>;
   /** Starts another process on the same display and bus (default: the program). */
   spawn(args: string[], options?: SpawnOptions & { command?: string }): Started;
   stop(): Promise<void>;
@@ -283,6 +287,12 @@ export async function startApp(options: AppOptions = {}): Promise<App> {
       30_000,
     );
 
+    const x11Probe = async (...args: string[]): Promise<string> => {
+      const probe = app.spawn(args, { command: helper("quorvalex-x11-probe") });
+      const { code } = await probe.exited;
+      if (code !== 0) throw new Error(`quorvalex-x11-probe failed: ${probe.stderr()}`);
+      return probe.stdout();
+    };
     const app: App = {
       display,
       home,
@@ -343,11 +353,7 @@ export async function startApp(options: AppOptions = {}): Promise<App> {
         return file;
       },
       async windows() {
-        const probe = app.spawn(["list"], { command: helper("quorvalex-x11-probe") });
-        const { code } = await probe.exited;
-        if (code !== 0) throw new Error(`quorvalex-x11-probe failed: ${probe.stderr()}`);
-        return probe
-          .stdout()
+        return (await x11Probe("list"))
           .split("\n")
           .filter(Boolean)
           .map((line) => {
@@ -356,9 +362,13 @@ export async function startApp(options: AppOptions = {}): Promise<App> {
           });
       },
       async requestClose(windowId) {
-        const probe = app.spawn(["close", windowId], { command: helper("quorvalex-x11-probe") });
-        const { code } = await probe.exited;
-        if (code !== 0) throw new Error(`quorvalex-x11-probe failed: ${probe.stderr()}`);
+        await x11Probe("close", windowId);
+      },
+      async hideWindow(windowId) {
+        await x11Probe("hide", windowId);
+      },
+      async focusedWindow() {
+        return (await x11Probe("focus")).trim();
       },
       spawn(args, spawnOptions = {}) {
         const { command = binary, ...rest } = spawnOptions;
