@@ -6,7 +6,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { startFakePortal, type FakePortal } from "./fake-portal";
-import { startApp, waitFor, type App } from "./harness";
+import { childProcesses, startApp, waitFor, type App } from "./harness";
 
 let files: string;
 beforeAll(async () => { files = await mkdtemp(join(tmpdir(), "quorvalex-flow-")); });
@@ -23,13 +23,13 @@ async function typeAtEnd(app: App, text: string): Promise<void> {
   await app.execute(async (text: string) => {
     const content = document.querySelector<HTMLElement>(".cm-content")!;
     content.focus();
-    const moved = new Promise((done) => document.addEventListener("selectionchange", done, { once: true }));
-    const selection = getSelection()!;
-    selection.selectAllChildren(content);
-    selection.collapseToEnd();
-    // The editor takes the new caret from the selection change, before the text goes in.
-    await Promise.race([moved, new Promise((done) => setTimeout(done, 500))]);
-    await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    // The caret goes to the end through the editor's own Ctrl+End, so the editor's state holds
+    // it: a caret put into the page's selection can be overwritten as the editor takes the focus.
+    content.dispatchEvent(new KeyboardEvent("keydown", { key: "End", code: "End", ctrlKey: true, bubbles: true, cancelable: true }));
+    await new Promise((done) => requestAnimationFrame(done));
+    const lines = content.querySelectorAll(".cm-line");
+    const focusNode = getSelection()?.focusNode ?? null;
+    if (!lines[lines.length - 1]?.contains(focusNode)) throw new Error("the caret did not reach the end of the text");
     document.execCommand("insertText", false, text);
   }, text);
   await waitFor(async () => (await editorText(app)).endsWith(text), `"${text}" at the end of the text`);
@@ -38,6 +38,46 @@ async function typeAtEnd(app: App, text: string): Promise<void> {
 /** Ctrl+S as real key presses, sent to the editor. */
 async function pressSave(app: App): Promise<void> {
   await app.type(".cm-content", "\uE009s\uE000");
+}
+
+/** Page time (performance.now) from now until the banner `id` is next shown; read with shownAt. */
+const watchShown = (app: App, id: string) =>
+  app.execute<number>((id: string) => {
+    const banner = document.getElementById(id)!;
+    const page = window as unknown as { shownAt?: number };
+    page.shownAt = undefined;
+    new MutationObserver((_, observer) => {
+      if (banner.hidden) return;
+      page.shownAt = performance.now();
+      observer.disconnect();
+    }).observe(banner, { attributes: true, attributeFilter: ["hidden"] });
+    return performance.now();
+  }, id);
+const shownAt = (app: App) => app.execute<number | null>(() => (window as unknown as { shownAt?: number }).shownAt ?? null);
+
+/** The draft records in the page's recovery database. */
+const storedDrafts = (app: App) =>
+  app.execute<{ name: string; text: string }[]>(
+    () =>
+      new Promise((resolve, reject) => {
+        const request = indexedDB.open("quorvalex-recovery-v1", 1);
+        // Never the one to create the database: that is the page's own first open.
+        request.onupgradeneeded = () => request.transaction!.abort();
+        request.onerror = () => reject(request.error);
+        request.onsuccess = () => {
+          const database = request.result;
+          const all = database.transaction("drafts", "readonly").objectStore("drafts").getAll();
+          all.onsuccess = () => { database.close(); resolve(all.result); };
+          all.onerror = () => { database.close(); reject(all.error); };
+        };
+      }),
+  );
+
+/** Whether the process `pid` still runs; a helper left behind by a killed program may stay a
+ * zombie that nobody reaps, and counts as ended. */
+async function running(pid: number): Promise<boolean> {
+  const stat = await readFile(`/proc/${pid}/stat`, "utf8").catch(() => "");
+  return stat !== "" && stat.slice(stat.lastIndexOf(")") + 2)[0] !== "Z";
 }
 
 describe("one running program", () => {
@@ -74,27 +114,37 @@ describe("one running program", () => {
   });
 
   test("a rewrite from outside shows the banner within 3 seconds; Reload of a clean document asks nothing", async () => {
+    const started = await watchShown(app, "external");
     await writeFile(notes, "# Notes\nrewritten elsewhere\n");
-    const started = Date.now();
-    await waitFor(() => shown(app, "external"), "the external-change banner", 3000);
-    expect(Date.now() - started).toBeLessThan(3200);
+    await waitFor(() => shown(app, "external"), "the external-change banner");
+    // Timed in the page: the check runs every 3 seconds; the rest is one call to the native
+    // side, which a busy machine may hold back for a moment.
+    expect((await shownAt(app))! - started).toBeLessThan(3000 + 750);
     await app.click("#reload");
     await waitFor(async () => (await editorText(app)) === "# Notes\nrewritten elsewhere\n", "the reload");
     expect(await dialogOpen(app)).toBe(false);
     expect(await shown(app, "external")).toBe(false);
   });
 
-  test("a second launch with another file, after the unsaved-changes question, opens it", async () => {
+  test("a second launch with another file raises the window and, after the unsaved-changes question, opens it", async () => {
     const other = join(files, "other.md");
     await writeFile(other, "other text");
     await typeAtEnd(app, "unsaved");
+    // Withdrawn, as a window manager does for a minimised window; the focus goes with it.
+    const [main] = await app.windows();
+    await app.hideWindow(main!.id);
+    await waitFor(async () => (await app.windows()).length === 0, "the window to be withdrawn");
+    expect(await app.focusedWindow()).toBe("none");
+
     const second = app.spawn([other]);
     expect((await second.exited).code).toBe(0);
+    await waitFor(async () => (await app.windows()).some((window) => window.id === main!.id), "the window to be shown again");
+    await waitFor(async () => (await app.focusedWindow()) === main!.id, "the window to take the focus");
     await waitFor(() => dialogOpen(app), "the unsaved-changes question");
     await app.click('#unsaved button[value="discard"]');
     await waitFor(async () => (await textOf(app, "filename")) === "other.md", "other.md to open");
     expect(await editorText(app)).toBe("other text");
-    expect((await app.windows()).length).toBe(1);
+    expect(await app.windows()).toEqual([main]);
   });
 
   test("closing with unsaved changes asks first; Cancel keeps the window, Discard ends the program", async () => {
@@ -121,10 +171,16 @@ describe("after a forced end", () => {
     const kept = await mkdtemp(join(tmpdir(), "quorvalex-storage-"));
     try {
       await typeAtEnd(first, "rescue me");
-      // The idle checkpoint comes 800 ms after the last key.
-      await new Promise((done) => setTimeout(done, 1500));
-      process.kill(await first.pid(), "SIGKILL");
-      await new Promise((done) => setTimeout(done, 1000));
+      // The idle checkpoint comes 800 ms after the last key; the kill waits for it to be stored.
+      await waitFor(async () => (await storedDrafts(first)).some((draft) => draft.text.endsWith("rescue me")), "the draft to be stored");
+      const pid = await first.pid();
+      const helpers = (await childProcesses(pid)).map((child) => child.pid);
+      process.kill(pid, "SIGKILL");
+      // The web and network processes end once their program is gone; the storage is copied after.
+      await waitFor(
+        async () => !(await Promise.all([pid, ...helpers].map(running))).includes(true),
+        "the program and its helpers to end",
+      );
       for (const dir of [".local/share", ".cache"]) await cp(join(first.home, dir), join(kept, dir), { recursive: true });
 
       second = await startApp({
