@@ -9,6 +9,8 @@ export interface WriterPageOptions {
   answers?: Record<string, unknown>;
   /** Called in the page before its scripts run (after the host is installed). */
   before?: () => void;
+  /** The page's timers and clocks are fake from the start; the test moves them with page.clock. */
+  fakeClock?: boolean;
 }
 
 interface Waiting {
@@ -49,6 +51,7 @@ const exposeModuleLoader = { content: "window.load = (path) => import(path);" };
 /** Opens index.html; a desktop page answers "pending_open" with null unless told otherwise. */
 export async function openWriter(harness: Harness, options: WriterPageOptions = {}): Promise<Page> {
   const page = await harness.open();
+  if (options.fakeClock) await page.clock.install();
   await page.addInitScript(exposeModuleLoader);
   if (options.desktop) await page.addInitScript(installScriptedHost, { pending_open: null, ...options.answers });
   if (options.before) await page.addInitScript(options.before);

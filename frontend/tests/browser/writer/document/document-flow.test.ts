@@ -128,12 +128,14 @@ describe("the file on disk", () => {
     expect(await page.isHidden("#unsaved")).toBe(true);
   });
 
-  test("an answer that arrives after a Save began is dropped", async () => {
+  test("an answer that arrives after a Save began is dropped, also when the save has ended by then", async () => {
     const page = await openWriter(harness, { desktop: true });
     await openFile(page, "race.md", "text");
     await answer(page, "document_changed", { value: false });
-    // Wait for the next timed check to be asked, then start a save before it answers.
-    await page.waitForFunction(() => window.scriptedHost.waiting.some((call) => call.name === "document_changed"));
+    const checkAsked = () => page.waitForFunction(() => window.scriptedHost.waiting.some((call) => call.name === "document_changed"));
+
+    // The next timed check is asked, then a save begins before it answers.
+    await checkAsked();
     await page.click("#save");
     await answer(page, "document_changed", { value: true });
     await page.waitForTimeout(100);
@@ -142,6 +144,35 @@ describe("the file on disk", () => {
     // The check at the end of the save is the one that counts.
     await answer(page, "document_changed", { value: true });
     await page.waitForSelector("#external:not([hidden])");
+
+    // A check asked before a save that answers only after the save ended is stale too.
+    await page.click("#reload");
+    await answer(page, "reload_document", { value: opened("race.md", "text") });
+    await answer(page, "document_changed", { value: false });
+    await checkAsked();
+    await page.click("#save");
+    await answer(page, "save_document", { value: opened("race.md", "text") });
+    await page.waitForFunction(() => !document.querySelector<HTMLButtonElement>("#save")!.disabled);
+    await answer(page, "document_changed", { value: true });
+    // Only one check is out at a time, so the next one shows that this answer was taken.
+    await checkAsked();
+    expect(await page.isHidden("#external")).toBe(true);
+  });
+
+  test("the file is checked every 3 seconds", async () => {
+    const page = await openWriter(harness, { desktop: true, fakeClock: true });
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+    await openFile(page, "timed.md", "text");
+    await answer(page, "document_changed", { value: false });
+    const checks = async () => (await calls(page)).filter((name) => name === "document_changed").length;
+    let before = await checks();
+    // Every 3-second window holds exactly one timed check, whatever its phase.
+    for (let round = 0; round < 3; round++) {
+      await page.clock.runFor(3000);
+      expect(await checks()).toBe(before + 1);
+      await answer(page, "document_changed", { value: false });
+      before += 1;
+    }
   });
 
   test("no check is sent while the document is unbound or a dialog is open", async () => {

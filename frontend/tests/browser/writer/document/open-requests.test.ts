@@ -39,7 +39,8 @@ test("an accepted file shows the Writer, also over a workspace that is still loa
   await setAnswer(page, "pending_open", null);
   await answer(page, "resolve_open", { value: opened("c.md", "from c") });
   await expect.poll(() => editorText(page)).toBe("from c");
-  await page.waitForTimeout(2000);
+  // Once the Publisher has finished loading, the Writer is still the one shown.
+  await page.waitForFunction(() => document.getElementById("workspace-publisher")?.getAttribute("aria-busy") === "false");
   expect(await page.evaluate(() => document.body.dataset.workspace)).toBe("writer");
 });
 

@@ -8,6 +8,8 @@ beforeAll(async () => { harness = await startHarness(); });
 afterAll(async () => { await harness?.close(); });
 
 const UNAVAILABLE = "Draft recovery is unavailable. Save your document to keep your changes.";
+// A checkpoint waits 800 ms for the typing to stop before it writes; a busy machine adds to that.
+const STORED = { timeout: 10_000 };
 
 declare global {
   interface Window {
@@ -39,28 +41,6 @@ function recordWrites(): void {
   };
 }
 
-/** The checkpoint times that an 800 ms idle and a 2,000 ms deadline give for these key presses. */
-function checkpointTimes(keys: number[]): number[] {
-  const due: number[] = [];
-  let idle: number | undefined;
-  let deadline: number | undefined;
-  const fireBefore = (time: number) => {
-    if (idle === undefined || deadline === undefined) return;
-    const at = Math.min(idle, deadline);
-    if (at < time) {
-      due.push(at);
-      idle = deadline = undefined;
-    }
-  };
-  for (const key of keys) {
-    fireBefore(key);
-    idle = key + 800;
-    deadline ??= key + 2000;
-  }
-  fireBefore(Infinity);
-  return due;
-}
-
 const drafts = (page: Page) =>
   page.evaluate(async () => (await load("/src/writer/recovery/drafts-store.ts")).listDrafts()) as Promise<
     { id: string; name: string; text: string; updatedAt: number }[]
@@ -82,38 +62,41 @@ const writes = (page: Page) => page.evaluate(() => window.draftWrites);
 
 describe("checkpoints", () => {
   test("steady typing checkpoints about every 2 seconds, and once 800 ms after the last key", async () => {
-    const page = await openWriter(harness, { before: recordWrites });
+    // On the page's own clock, which moves only as the test says: a key every 100 ms for 5 s.
+    const page = await openWriter(harness, { before: recordWrites, fakeClock: true });
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
     await page.click(".cm-content");
     await page.evaluate(() => { window.draftWrites = []; window.keyTimes = []; window.storageOpens = []; });
-    await page.keyboard.type("x".repeat(50), { delay: 100 });
-    await page.waitForTimeout(1500);
+    for (let key = 0; key < 50; key++) {
+      await page.keyboard.press("x");
+      await page.clock.runFor(100);
+    }
+    await page.clock.runFor(1500);
+    await expect.poll(() => page.evaluate(() => window.draftWrites.length)).toBe(3);
     const { writes, keys, opens } = await page.evaluate(() => ({
       writes: window.draftWrites, keys: window.keyTimes, opens: window.storageOpens,
     }));
-    expect(keys[keys.length - 1] - keys[0]).toBeGreaterThan(4900);
-    expect(writes.every((write) => write.kind === "put")).toBe(true);
-    expect(writes[writes.length - 1].text).toContain("x".repeat(50));
-    // When the checkpoints were due after these very key presses: 800 ms after the last
-    // one, or 2,000 ms after the first of a burst, whichever comes first.
-    const expected = checkpointTimes(keys);
-    expect(expected.length).toBeGreaterThanOrEqual(3);
-    expect(opens).toHaveLength(expected.length);
-    opens.forEach((at, index) => {
-      expect(at - expected[index]).toBeGreaterThan(-50);
-      expect(at - expected[index]).toBeLessThan(400);
-    });
+    expect(keys).toHaveLength(50);
+    expect(keys[49] - keys[0]).toBe(4900);
+    // At the deadline 2,000 ms after the first key of each burst, then 800 ms after the last.
+    expect(opens.map((at) => at - keys[0])).toEqual([2000, 4000, 5700]);
+    expect(writes.map((write) => write.kind)).toEqual(["put", "put", "put"]);
+    expect(writes[2].text).toContain("x".repeat(50));
   });
 
   test("a composition holds the checkpoint back until it ends", async () => {
-    const page = await openWriter(harness, { before: recordWrites });
+    const page = await openWriter(harness, { before: recordWrites, fakeClock: true });
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
     await typeAtEnd(page, "a");
     const cdp = await page.context().newCDPSession(page);
     await cdp.send("Input.imeSetComposition", { text: "ni", selectionStart: 2, selectionEnd: 2 });
     expect(await page.evaluate(async () => (await load("/src/writer/document/document-state.ts")).composing())).toBe(true);
     await page.evaluate(() => { window.draftWrites = []; });
-    await page.waitForTimeout(2600);
+    // Well past both the idle time and the deadline.
+    await page.clock.runFor(5000);
     expect(await writes(page)).toEqual([]);
     await cdp.send("Input.insertText", { text: "你" });
+    await page.clock.runFor(10);
     await expect.poll(async () => (await writes(page)).length).toBe(1);
     expect((await writes(page))[0].text).toMatch(/a你$/);
   });
@@ -139,17 +122,16 @@ describe("checkpoints", () => {
     const page = await openWriter(harness, { desktop: true, answers: { new_document: null } });
     await page.click("#new");
     await typeAtEnd(page, "draft");
-    await page.waitForTimeout(1000);
     const id = await pageId(page);
-    expect(await drafts(page)).toMatchObject([{ id, name: "Untitled.md", text: "draft" }]);
+    await expect.poll(() => drafts(page), STORED).toMatchObject([{ id, name: "Untitled.md", text: "draft" }]);
     await page.click("#save");
     await answer(page, "save_document", { value: opened("saved.md", "draft") });
-    await expect.poll(() => drafts(page)).toEqual([]);
+    await expect.poll(() => drafts(page), STORED).toEqual([]);
 
     await typeAtEnd(page, "!");
-    await expect.poll(() => drafts(page)).toMatchObject([{ id, name: "saved.md", text: "draft!" }]);
+    await expect.poll(() => drafts(page), STORED).toMatchObject([{ id, name: "saved.md", text: "draft!" }]);
     await page.keyboard.press("Backspace");
-    await expect.poll(() => drafts(page)).toEqual([]);
+    await expect.poll(() => drafts(page), STORED).toEqual([]);
   });
 });
 
@@ -222,8 +204,7 @@ describe("closing the window", () => {
     await page.click("#open");
     await answer(page, "open_document", { value: opened("close.md", "line one\nline two") });
     await typeAtEnd(page, "!");
-    await page.waitForTimeout(1000);
-    expect(await drafts(page)).toHaveLength(1);
+    await expect.poll(() => drafts(page), STORED).toHaveLength(1);
 
     await emit(page, "request-close");
     await page.click('#unsaved button[value="cancel"]');
