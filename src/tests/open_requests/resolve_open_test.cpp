@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "../../../libs/quorvalex-core/tests/scratch_dir.hpp"
 #include "open_requests/open_request_commands.hpp"
@@ -91,6 +94,27 @@ TEST_F(ResolveOpen, PoisonedStatesAnswerTheirSentences) {
 
   poison(requests);
   EXPECT_EQ(resolve_open_blocking(requests, session, 2, true).error(), kRequestsUnavailable);
+}
+
+TEST_F(ResolveOpen, TheQueueIsFreeWhileTheJobWaitsForTheSession) {
+  std::optional<JobAnswer> answer;
+  std::optional<std::thread> job;
+  bool queue_free_and_taken = false;
+  {
+    auto held = session.lock();
+    job.emplace([&] { answer = resolve_open_blocking(requests, session, 1, true); });
+    // The request is taken out and the queue released before the job waits for the session.
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         !queue_free_and_taken && std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+      auto queue = requests.try_lock();
+      queue_free_and_taken = queue.ok() && queue.value()->entries.size() == 1;
+    }
+  }
+  job->join();
+  EXPECT_TRUE(queue_free_and_taken);
+  ASSERT_TRUE(answer->ok()) << answer->error();
+  EXPECT_EQ(session_text(), "alpha\r\n");
 }
 
 TEST(ResolveOpenCommand, ChecksItsArgumentsAndRunsTheJob) {
