@@ -13,32 +13,26 @@ const STORED = { timeout: 10_000 };
 
 declare global {
   interface Window {
-    draftWrites: { kind: "put" | "delete"; at: number; text?: string }[];
+    /** Every draft write; a put keeps the record's time, taken when its checkpoint ran. */
+    draftWrites: { kind: "put" | "delete"; text?: string; updatedAt?: number }[];
     keyTimes: number[];
-    storageOpens: number[];
   }
 }
 
-/** Records every draft write and key press with its time. */
+/** Records every draft write and the time of every key press. */
 function recordWrites(): void {
   window.draftWrites = [];
   window.keyTimes = [];
   const { put, delete: remove } = IDBObjectStore.prototype;
-  IDBObjectStore.prototype.put = function (value: { text?: string }, key?: IDBValidKey) {
-    window.draftWrites.push({ kind: "put", at: performance.now(), text: value.text });
+  IDBObjectStore.prototype.put = function (value: { text?: string; updatedAt?: number }, key?: IDBValidKey) {
+    window.draftWrites.push({ kind: "put", text: value.text, updatedAt: value.updatedAt });
     return put.call(this, value, key);
   };
   IDBObjectStore.prototype.delete = function (query: IDBValidKey | IDBKeyRange) {
-    window.draftWrites.push({ kind: "delete", at: performance.now() });
+    window.draftWrites.push({ kind: "delete" });
     return remove.call(this, query);
   };
-  document.addEventListener("keydown", () => window.keyTimes.push(performance.now()), true);
-  window.storageOpens = [];
-  const open = IDBFactory.prototype.open;
-  IDBFactory.prototype.open = function (name: string, version?: number) {
-    window.storageOpens.push(performance.now());
-    return open.call(this, name, version);
-  };
+  document.addEventListener("keydown", () => window.keyTimes.push(Date.now()), true);
 }
 
 const drafts = (page: Page) =>
@@ -66,22 +60,24 @@ describe("checkpoints", () => {
     const page = await openWriter(harness, { before: recordWrites, fakeClock: true });
     await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
     await page.click(".cm-content");
-    await page.evaluate(() => { window.draftWrites = []; window.keyTimes = []; window.storageOpens = []; });
+    await page.keyboard.press("Control+End");
+    await page.evaluate(() => { window.draftWrites = []; window.keyTimes = []; });
     for (let key = 0; key < 50; key++) {
       await page.keyboard.press("x");
       await page.clock.runFor(100);
     }
     await page.clock.runFor(1500);
     await expect.poll(() => page.evaluate(() => window.draftWrites.length)).toBe(3);
-    const { writes, keys, opens } = await page.evaluate(() => ({
-      writes: window.draftWrites, keys: window.keyTimes, opens: window.storageOpens,
-    }));
+    const { writes, keys } = await page.evaluate(() => ({ writes: window.draftWrites, keys: window.keyTimes }));
     expect(keys).toHaveLength(50);
     expect(keys[49] - keys[0]).toBe(4900);
-    // At the deadline 2,000 ms after the first key of each burst, then 800 ms after the last.
-    expect(opens.map((at) => at - keys[0])).toEqual([2000, 4000, 5700]);
-    expect(writes.map((write) => write.kind)).toEqual(["put", "put", "put"]);
-    expect(writes[2].text).toContain("x".repeat(50));
+    // At the deadline 2,000 ms after the first key of each burst, then 800 ms after the last,
+    // each with the text typed by then.
+    expect(writes.map((write) => [write.kind, write.updatedAt! - keys[0], write.text!.match(/x*$/)![0].length])).toEqual([
+      ["put", 2000, 20],
+      ["put", 4000, 40],
+      ["put", 5700, 50],
+    ]);
   });
 
   test("a composition holds the checkpoint back until it ends", async () => {
