@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { startHarness, type Harness } from "../../harness";
+import { inFixture } from "../../fixture-runner";
 
 type Fixture = typeof import("./editor-fixture");
 const fixturePath = "/tests/browser/writer/editor/editor-fixture.ts";
@@ -15,15 +16,7 @@ beforeAll(async () => {
 afterAll(async () => { await harness?.close(); });
 
 /** Runs `body` in the page with the fixture module. */
-function inPage<R, A>(body: (fixture: Fixture, arg: A) => R | Promise<R>, arg: A): Promise<R> {
-  return page.evaluate(
-    async ({ path, source, arg }) => {
-      const fixture = await load<Fixture>(path);
-      return new Function("fixture", "arg", `return (${source})(fixture, arg);`)(fixture, arg);
-    },
-    { path: fixturePath, source: body.toString(), arg },
-  );
-}
+const inPage = inFixture<Fixture>(() => page, fixturePath);
 
 async function typeAt(marked: string, keys: string[]): Promise<string> {
   await inPage((f, text) => { f.setMarked(text); f.view.focus(); }, marked);

@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { startHarness, type Harness } from "../../harness";
-import { inFixture } from "../preview/fixture-runner";
+import { inFixture } from "../../fixture-runner";
 
 type Fixture = typeof import("./images-fixture");
 const fixturePath = "/tests/browser/writer/images/images-fixture.ts";

@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { startHarness, type Harness } from "../../harness";
-import { inFixture } from "./fixture-runner";
+import { inFixture } from "../../fixture-runner";
 
 type Fixture = typeof import("./pipeline-fixture");
 const fixturePath = "/tests/browser/writer/preview/pipeline-fixture.ts";
