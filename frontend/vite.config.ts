@@ -12,6 +12,8 @@ export default defineConfig({
   },
   worker: { format: "es" },
   test: {
+    // Page tests poll for what the page does asynchronously; a loaded machine needs more than a second.
+    expect: { poll: { timeout: 10_000 } },
     projects: [
       {
         extends: true,

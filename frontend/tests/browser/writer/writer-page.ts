@@ -65,7 +65,12 @@ export function calls(page: Page): Promise<string[]> {
   return page.evaluate(() => window.scriptedHost.calls.map((call) => call.name));
 }
 
-export function lastArgs(page: Page, name: string): Promise<Record<string, unknown> | undefined> {
+/** Arguments of the latest call of `name`, once at least `count` such calls were made (the page calls asynchronously). */
+export async function lastArgs(page: Page, name: string, count = 1): Promise<Record<string, unknown> | undefined> {
+  await page.waitForFunction(
+    ({ name, count }) => window.scriptedHost.calls.filter((call) => call.name === name).length >= count,
+    { name, count },
+  );
   return page.evaluate((name) => window.scriptedHost.calls.filter((call) => call.name === name).pop()?.args, name);
 }
 

@@ -21,7 +21,7 @@ test("a waiting file opens after the question; declining removes it and the poll
 
   await setAnswer(page, "pending_open", { id: 5, name: "b.md" });
   await page.click('#unsaved button[value="discard"]');
-  expect(await lastArgs(page, "resolve_open")).toEqual({ id: 5, accept: true });
+  expect(await lastArgs(page, "resolve_open", 2)).toEqual({ id: 5, accept: true });
   await setAnswer(page, "pending_open", null);
   await answer(page, "resolve_open", { value: opened("b.md", "from b") });
   await expect.poll(() => editorText(page)).toBe("from b");
