@@ -55,7 +55,7 @@ test("headings named like page elements leave those elements alone", async () =>
   });
   // New document asks about the unsaved changes in the page's own dialog.
   await page.click("#new");
-  expect(await page.evaluate(() => document.querySelector<HTMLDialogElement>("dialog#unsaved")?.open)).toBe(true);
+  await expect.poll(() => page.evaluate(() => document.querySelector<HTMLDialogElement>("dialog#unsaved")?.open)).toBe(true);
 });
 
 test("in Split view the preview follows the editor's scrolling", async () => {
