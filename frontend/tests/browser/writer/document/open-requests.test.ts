@@ -15,11 +15,13 @@ test("a waiting file opens after the question; declining removes it and the poll
   await emit(page, "request-open");
   await page.waitForSelector("#unsaved[open]");
   await page.click('#unsaved button[value="cancel"]');
+  // Resolving removes the request natively, so the queue shows the next one from then on.
+  await setAnswer(page, "pending_open", { id: 5, name: "b.md" });
   await answer(page, "resolve_open", { value: null });
   expect(await lastArgs(page, "resolve_open")).toEqual({ id: 4, accept: false });
   expect(await editorText(page)).toContain("unsaved");
 
-  await setAnswer(page, "pending_open", { id: 5, name: "b.md" });
+  await page.waitForSelector("#unsaved[open]");
   await page.click('#unsaved button[value="discard"]');
   expect(await lastArgs(page, "resolve_open", 2)).toEqual({ id: 5, accept: true });
   await setAnswer(page, "pending_open", null);
