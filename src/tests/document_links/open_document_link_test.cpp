@@ -9,7 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "../../../libs/quorvalex-core/tests/scratch_dir.hpp"
+#include "scratch_dir.hpp"
 #include "document_links/checked_url.hpp"
 #include "document_links/document_link_commands.hpp"
 #include "gtk/opener.hpp"

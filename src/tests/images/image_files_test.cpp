@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <future>
 
-#include "../../../libs/quorvalex-core/tests/scratch_dir.hpp"
+#include "scratch_dir.hpp"
 #include "images/image_files.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "../../../libs/quorvalex-core/tests/scratch_dir.hpp"
+#include "scratch_dir.hpp"
 #include "dialogs/testing/scripted_file_dialogs.hpp"
 #include "images/image_commands.hpp"
 #include "quorvalex_platform/testing/fakes.hpp"

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "../../../libs/quorvalex-core/tests/scratch_dir.hpp"
+#include "scratch_dir.hpp"
 #include "open_requests/open_request_commands.hpp"
 #include "open_requests/resolve_open.hpp"
 #include "quorvalex_platform/testing/fakes.hpp"

@@ -9,16 +9,11 @@
 #include <filesystem>
 #include <thread>
 
-#include "../../../libs/quorvalex-core/tests/scratch_dir.hpp"
+#include "scratch_dir.hpp"
 #include "dialogs/testing/scripted_file_dialogs.hpp"
 #include "quorvalex_platform/testing/fakes.hpp"
 #include "writer/document_commands.hpp"
 #include "writer/opened.hpp"
-
-namespace quorvalex_platform::testing {
-bool operator==(const Answer& a, const Answer& b) { return a.ok == b.ok && a.text == b.text; }
-std::ostream& operator<<(std::ostream& out, const Answer& a) { return out << (a.ok ? "value " : "error ") << a.text; }
-}  // namespace quorvalex_platform::testing
 
 namespace {
 

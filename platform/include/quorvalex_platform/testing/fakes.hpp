@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,13 @@ class RecordingOpener final : public Opener {
 struct Answer {
   bool ok = false;
   std::string text;  // the JSON text of a value, or the error sentence
+
+  bool operator==(const Answer&) const = default;
 };
+
+inline std::ostream& operator<<(std::ostream& out, const Answer& answer) {
+  return out << (answer.ok ? "value " : "error ") << answer.text;
+}
 
 class RecordingReply final : public Reply {
  public:
