@@ -4,7 +4,7 @@ import type MarkdownIt from "markdown-it";
 import type { StateInline, Token } from "markdown-it";
 import imageRule from "markdown-it/lib/rules_inline/image.mjs";
 import { invokeCommand, isDesktop } from "../../shell/bridge";
-import { createMarkdown } from "../markdown-factory";
+import { createMarkdown } from "../../shared/markdown-factory";
 import { imageAltText } from "./image-alt-text";
 import { imageBytesToDataUrl } from "./image-data-url";
 import type { ImageMap } from "../preview/preview-messages";

@@ -1,5 +1,5 @@
 // PNG and JPEG bytes as the data URLs that documents embed.
-import { checkEmbeddedImage } from "../embedded-image";
+import { checkEmbeddedImage } from "../../shared/embedded-image";
 
 export const EMBEDDED_IMAGE_MAX_BYTES = 750_000;
 

@@ -2,9 +2,9 @@
 // a small cache. Loaded by the preview worker only when a text first holds a dollar sign.
 import type MarkdownIt from "markdown-it";
 import type { Token } from "markdown-it";
-import { createMarkdown } from "../markdown-factory";
+import { createMarkdown } from "../../shared/markdown-factory";
 import { formulaKey, type FormulaMap, type FormulaPair, type RenderedFormula } from "./formula-key";
-import { createTexToSvg, type TexToSvg } from "./mathjax-svg";
+import { createTexToSvg, type TexToSvg } from "../../shared/mathjax/mathjax-svg";
 
 export const MAX_FORMULAS = 128;
 export const MAX_TEX_LENGTH = 16_384;

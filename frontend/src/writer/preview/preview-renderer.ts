@@ -4,9 +4,9 @@
 import type MarkdownIt from "markdown-it";
 import type { Token } from "markdown-it";
 import type { RendererRule } from "markdown-it";
-import { checkEmbeddedImage } from "../embedded-image";
+import { checkEmbeddedImage } from "../../shared/embedded-image";
 import { imageAltText } from "../images/image-alt-text";
-import { createMarkdown } from "../markdown-factory";
+import { createMarkdown } from "../../shared/markdown-factory";
 import { headingAnchors, headingText, sourcePageId } from "./heading-ids";
 import { formulaKey, type FormulaMap } from "./formula-key";
 import type { ImageMap, PreviewBlock } from "./preview-messages";

@@ -1,5 +1,5 @@
 // The long-lived preview worker: one reply for every request, in the order received.
-import { checkConversionBudget } from "../conversion-budget";
+import { checkConversionBudget } from "../../shared/conversion-budget";
 import type { FormulaMap } from "./formula-key";
 import { outlineHeadings } from "./outline-headings";
 import type { PreviewBlock, PreviewReply, PreviewRequest } from "./preview-messages";

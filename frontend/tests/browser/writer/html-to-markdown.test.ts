@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { startHarness, type Harness } from "../harness";
-import { jpegUrl, pngBytes, pngUrl } from "../../unit/writer/image-fixtures";
+import { jpegUrl, pngBytes, pngUrl } from "../../unit/shared/image-fixtures";
 
 let harness: Harness;
 let page: Page;
@@ -12,7 +12,7 @@ beforeAll(async () => {
   await page.evaluate(async () => {
     const w = window as unknown as Record<string, unknown>;
     w.convert = (await load("/src/writer/html-to-markdown.ts")).htmlToMarkdown;
-    w.markdown = (await load("/src/writer/markdown-factory.ts")).createMarkdown();
+    w.markdown = (await load("/src/shared/markdown-factory.ts")).createMarkdown();
   });
 });
 afterAll(async () => {

@@ -1,7 +1,7 @@
 import { describe, expect, test } from "vitest";
 import { findTableAt, parseTableRow, tabularToTable, writeTable } from "../../../src/writer/markdown-tables";
 import { FenceScanner } from "../../../src/writer/fence-scanner";
-import { createMarkdown } from "../../../src/writer/markdown-factory";
+import { createMarkdown } from "../../../src/shared/markdown-factory";
 
 const md = createMarkdown();
 

@@ -106,7 +106,7 @@ describe("document images", () => {
       const w = window as any;
       const png = [...(await f.canvasImage(2, 2, "image/png", true))];
       w.answer = async (_: string, args: { sources: string[] }) => args.sources.map((s) => [s, png]);
-      const { createMarkdown } = await load("/src/writer/markdown-factory.ts");
+      const { createMarkdown } = await load("/src/shared/markdown-factory.ts");
       const md = createMarkdown();
       const images = (text: string) =>
         md.parse(text, {}).flatMap((t: any) => t.children ?? []).filter((c: any) => c.type === "image")

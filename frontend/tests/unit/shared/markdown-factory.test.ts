@@ -1,5 +1,5 @@
 import { expect, test } from "vitest";
-import { createMarkdown } from "../../../src/writer/markdown-factory";
+import { createMarkdown } from "../../../src/shared/markdown-factory";
 
 test.each([{}, { math: true }, { linkify: true }, { math: true, linkify: true }])(
   "raw HTML stays text with %j",

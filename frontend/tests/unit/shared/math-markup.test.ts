@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import type Token from "markdown-it/lib/token.mjs";
-import { createMarkdown } from "../../../src/writer/markdown-factory";
+import { createMarkdown } from "../../../src/shared/markdown-factory";
 
 const md = createMarkdown({ math: true });
 

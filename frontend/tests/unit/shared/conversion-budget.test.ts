@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { checkConversionBudget, checkEmbeddedImage } from "../../../src/writer/conversion-budget";
+import { checkConversionBudget, checkEmbeddedImage } from "../../../src/shared/conversion-budget";
 import { jpegBytes, jpegUrl, pngBytes, pngUrl, pngUrlOfLength } from "./image-fixtures";
 
 const TEXT_LIMIT = "Conversion supports up to 1 MiB of text plus 6 MiB of embedded figures.";
