@@ -1,8 +1,8 @@
 // Paste: an address over a selection becomes a link, spreadsheet cells a table, structured HTML Markdown.
 import { EditorView } from "@codemirror/view";
 import type { Extension } from "@codemirror/state";
-import { htmlToMarkdown } from "../html-to-markdown";
-import { tabularToTable } from "../markdown-tables";
+import { htmlToMarkdown } from "../../shared/html-to-markdown";
+import { tabularToTable } from "../../shared/markdown-tables";
 import { linkFromPaste } from "./link-from-paste";
 import { mayEditText } from "./edit-guard";
 

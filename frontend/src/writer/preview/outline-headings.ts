@@ -1,6 +1,6 @@
 // The outline's headings, read from the raw lines so that the outline keeps working when
 // the preview itself is paused.
-import { FenceScanner } from "../fence-scanner";
+import { FenceScanner } from "../../shared/fence-scanner";
 import type { PreviewHeading } from "./preview-messages";
 
 export const MAX_OUTLINE_HEADINGS = 200;

@@ -1,6 +1,6 @@
 // HTML (a clipboard fragment or an imported page) to Markdown, keeping headings, emphasis,
 // links, lists, quotes, code and simple tables and dropping everything active.
-import { checkEmbeddedImage } from "../shared/embedded-image";
+import { checkEmbeddedImage } from "./embedded-image";
 import { writeTable } from "./markdown-tables";
 
 export const HTML_MAX_CHARACTERS = 500_000;

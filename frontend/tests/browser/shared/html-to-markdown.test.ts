@@ -11,7 +11,7 @@ beforeAll(async () => {
   page = await harness.open();
   await page.evaluate(async () => {
     const w = window as unknown as Record<string, unknown>;
-    w.convert = (await load("/src/writer/html-to-markdown.ts")).htmlToMarkdown;
+    w.convert = (await load("/src/shared/html-to-markdown.ts")).htmlToMarkdown;
     w.markdown = (await load("/src/shared/markdown-factory.ts")).createMarkdown();
   });
 });
@@ -141,7 +141,7 @@ describe("active content in pasted HTML", () => {
   test("runs no handler and requests nothing", async () => {
     const fresh = await harness.open();
     await fresh.evaluate(async () => {
-      (window as unknown as Record<string, unknown>).convert = (await load("/src/writer/html-to-markdown.ts")).htmlToMarkdown;
+      (window as unknown as Record<string, unknown>).convert = (await load("/src/shared/html-to-markdown.ts")).htmlToMarkdown;
     });
     const requests: string[] = [];
     fresh.on("request", (request) => requests.push(request.url()));

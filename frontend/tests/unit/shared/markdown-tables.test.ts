@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
-import { findTableAt, parseTableRow, tabularToTable, writeTable } from "../../../src/writer/markdown-tables";
-import { FenceScanner } from "../../../src/writer/fence-scanner";
+import { findTableAt, parseTableRow, tabularToTable, writeTable } from "../../../src/shared/markdown-tables";
+import { FenceScanner } from "../../../src/shared/fence-scanner";
 import { createMarkdown } from "../../../src/shared/markdown-factory";
 
 const md = createMarkdown();
