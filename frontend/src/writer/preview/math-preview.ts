@@ -4,20 +4,18 @@ import type MarkdownIt from "markdown-it";
 import type { Token } from "markdown-it";
 import { createMarkdown } from "../../shared/markdown-factory";
 import { formulaKey, type FormulaMap, type FormulaPair, type RenderedFormula } from "./formula-key";
-import { createTexToSvg, type TexToSvg } from "../../shared/mathjax/mathjax-svg";
+import { createMathJax, type MathJaxEngine } from "../../shared/mathjax/mathjax-engine";
+import { svgMarkup, viewBoxSize, withSize } from "../../shared/mathjax/svg-markup";
+import { isRefusedTex } from "../../shared/mathjax/tex-limits";
 
 export const MAX_FORMULAS = 128;
-export const MAX_TEX_LENGTH = 16_384;
 export const CACHE_SIZE = 32;
 const PIXELS_PER_UNIT = 0.016;
 const MAX_SIDE_PIXELS = 3_000;
 const MAX_SVG_LENGTH = 500_000;
 
-// Commands that reach outside the formula or define new ones.
-const REFUSED_COMMANDS = /\\(?:href|url|html|includegraphics|require|def|newcommand)\b/;
-
 let parser: MarkdownIt | undefined;
-let engine: TexToSvg | undefined;
+let engine: MathJaxEngine | undefined;
 const cache = new Map<string, RenderedFormula>();
 
 /** The distinct formulas of `text`, in order of first appearance, at most 128. */
@@ -44,28 +42,23 @@ export function equationsInTokens(tokens: readonly Token[]): FormulaPair[] {
 
 /** The SVG of one formula, sized in pixels, or null when it is refused or too large. */
 function renderFormula(tex: string, display: boolean): RenderedFormula | null {
-  engine ??= createTexToSvg();
-  const serialised = engine.convert(tex, display);
-  const start = serialised.indexOf("<svg");
-  const end = serialised.lastIndexOf("</svg>");
-  if (start < 0 || end < start) return null;
-  let svg = serialised.slice(start, end + "</svg>".length);
-  const box = /viewBox="([^"]*)"/.exec(svg)?.[1]?.trim().split(/\s+/).map(Number) ?? [];
-  if (box.length !== 4 || !box.every(Number.isFinite)) return null;
-  const width = box[2]! * PIXELS_PER_UNIT;
-  const height = box[3]! * PIXELS_PER_UNIT;
+  engine ??= createMathJax();
+  const svg = svgMarkup(engine.svg(tex, display, 16, 8));
+  const box = svg === null ? null : viewBoxSize(svg);
+  if (svg === null || box === null) return null;
+  const width = box.width * PIXELS_PER_UNIT;
+  const height = box.height * PIXELS_PER_UNIT;
   if (!(width > 0 && height > 0) || width > MAX_SIDE_PIXELS || height > MAX_SIDE_PIXELS) return null;
   if (svg.length > MAX_SVG_LENGTH) return null;
   // The colour stays currentColor so formulas follow the preview's text colour (dark mode).
-  svg = svg.replace(/width="[^"]*"/, `width="${width}px"`).replace(/height="[^"]*"/, `height="${height}px"`);
-  return { svg, width, height };
+  return { svg: withSize(svg, `${width}px`, `${height}px`), width, height };
 }
 
 /** Formula map for `pairs`; a formula that cannot be rendered simply has no entry. */
 export function renderPreviewMath(_text: string, pairs: readonly FormulaPair[]): FormulaMap {
   const formulas: FormulaMap = new Map();
   for (const [tex, display] of pairs) {
-    if (tex.length > MAX_TEX_LENGTH || REFUSED_COMMANDS.test(tex)) continue;
+    if (isRefusedTex(tex)) continue;
     const key = formulaKey(tex, display);
     let entry = cache.get(key);
     if (!entry) {

@@ -1,6 +1,6 @@
-// MathJax 4 without a browser DOM: TeX (base and ams only) to self-contained SVG, with the
-// lite adaptor and all font data bundled. The components register themselves on the MathJax
-// global; the imports run in this order.
+// MathJax 4 without a browser DOM: TeX (base and ams only) to self-contained SVG or to its
+// internal MathML tree, with the lite adaptor and all font data bundled. The components
+// register themselves on the MathJax global; the imports run in this order.
 import "./mathjax-config";
 import "mathjax/core.js";
 import "mathjax/startup.js";
@@ -18,7 +18,16 @@ interface LiteAdaptor {
 }
 
 interface MathDocument {
-  convert(math: string, options: { display: boolean; em: number; ex: number }): unknown;
+  convert(math: string, options: { display: boolean; em?: number; ex?: number; end?: number }): unknown;
+}
+
+/** One node of MathJax's internal MathML tree, as far as its readers look at it. */
+export interface MathTreeNode {
+  readonly kind: string;
+  readonly childNodes: readonly (MathTreeNode | null)[];
+  readonly attributes?: { get(name: string): unknown };
+  /** Text nodes only. */
+  getText?(): string;
 }
 
 interface SvgOutput {
@@ -54,12 +63,17 @@ export const TEX_OPTIONS = {
 
 const parts = (globalThis as unknown as { MathJax: { _: MathJaxParts } }).MathJax._;
 
-export interface TexToSvg {
-  /** The serialised container with its SVG; throws on any TeX error. */
-  convert(tex: string, display: boolean): string;
+// MathJax's state after compiling: the tree exists, nothing is laid out.
+const STATE_COMPILED = 20;
+
+export interface MathJaxEngine {
+  /** The serialised container with its SVG at the given em and ex in pixels; throws on any TeX error. */
+  svg(tex: string, display: boolean, em: number, ex: number): string;
+  /** The compiled MathML tree, without layout; throws on any TeX error. */
+  tree(tex: string, display: boolean): MathTreeNode;
 }
 
-export function createTexToSvg(): TexToSvg {
+export function createMathJax(): MathJaxEngine {
   const adaptor = parts.adaptors.liteAdaptor.liteAdaptor();
   parts.handlers.html_ts.RegisterHTMLHandler(adaptor);
   const core = parts.mathjax.mathjax;
@@ -74,8 +88,11 @@ export function createTexToSvg(): TexToSvg {
   svg.font.loadDynamicFilesSync();
   const document = core.document("", { InputJax: tex, OutputJax: svg });
   return {
-    convert(source, display) {
-      return adaptor.outerHTML(document.convert(source, { display, em: 16, ex: 8 }));
+    svg(source, display, em, ex) {
+      return adaptor.outerHTML(document.convert(source, { display, em, ex }));
+    },
+    tree(source, display) {
+      return document.convert(source, { display, end: STATE_COMPILED }) as MathTreeNode;
     },
   };
 }
