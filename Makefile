@@ -5,14 +5,15 @@ JOBS ?= $(shell nproc)
 
 # Debian 12 packages the build, the tests and the running program need (xdg-open
 # opens links, exports and folders with the desktop's applications). The office suite,
-# Poppler, qpdf, tesseract and the packaging validators judge written files in tests only.
+# Poppler, qpdf, tesseract and the packaging validators judge written files in tests only
+# (the office suite's Math module reads the equations of written DOCX files).
 APT_PACKAGES := build-essential pkg-config cmake \
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev nlohmann-json3-dev \
   libglib2.0-dev libglib2.0-dev-bin libx11-dev libssl-dev libsodium-dev libcmark-gfm-dev libcmark-gfm-extensions-dev \
   libgtest-dev libgmock-dev nodejs npm \
   chromium webkit2gtk-driver xvfb xauth dbus dbus-daemon xdg-utils \
   tinyproxy microsocks openssl ca-certificates fonts-dejavu-core \
-  libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui \
+  libreoffice-writer-nogui libreoffice-math-nogui libreoffice-calc-nogui libreoffice-impress-nogui \
   poppler-utils qpdf libxml2-utils unzip zip fonts-wqy-zenhei \
   tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim \
   minisign desktop-file-utils appstream dpkg-dev xclip
