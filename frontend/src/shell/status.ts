@@ -6,12 +6,22 @@ function element(id: string): HTMLElement | null {
   return document.getElementById(id);
 }
 
+// A message stays until the user's next action brings a status of its own: the refreshes
+// that follow a load, a view switch or a preview render must not wipe it before it is read.
+let message: string | undefined;
+
 /** Shows `text`, or without one the document's usual state; keeps Save's label in step. */
 export function setStatus(text?: string): void {
+  message = text;
+  refreshStatus();
+}
+
+/** Shows the document's state again, keeping a message that `setStatus` was given. */
+export function refreshStatus(): void {
   const status = element("status");
   if (status) {
     status.textContent =
-      text ?? (pageState.dirty ? "Unsaved changes" : pageState.bound ? "Saved on your device" : "Unsaved draft");
+      message ?? (pageState.dirty ? "Unsaved changes" : pageState.bound ? "Saved on your device" : "Unsaved draft");
   }
   element("save")?.setAttribute("aria-label", pageState.dirty ? "Save unsaved changes" : "Save document");
 }

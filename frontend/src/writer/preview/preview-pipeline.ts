@@ -4,7 +4,7 @@
 import type { EditorView } from "@codemirror/view";
 import { isDesktop } from "../../shell/bridge";
 import { pageState, type ViewMode } from "../../shell/page-state";
-import { setStatus } from "../../shell/status";
+import { refreshStatus, setStatus } from "../../shell/status";
 import { openDocumentLink } from "../document/document-link";
 import { noteUserChange, retestDirty } from "../document/document-state";
 import { resolveDocumentImages } from "../images/document-images";
@@ -81,7 +81,7 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
 
   function schedulePreview(): void {
     noteUserChange();
-    setStatus();
+    refreshStatus();
     clearTimeout(timer);
     if (mode() !== "source") elements.status.textContent = "Updating preview…";
     timer = setTimeout(() => {
@@ -90,7 +90,7 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
         return;
       }
       retestDirty();
-      setStatus();
+      refreshStatus();
       pending = true;
       void sendPreviewRequest();
     }, DELAY_MS);
@@ -261,6 +261,8 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
   return {
     noteChange() {
       revision++;
+      // The user's own edit: a message shown before it gives way to the document's state.
+      setStatus();
       schedulePreview();
     },
     schedulePreview,

@@ -23,10 +23,10 @@ test("the page starts with its fixed texts", async () => {
   });
 });
 
-test("the status line follows the document's state unless given a text", async () => {
+test("the status line follows the document's state unless given a text, which refreshes keep", async () => {
   const page = await openApp(harness);
   const rows = await page.evaluate(async () => {
-    const { setStatus } = await load("/src/shell/status.ts");
+    const { refreshStatus, setStatus } = await load("/src/shell/status.ts");
     const { pageState } = await load("/src/shell/page-state.ts");
     const read = () => [document.getElementById("status")!.textContent, document.getElementById("save")!.getAttribute("aria-label")];
     const rows: (string | null)[][] = [];
@@ -35,6 +35,12 @@ test("the status line follows the document's state unless given a text", async (
       setStatus(text);
       rows.push(read());
     }
+    // A refresh keeps the message and only follows the state with Save's label.
+    pageState.dirty = false;
+    refreshStatus();
+    rows.push(read());
+    setStatus();
+    rows.push(read());
     return rows;
   });
   expect(rows).toEqual([
@@ -43,5 +49,7 @@ test("the status line follows the document's state unless given a text", async (
     ["Unsaved changes", "Save unsaved changes"],
     ["Unsaved draft", "Save document"],
     ["Resumed at line 4.", "Save unsaved changes"],
+    ["Resumed at line 4.", "Save document"],
+    ["Saved on your device", "Save document"],
   ]);
 });

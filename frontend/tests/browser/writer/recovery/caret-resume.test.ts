@@ -63,13 +63,23 @@ describe("resuming", () => {
     await answer(page, "open_document", { value: opened("resume.md", text) });
   }
 
-  test("the remembered caret comes back, its column limited to the line", async () => {
+  /** The render that the load and the switch asked for has come back and been applied. */
+  async function previewSettled(page: Page, characters: string) {
+    await expect.poll(() => page.textContent("#count")).toBe(`${characters} · Markdown · UTF-8`);
+    await expect.poll(() => page.textContent("#preview-status")).toBe("");
+  }
+
+  test("the remembered caret comes back, its column limited to the line; the message stays until the user types", async () => {
     const page = await openWriter(harness, { desktop: true, answers: { document_changed: false } });
     await openRemembered(page, "one\ntwo\nthree", { line: 2, column: 40 });
     await expect.poll(() => page.textContent("#status")).toBe("Resumed at line 2.");
+    await previewSettled(page, "13 characters");
+    expect(await page.textContent("#status")).toBe("Resumed at line 2.");
     const head = await page.evaluate(async () => (await load("/src/writer/document/document-state.ts")).caretPosition());
     expect(head).toEqual({ line: 2, column: 4 });
     expect(await page.textContent("#caret")).toBe("Ln 2, Col 4");
+    await page.keyboard.type("!");
+    await expect.poll(() => page.textContent("#status")).toBe("Unsaved changes");
   });
 
   test("a document remembered while Read view shows switches to Split", async () => {
@@ -77,6 +87,9 @@ describe("resuming", () => {
     await page.click('.modes button[data-mode="read"]');
     await openRemembered(page, "a\nb\nc\nd", { line: 4, column: 1 });
     await expect.poll(() => page.textContent("#status")).toBe("Resumed at line 4.");
+    await previewSettled(page, "7 characters");
+    expect(await page.textContent("#preview")).toContain("d");
+    expect(await page.textContent("#status")).toBe("Resumed at line 4.");
     expect(await page.getAttribute('.modes button[data-mode="split"]', "aria-pressed")).toBe("true");
     expect(await page.getAttribute("#panes", "data-mode")).toBe("split");
   });
