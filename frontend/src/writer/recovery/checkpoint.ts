@@ -5,7 +5,7 @@
 import { showError } from "../../shell/status";
 import { composing, differsFromBaseline, editorText } from "../document/document-state";
 import { CheckpointScheduler } from "./checkpoint-scheduler";
-import { deleteDraft, putDraft, type DraftRecord } from "./drafts-store";
+import { deleteDraft, listDrafts, putDraft, type DraftRecord } from "./drafts-store";
 
 export const RECOVERY_UNAVAILABLE = "Draft recovery is unavailable. Save your document to keep your changes.";
 
@@ -25,6 +25,25 @@ export const recoveryPageId: string = randomPageId();
 export const checkpointScheduler = new CheckpointScheduler(() => void checkpointDraft(), composing);
 
 let writeChain: Promise<void> = Promise.resolve();
+// Once the user has been told, the unsaved-changes question alone guards the text: a store
+// that stays broken must not keep the window from closing.
+let unavailableTold = false;
+
+/** The sentence in the error banner, for a store failure outside a guarded operation. */
+function reportUnavailable(): void {
+  unavailableTold = true;
+  showError(RECOVERY_UNAVAILABLE);
+}
+
+/** A store call inside a guarded operation: its failure reads as the recovery sentence, never the browser's own error. */
+export async function recoveryCall<T>(call: () => Promise<T>): Promise<T> {
+  try {
+    return await call();
+  } catch {
+    unavailableTold = true;
+    throw new Error(RECOVERY_UNAVAILABLE);
+  }
+}
 
 function headingName(): string {
   return document.getElementById("filename")?.textContent || "Untitled.md";
@@ -35,15 +54,33 @@ export function checkpointDraft(): Promise<void> {
   checkpointScheduler.cancel();
   const record: DraftRecord = { id: recoveryPageId, name: headingName(), text: editorText(), updatedAt: Date.now() };
   const write = differsFromBaseline() ? () => putDraft(record) : () => deleteDraft(record.id);
-  writeChain = writeChain.then(write).catch(() => showError(RECOVERY_UNAVAILABLE));
+  writeChain = writeChain.then(write).catch(reportUnavailable);
   return writeChain;
 }
 
-/** Before the program ends normally: no checkpoint left to run, and this page's draft gone. */
+/**
+ * Before the program ends normally: no checkpoint left to run, and this page's draft gone.
+ * A broken store holds the window once, with the sentence; after that the close goes on.
+ */
 export async function releaseRecovery(): Promise<void> {
   checkpointScheduler.cancel();
   await writeChain;
-  await deleteDraft(recoveryPageId);
+  const told = unavailableTold;
+  try {
+    await recoveryCall(() => deleteDraft(recoveryPageId));
+  } catch (failure) {
+    if (!told) throw failure;
+  }
+}
+
+/** At page start: the drafts that earlier pages left, or the sentence when the store cannot be read. */
+export async function listStoredDrafts(): Promise<unknown[] | undefined> {
+  try {
+    return await listDrafts();
+  } catch {
+    reportUnavailable();
+    return undefined;
+  }
 }
 
 /** A checkpoint held back by a composition runs once the composition has ended. */

@@ -1,10 +1,9 @@
 // The banner that offers drafts left behind by an earlier page (a crash or a forced end),
 // and Restore draft, which brings the newest back as an unsaved document.
 import { runGuarded } from "../../shell/busy-guard";
-import { showError } from "../../shell/status";
 import { confirmDiscard } from "../document/confirm-discard";
 import { loadUnsavedText } from "../document/load-document";
-import { checkpointDraft, recoveryPageId, RECOVERY_UNAVAILABLE } from "./checkpoint";
+import { checkpointDraft, listStoredDrafts, recoveryCall, recoveryPageId } from "./checkpoint";
 import { deleteDraft, listDrafts, type DraftRecord } from "./drafts-store";
 import { recoverableDrafts, recoveredName } from "./recoverable-drafts";
 
@@ -28,9 +27,9 @@ async function restoreDraft(): Promise<void> {
   await loadUnsavedText(record.text, recoveredName(record.name));
   await checkpointDraft();
   // The old copy goes only once the new one is safely stored.
-  const stored = await listDrafts();
+  const stored = await recoveryCall(listDrafts);
   const own = stored.find((value) => (value as DraftRecord | null)?.id === recoveryPageId) as DraftRecord | undefined;
-  if (own?.text === record.text) await deleteDraft(record.id);
+  if (own?.text === record.text) await recoveryCall(() => deleteDraft(record.id));
   offered = offered.filter((draft) => draft !== record);
   showBanner();
 }
@@ -42,10 +41,9 @@ export function setupRecoveryBanner(): void {
     const banner = document.getElementById("recovery");
     if (banner) banner.hidden = true;
   });
-  listDrafts()
-    .then((records) => {
-      offered = recoverableDrafts(records, recoveryPageId);
-      showBanner();
-    })
-    .catch(() => showError(RECOVERY_UNAVAILABLE));
+  void listStoredDrafts().then((records) => {
+    if (!records) return;
+    offered = recoverableDrafts(records, recoveryPageId);
+    showBanner();
+  });
 }

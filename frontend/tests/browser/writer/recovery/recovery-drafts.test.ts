@@ -170,17 +170,22 @@ describe("the recovery banner", () => {
     expect((await drafts(page)).map((draft) => draft.id)).toEqual([id]);
   });
 
-  test("a failing write during Restore keeps the old draft and shows the sentence", async () => {
+  test.each(["put", "getAll"] as const)("a failing %s during Restore keeps the old draft and shows the sentence", async (failing) => {
     const page = await openWriter(harness);
     await withOldDrafts(page, [{ id: "old", name: "kept.md", text: "old text", updatedAt: Date.now() }]);
     await page.waitForSelector("#recovery:not([hidden])");
-    await page.evaluate(() => {
-      IDBObjectStore.prototype.put = () => { throw new DOMException("Storage is full.", "QuotaExceededError"); };
-    });
+    await page.evaluate((failing) => {
+      const prototype = IDBObjectStore.prototype as unknown as Record<string, unknown>;
+      const working = prototype[failing];
+      prototype[failing] = () => {
+        prototype[failing] = working;
+        throw new DOMException("Storage is full.", "QuotaExceededError");
+      };
+    }, failing);
     await page.click("#recover-draft");
     await expect.poll(() => page.textContent("#error")).toBe(UNAVAILABLE);
     expect(await editorText(page)).toBe("old text");
-    expect(await drafts(page)).toMatchObject([{ id: "old", text: "old text" }]);
+    expect(await drafts(page)).toContainEqual(expect.objectContaining({ id: "old", text: "old text" }));
   });
 
   test("Later hides the banner and the same draft is offered at the next start", async () => {
@@ -213,5 +218,27 @@ describe("closing the window", () => {
     expect(await drafts(page)).toEqual([]);
     const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("quorvalex-writer-resume-v1")!));
     expect(stored.items[0]).toMatchObject({ documentId: "a".repeat(64), line: 2, column: 10 });
+  });
+
+  test("a store that cannot be opened holds the window once with the sentence; the next close asks and ends", async () => {
+    const page = await openWriter(harness, { desktop: true, answers: { close_app: null } });
+    await page.evaluate(() => {
+      IDBFactory.prototype.open = function () {
+        const request = {
+          error: new DOMException("Internal error opening backing store for indexedDB.open.", "UnknownError"),
+          onerror: null as ((event: Event) => void) | null,
+        };
+        setTimeout(() => request.onerror?.(new Event("error")));
+        return request as unknown as IDBOpenDBRequest;
+      };
+    });
+    await emit(page, "request-close");
+    await expect.poll(() => page.textContent("#error")).toBe(UNAVAILABLE);
+    expect(await calls(page)).not.toContain("close_app");
+
+    await typeAtEnd(page, "!");
+    await emit(page, "request-close");
+    await page.click('#unsaved button[value="discard"]');
+    await expect.poll(() => calls(page)).toContain("close_app");
   });
 });
