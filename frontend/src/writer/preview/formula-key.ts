@@ -8,6 +8,8 @@ export interface RenderedFormula {
   /** Pixels. */
   width: number;
   height: number;
+  /** Pixels from the text's baseline down to the formula's (negative: lower). */
+  verticalAlign: number;
 }
 
 /** Formula key to rendered SVG. */

@@ -5,7 +5,7 @@ import type { Token } from "markdown-it";
 import { createMarkdown } from "../../shared/markdown-factory";
 import { formulaKey, type FormulaMap, type FormulaPair, type RenderedFormula } from "./formula-key";
 import { createMathJax, type MathJaxEngine } from "../../shared/mathjax/mathjax-engine";
-import { svgMarkup, viewBoxSize, withSize } from "../../shared/mathjax/svg-markup";
+import { svgMarkup, svgVerticalAlign, viewBoxSize, withSize } from "../../shared/mathjax/svg-markup";
 import { isRefusedTex } from "../../shared/mathjax/tex-limits";
 
 export const MAX_FORMULAS = 128;
@@ -13,6 +13,8 @@ export const CACHE_SIZE = 32;
 const PIXELS_PER_UNIT = 0.016;
 const MAX_SIDE_PIXELS = 3_000;
 const MAX_SVG_LENGTH = 500_000;
+const EM_PIXELS = 16;
+const EX_PIXELS = 8;
 
 let parser: MarkdownIt | undefined;
 let engine: MathJaxEngine | undefined;
@@ -43,7 +45,8 @@ export function equationsInTokens(tokens: readonly Token[]): FormulaPair[] {
 /** The SVG of one formula, sized in pixels, or null when it is refused or too large. */
 function renderFormula(tex: string, display: boolean): RenderedFormula | null {
   engine ??= createMathJax();
-  const svg = svgMarkup(engine.svg(tex, display, 16, 8));
+  const serialised = engine.svg(tex, display, EM_PIXELS, EX_PIXELS);
+  const svg = svgMarkup(serialised);
   const box = svg === null ? null : viewBoxSize(svg);
   if (svg === null || box === null) return null;
   const width = box.width * PIXELS_PER_UNIT;
@@ -51,7 +54,8 @@ function renderFormula(tex: string, display: boolean): RenderedFormula | null {
   if (!(width > 0 && height > 0) || width > MAX_SIDE_PIXELS || height > MAX_SIDE_PIXELS) return null;
   if (svg.length > MAX_SVG_LENGTH) return null;
   // The colour stays currentColor so formulas follow the preview's text colour (dark mode).
-  return { svg: withSize(svg, `${width}px`, `${height}px`), width, height };
+  const verticalAlign = svgVerticalAlign(serialised) * EX_PIXELS;
+  return { svg: withSize(svg, `${width}px`, `${height}px`), width, height, verticalAlign };
 }
 
 /** Formula map for `pairs`; a formula that cannot be rendered simply has no entry. */

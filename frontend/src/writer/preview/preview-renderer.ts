@@ -57,7 +57,9 @@ function formulaHtml(inputs: MessageInputs, tex: string, display: boolean): stri
   if (!formula) {
     return `<span class="math-error" role="note">Formula needs review: <code>${escapeHtml(tex)}</code></span>`;
   }
-  return display ? `<div class="math-display">${formula.svg}</div>\n` : formula.svg;
+  if (display) return `<div class="math-display">${formula.svg}</div>\n`;
+  // The SVG carries no style of its own: its baseline offset goes on the wrapper.
+  return `<span class="math-inline" style="vertical-align: ${formula.verticalAlign}px">${formula.svg}</span>`;
 }
 
 export class PreviewRenderer {

@@ -85,3 +85,32 @@ test("in Split view the preview follows the editor's scrolling", async () => {
   expect(Number(top.firstShown?.split(" ")[1])).toBeGreaterThan(120);
   expect(Number(top.firstShown?.split(" ")[1])).toBeLessThan(180);
 });
+
+test("formulas put no links, styles, ids, classes or handlers into the page", async () => {
+  const page = await harness.open("/index.html");
+  await page.waitForFunction(() => document.querySelector("#outline button") !== null);
+  await page.click('.modes button[data-mode="split"]');
+  await page.click("#editor .cm-content");
+  await page.keyboard.press("Control+A");
+  const attacks = [
+    '\\mmlToken{mi}[href="javascript:alert(1)"]{x}',
+    '\\mmlToken{mi}[style="position:fixed;inset:0"]{x}',
+    '\\mmlToken{mi}[id="status"]{x}',
+    '\\mmlToken{mi}[class="cm-content"]{x}',
+    "\\cssId{save}{x}",
+  ];
+  const text = `${attacks.map((tex) => `$${tex}$`).join("\n\n")}\n\n$$\\begin{align}a\\label{q}\\end{align}$$\n\nSee $\\eqref{q}$ and $x^2$.\n`;
+  await page.keyboard.insertText(text);
+  // The first formula loads MathJax into the worker: slow on a busy machine.
+  await page.waitForFunction(() => document.querySelectorAll("#preview svg").length === 3, null, { timeout: 90_000 });
+  const shown = await page.evaluate(() => ({
+    refused: [...document.querySelectorAll("#preview .math-error code")].map((code) => code.textContent),
+    unsafe: [...document.querySelectorAll("#preview svg, #preview svg *")].flatMap((element) =>
+      [...element.attributes].map((attribute) => attribute.name).filter((name) => /^(?:href|xlink:href|style|id|class|on.*)$/i.test(name)),
+    ),
+    links: document.querySelectorAll("#preview svg a[href]").length,
+    inline: document.querySelector("#preview .math-inline svg") !== null,
+    pageIds: ["status", "save"].map((id) => document.getElementById(id)?.closest("#preview") === null),
+  }));
+  expect(shown).toEqual({ refused: attacks, unsafe: [], links: 0, inline: true, pageIds: [true, true] });
+}, 120_000);

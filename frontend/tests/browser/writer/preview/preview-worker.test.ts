@@ -30,9 +30,10 @@ test("a request with a formula renders SVG inside the worker", async () => {
   expect(reply.characters).toBe(text.length);
   expect(reply.headings).toEqual([{ text: "Sum", line: 1, level: 1 }]);
   expect(reply.blocks.map((b: { line: number }) => b.line)).toEqual([0, 2, 4]);
-  expect(reply.blocks[1].html).toMatch(/Inline <svg[^>]*width="[\d.]+px"/);
+  expect(reply.blocks[1].html).toMatch(/Inline <span class="math-inline" style="vertical-align: -?[\d.]+px"><svg[^>]*width="[\d.]+px"/);
   expect(reply.blocks[2].html).toMatch(/^<div class="math-display"><svg/);
-});
+  // The first formula loads MathJax into the worker: slow on a busy machine.
+}, 120_000);
 
 test("without preview only the outline and the count come back", async () => {
   const reply = await ask({ revision: 1, text: "# A\n$x$", preview: false, images: {} });

@@ -31,6 +31,15 @@ describe("preview mathematics", () => {
     expect(inline.svg).toContain("currentColor");
     expect(inline.svg).not.toContain("<use");
     expect(map.get(formulaKey("\\begin{aligned}a&=b\\end{aligned}", true))).toBeDefined();
+    expect(inline.verticalAlign).toBeLessThan(0);
+  });
+
+  test("links and ids that MathJax makes of its own are cleaned away; refused commands stay refused inside other commands", () => {
+    const tex = "\\begin{align}a\\label{q}\\end{align}\\eqref{q}";
+    const svg = renderPreviewMath("", [[tex, true]]).get(formulaKey(tex, true))!.svg;
+    expect(svg).toMatch(/^<svg/);
+    expect(svg).not.toMatch(/\s(?:href|xlink:href|style|id|class|on\w+)=/i);
+    expect(renderPreviewMath("", [["\\frac{\\mmlToken{mi}[href=\"x\"]{a}}{2}", false]]).size).toBe(0);
   });
 
   test("glyphs outside the base font come from the bundled ranges", () => {
@@ -44,6 +53,17 @@ describe("preview mathematics", () => {
     ["an unbalanced brace", "\\frac{1"],
     ["\\def", "\\def\\a{1}\\a"],
     ["\\href", "\\href{https://e.test}{x}"],
+    ["\\mmlToken with a link", '\\mmlToken{mi}[href="javascript:alert(1)"]{x}'],
+    ["\\mmlToken with a style", '\\mmlToken{mi}[style="position:fixed"]{x}'],
+    ["\\mmlToken with an id", '\\mmlToken{mi}[id="status"]{x}'],
+    ["\\mmlToken with a class", '\\mmlToken{mi}[class="cm-content"]{x}'],
+    ["\\mmlToken with a background", '\\mmlToken{mi}[background="url(https://e.test/)"]{x}'],
+    ["\\class", "\\class{x}{y}"],
+    ["\\cssId", "\\cssId{status}{y}"],
+    ["\\style", "\\style{color:red}{y}"],
+    ["\\bbox", "\\bbox[border:1px]{y}"],
+    ["\\unicode", "\\unicode{x41}"],
+    ["\\toggle", "\\toggle{a}{b}\\endtoggle"],
     ["\\newcommand", "\\newcommand{\\a}{1}"],
     ["a package outside base and ams", "\\ce{H2O}"],
     ["an overlong formula", "x".repeat(16_385)],

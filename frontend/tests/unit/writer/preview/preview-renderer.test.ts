@@ -73,16 +73,16 @@ describe("preview blocks", () => {
   });
 
   test("formulas render from the map by TeX and display together", () => {
-    const formulas = new Map([[formulaKey("x", false), { svg: "<svg>i</svg>", width: 1, height: 1 }]]);
+    const formulas = new Map([[formulaKey("x", false), { svg: "<svg>i</svg>", width: 1, height: 1, verticalAlign: -2.5 }]]);
     const html = render("$x$ and $y$\n\n$$x$$\n", {}, formulas).map((b) => b.html);
-    expect(html[0]).toContain("<svg>i</svg> and ");
+    expect(html[0]).toContain('<span class="math-inline" style="vertical-align: -2.5px"><svg>i</svg></span> and ');
     expect(html[0]).toContain('<span class="math-error" role="note">Formula needs review: <code>y</code></span>');
     // The display form of "x" has no entry of its own.
     expect(html[1]).toBe('<span class="math-error" role="note">Formula needs review: <code>x</code></span>');
   });
 
   test("display formula in its div followed by a line break", () => {
-    const formulas = new Map([[formulaKey("a<b", true), { svg: "<svg>d</svg>", width: 1, height: 1 }]]);
+    const formulas = new Map([[formulaKey("a<b", true), { svg: "<svg>d</svg>", width: 1, height: 1, verticalAlign: 0 }]]);
     expect(render("text\n\n$$a<b$$\n", {}, formulas)[1]).toEqual({
       line: 2,
       html: '<div class="math-display"><svg>d</svg></div>\n',
