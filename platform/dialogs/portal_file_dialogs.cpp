@@ -76,10 +76,13 @@ void on_owner_changed(GDBusConnection*, const char*, const char*, const char*, c
 
 class Subscription {
  public:
-  // The portal's answer on the request object at `path`.
+  // The portal's answer on the request object at `path`. The portal broadcasts
+  // it, and the bus hands broadcasts only to connections with a match rule: the
+  // rule goes out here, ahead of the call on the same connection, so the bus has
+  // it before the portal can answer.
   Subscription(GDBusConnection* bus, const std::string& path, Response* response) : bus_(bus) {
     id_ = g_dbus_connection_signal_subscribe(bus, kPortalName, kRequest, "Response", path.c_str(), nullptr,
-                                             G_DBUS_SIGNAL_FLAGS_NO_MATCH_RULE, on_response, response, nullptr);
+                                             G_DBUS_SIGNAL_FLAGS_NONE, on_response, response, nullptr);
   }
   // The portal leaving the bus.
   Subscription(GDBusConnection* bus, Response* response) : bus_(bus) {

@@ -49,7 +49,6 @@ struct Portal {
 struct Pending {
   Portal* portal;
   size_t index;
-  std::string sender;
   std::string path;
 };
 
@@ -120,7 +119,9 @@ void respond(const Pending& pending, const nlohmann::json& answer) {
     }
     g_variant_builder_add(&results, "{sv}", "uris", g_variant_builder_end(&uris));
   }
-  g_dbus_connection_emit_signal(pending.portal->bus, pending.sender.c_str(), pending.path.c_str(),
+  // A broadcast from the request object, as the desktop's portal sends it: only
+  // a caller that added a match rule receives it.
+  g_dbus_connection_emit_signal(pending.portal->bus, nullptr, pending.path.c_str(),
                                 "org.freedesktop.portal.Request", "Response",
                                 g_variant_new("(ua{sv})", code, &results), nullptr);
 }
@@ -156,7 +157,7 @@ void on_call(GDBusConnection*, const char* sender, const char*, const char*, con
   for (char& c : sender_part) {
     if (c == '.') c = '_';
   }
-  auto* pending = new Pending{portal, portal->requests++, sender,
+  auto* pending = new Pending{portal, portal->requests++,
                               "/org/freedesktop/portal/desktop/request/" + sender_part + "/" + handle_token};
   nlohmann::json entry = {{"method", method}, {"parent_window", parent}, {"title", title}, {"options", to_json(options)}};
   g_variant_unref(options);

@@ -158,6 +158,46 @@ TEST_F(PortalFileDialogs, PickFilesKeepsTheOrderAndPickFolderAsksForADirectory) 
   EXPECT_FALSE(requests[1]["options"].contains("filters"));
 }
 
+// The desktop's portal broadcasts its answer: a bystander on the bus that asked
+// for Response signals sees it too, so the dialog road cannot lean on a signal
+// addressed to the caller.
+TEST_F(PortalFileDialogs, TheAnswerIsABroadcastAndOpenAndSaveReturnOnIt) {
+  FakePortal portal({R"({"paths": ["/tmp/opened.md"]})", R"({"paths": ["/tmp/saved.md"]})"});
+  ASSERT_TRUE(portal.ready());
+  GMainContext* context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  GDBusConnection* bystander = g_dbus_connection_new_for_address_sync(
+      address, static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, nullptr);
+  g_free(address);
+  ASSERT_TRUE(bystander);
+  std::vector<std::string> seen;
+  guint id = g_dbus_connection_signal_subscribe(
+      bystander, nullptr, "org.freedesktop.portal.Request", "Response", nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+      [](GDBusConnection*, const char*, const char* path, const char*, const char*, GVariant*, gpointer data) {
+        static_cast<std::vector<std::string>*>(data)->push_back(path);
+      },
+      &seen, nullptr);
+  // A round trip, so the bystander's match rule is in place before the dialogs start.
+  g_variant_unref(g_dbus_connection_call_sync(bystander, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                              "org.freedesktop.DBus", "GetId", nullptr, nullptr,
+                                              G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
+
+  dialogs::PortalFileDialogs dialogs;
+  EXPECT_EQ(dialogs.pick_file(kMarkdown), fs::path("/tmp/opened.md"));
+  EXPECT_EQ(dialogs.save_file("Untitled.md", kMarkdown), fs::path("/tmp/saved.md"));
+  while (seen.size() < 2) g_main_context_iteration(context, TRUE);
+  for (const auto& path : seen) EXPECT_TRUE(path.starts_with("/org/freedesktop/portal/desktop/request/")) << path;
+
+  g_dbus_connection_signal_unsubscribe(bystander, id);
+  g_dbus_connection_close_sync(bystander, nullptr, nullptr);
+  g_object_unref(bystander);
+  g_main_context_pop_thread_default(context);
+  g_main_context_unref(context);
+}
+
 TEST_F(PortalFileDialogs, AnAnswerThatComesLaterIsAwaited) {
   FakePortal portal({});
   ASSERT_TRUE(portal.ready());
