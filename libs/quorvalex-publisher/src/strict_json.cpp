@@ -38,6 +38,17 @@ class DuplicateKeyCheck final : public nlohmann::json_sax<json> {
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
+// The text "0" parses as an unsigned integer and "-0" as a signed one, so a signed
+// zero can only come from a minus sign. It becomes the float -0.0 that the text
+// means, which no integer field takes: a count or time never has a sign.
+bool keep_negative_zero(int, json::parse_event_t event, json& parsed) {
+  if (event == json::parse_event_t::value && parsed.is_number_integer() && !parsed.is_number_unsigned() &&
+      parsed.get<std::int64_t>() == 0) {
+    parsed = -0.0;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<json> parse_strict(std::string_view bytes) {
@@ -48,7 +59,7 @@ std::optional<json> parse_strict(std::string_view bytes) {
   if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
   DuplicateKeyCheck check;
   if (!json::sax_parse(bytes.begin(), bytes.end(), &check)) return std::nullopt;
-  json value = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  json value = json::parse(bytes.begin(), bytes.end(), keep_negative_zero, false);
   if (value.is_discarded()) return std::nullopt;
   return value;
 }

@@ -226,6 +226,7 @@ TEST_F(StoreTest, UnreadableHistoriesAreRefusedAndLeftAlone) {
       {R"({"jobs":[],"version":256})", damaged},
       {R"({"jobs":[],"version":4.0})", damaged},
       {R"({"jobs":[],"version":-1})", damaged},
+      {R"({"jobs":[],"version":-0})", damaged},
       {R"({"jobs":[{"submission":{"id":"a","title":"","markdown":"","targets":[]},"created_at":-1}],"version":4})",
        damaged},
       {R"({"jobs":[{"submission":{"id":"a","title":"","markdown":"","targets":[{"platform":"ghost","mode":"draft","site":"x"}]},"created_at":1}],"version":4})",

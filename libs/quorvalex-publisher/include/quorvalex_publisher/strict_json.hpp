@@ -5,8 +5,8 @@
 // (each caller turns "unreadable" into its own sentence). The rules:
 //
 // * Types are exact. null is never a string (use std::optional<std::string>
-//   where null is allowed); a count is a JSON integer, so 4.0, 4e0, -1 and
-//   "4" are all refused; a bounded integer (std::uint8_t, ...) refuses values
+//   where null is allowed); a count is a JSON integer without a sign, so 4.0,
+//   4e0, -1, -0 and "4" are all refused; a bounded integer (std::uint8_t, ...) refuses values
 //   above its maximum.
 // * An enumeration is its name as a JSON string, matched exactly, or an object
 //   with the name as its only key and null as its value ({"draft": null}).
@@ -149,7 +149,7 @@ bool read(const json& v, T& out) {
   if (v.is_number_unsigned()) {
     n = v.get<std::uint64_t>();
   } else if (v.is_number_integer() && v.get<std::int64_t>() >= 0) {
-    n = static_cast<std::uint64_t>(v.get<std::int64_t>());  // -0, or a value built in code
+    n = static_cast<std::uint64_t>(v.get<std::int64_t>());  // a value built in code
   } else {
     return false;
   }
