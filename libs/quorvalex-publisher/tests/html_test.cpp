@@ -43,6 +43,13 @@ TEST(Html, RendersMarkdownWithOnlySafeLinksAndNoImagesOrRawHtml) {
       {"x\n      more <a@b.example>", "<p>x\nmore a@b.example</p>\n"},
       {"- x\nlazy [a@b.example](mailto:a@b.example)",
        "<ul>\n<li>x\nlazy <a href=\"mailto:a@b.example\">a@b.example</a></li>\n</ul>\n"},
+      // The same line holding the address as an autolink and as a written link.
+      {"> x\nlazy <a@b.example> [a@b.example](mailto:a@b.example)",
+       "<blockquote>\n<p>x\nlazy a@b.example <a href=\"mailto:a@b.example\">a@b.example</a></p>\n"
+       "</blockquote>\n"},
+      {"- x\n[a@b.example](MailTo:a@b.example) <a@b.example>",
+       "<ul>\n<li>x\n<a href=\"MailTo:a@b.example\">a@b.example</a> a@b.example</li>\n</ul>\n"},
+      {"`mailto:` <a@b.example>", "<p><code>mailto:</code> a@b.example</p>\n"},
       {"[m](mailto:a@b.example) <mailto:a@b.example>",
        "<p><a href=\"mailto:a@b.example\">m</a> "
        "<a href=\"mailto:a@b.example\">mailto:a@b.example</a></p>\n"},

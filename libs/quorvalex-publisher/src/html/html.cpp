@@ -3,6 +3,7 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -58,42 +59,80 @@ std::string escape_text(std::string_view text) {
   return out;
 }
 
-// An email autolink ("<a@b.example>") gets the destination "mailto:" plus
-// its text from the parser, although what was written is the bare address;
-// only the source shows it apart from a link written with that destination.
-// The text's own position is used: the parser misplaces autolinks inside
-// containers.
-bool is_email_autolink(cmark_node* link, const std::vector<std::string_view>& lines) {
-  const std::string_view url = cmark_node_get_url(link);
-  cmark_node* text = cmark_node_first_child(link);
-  if (!url.starts_with("mailto:") || !text || cmark_node_next(text) ||
-      cmark_node_get_type(text) != CMARK_NODE_TEXT || literal(text) != url.substr(7))
-    return false;
-  const int line = cmark_node_get_start_line(text);
-  const int first = cmark_node_get_start_column(text);
-  const int last = cmark_node_get_end_column(text);
-  if (line < 1 || static_cast<std::size_t>(line) > lines.size()) return false;
-  const std::string_view source = lines[line - 1];
-  const auto framed_by = [&](char open, char close) {
-    return first >= 2 && last >= first && static_cast<std::size_t>(last) < source.size() &&
-           source[first - 2] == open && source[last] == close;
-  };
-  if (framed_by('<', '>')) return true;
-  if (framed_by('[', ']')) return false;
-  // The parser shifts the columns of some continuation lines (a lazy line
-  // without the quote's marker, an indented line); then the line tells,
-  // unless it holds the address both in angle brackets and as a written link.
-  const std::string address(literal(text));
-  return source.find("<" + address + ">") != std::string_view::npos &&
-         source.find("[" + address + "]") == std::string_view::npos;
+// The links of a tree, in document order.
+std::vector<cmark_node*> links_of(cmark_node* root) {
+  std::vector<cmark_node*> links;
+  cmark_iter* iter = cmark_iter_new(root);
+  for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+    cmark_node* node = cmark_iter_get_node(iter);
+    if (event == CMARK_EVENT_ENTER && cmark_node_get_type(node) == CMARK_NODE_LINK) links.push_back(node);
+  }
+  cmark_iter_free(iter);
+  return links;
 }
 
-bool allowed_destination(cmark_node* link, const std::vector<std::string_view>& lines) {
+// A link to "mailto:" plus exactly its own text: an email autolink ("<a@b.example>"),
+// or a link written that way.
+bool may_be_email_autolink(cmark_node* link) {
+  const std::string_view url = cmark_node_get_url(link);
+  cmark_node* text = cmark_node_first_child(link);
+  return url.starts_with("mailto:") && text && !cmark_node_next(text) &&
+         cmark_node_get_type(text) == CMARK_NODE_TEXT && literal(text) == url.substr(7);
+}
+
+// "mailto:" in any letter case, as the same number of other letters.
+std::string without_mailto(std::string_view markdown) {
+  constexpr std::string_view scheme = "mailto:";
+  std::string text(markdown);
+  for (std::size_t at = 0; at + scheme.size() <= text.size(); ++at) {
+    std::size_t i = 0;
+    while (i < scheme.size() && std::tolower(static_cast<unsigned char>(text[at + i])) == scheme[i]) ++i;
+    if (i == scheme.size()) text.replace(at, scheme.size(), "mailtx:");
+  }
+  return text;
+}
+
+// The tree, with the parser whose extensions render it.
+struct Parsed {
+  std::unique_ptr<cmark_parser, ParserDeleter> parser;
+  std::unique_ptr<cmark_node, NodeDeleter> root;
+};
+
+Parsed parse(std::string_view markdown, int options) {
+  Parsed parsed{std::unique_ptr<cmark_parser, ParserDeleter>(cmark_parser_new(options)), nullptr};
+  cmark_parser_attach_syntax_extension(parsed.parser.get(), table_extension());
+  cmark_parser_feed(parsed.parser.get(), markdown.data(), markdown.size());
+  parsed.root.reset(cmark_parser_finish(parsed.parser.get()));
+  return parsed;
+}
+
+// The parser gives an email autolink the destination "mailto:" plus the address, as if
+// written so, and keeps no other mark of it. Parsed again with every written "mailto:"
+// spelled otherwise (which changes no structure: the same links come in the same order),
+// only the parser's own autolinks still begin with "mailto:". A written destination
+// that spells "mailto:" through escapes stays so too and becomes text: the safe side.
+std::vector<bool> email_autolinks(std::string_view markdown, int options,
+                                  const std::vector<cmark_node*>& links) {
+  std::vector<bool> autolink(links.size(), false);
+  bool any = false;
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    autolink[i] = may_be_email_autolink(links[i]);
+    any = any || autolink[i];
+  }
+  if (!any) return autolink;
+  const auto respelled = parse(without_mailto(markdown), options);
+  const std::vector<cmark_node*> counterparts = links_of(respelled.root.get());
+  if (counterparts.size() != links.size()) return autolink;
+  for (std::size_t i = 0; i < links.size(); ++i)
+    autolink[i] = autolink[i] && std::string_view(cmark_node_get_url(counterparts[i])).starts_with("mailto:");
+  return autolink;
+}
+
+bool allowed_destination(cmark_node* link) {
   const auto destination = quorvalex_core::url::parse(cmark_node_get_url(link));
   if (!destination) return false;
   const std::string& scheme = destination->scheme;
-  if (scheme != "http" && scheme != "https" && scheme != "mailto") return false;
-  return !is_email_autolink(link, lines);
+  return scheme == "http" || scheme == "https" || scheme == "mailto";
 }
 
 // The parent of a link, an image or raw HTML always takes what replaces it
@@ -116,7 +155,7 @@ void replace(cmark_node* node, cmark_node* replacement) {
   cmark_node_free(node);
 }
 
-void filter(cmark_node* root, const std::vector<std::string_view>& lines) {
+void filter(cmark_node* root, const std::vector<bool>& email_autolink) {
   // Collected first: the tree changes below would upset a running iterator.
   std::vector<cmark_node*> nodes;
   cmark_iter* iter = cmark_iter_new(root);
@@ -124,10 +163,11 @@ void filter(cmark_node* root, const std::vector<std::string_view>& lines) {
     if (event == CMARK_EVENT_ENTER) nodes.push_back(cmark_iter_get_node(iter));
   cmark_iter_free(iter);
 
+  std::size_t link = 0;
   for (cmark_node* node : nodes) {
     switch (cmark_node_get_type(node)) {
       case CMARK_NODE_LINK:
-        if (!allowed_destination(node, lines)) unwrap(node);
+        if (email_autolink[link++] || !allowed_destination(node)) unwrap(node);
         break;
       case CMARK_NODE_IMAGE:
         unwrap(node);
@@ -152,31 +192,16 @@ void filter(cmark_node* root, const std::vector<std::string_view>& lines) {
   }
 }
 
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const auto end = text.find_first_of("\r\n");
-    lines.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    const std::size_t skip = text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
-    text.remove_prefix(end + skip);
-  }
-  return lines;
-}
-
 }  // namespace
 
 std::string html(std::string_view markdown) {
   const int options = CMARK_OPT_DEFAULT | CMARK_OPT_VALIDATE_UTF8;
-  std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(options));
-  cmark_parser_attach_syntax_extension(parser.get(), table_extension());
-  cmark_parser_feed(parser.get(), markdown.data(), markdown.size());
-  std::unique_ptr<cmark_node, NodeDeleter> root(cmark_parser_finish(parser.get()));
-
-  filter(root.get(), split_lines(markdown));
+  const Parsed parsed = parse(markdown, options);
+  cmark_node* root = parsed.root.get();
+  filter(root, email_autolinks(markdown, options, links_of(root)));
 
   std::unique_ptr<char, decltype(&std::free)> rendered(
-      cmark_render_html(root.get(), options, cmark_parser_get_syntax_extensions(parser.get())),
+      cmark_render_html(root, options, cmark_parser_get_syntax_extensions(parsed.parser.get())),
       std::free);
   return rendered ? std::string(rendered.get()) : std::string();
 }
