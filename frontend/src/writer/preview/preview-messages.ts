@@ -1,5 +1,12 @@
 // The messages between the page and the preview worker.
 
+/**
+ * Put before every heading id of the preview: the page's own ids never hold a colon, so a
+ * heading "Save" or "Export format" can never take the id of a page element. A link
+ * "#save" inside the document still reaches the heading through it.
+ */
+export const PREVIEW_ID_PREFIX = "doc:";
+
 /** Image reference, as the parser normalises its `src`, to a PNG or JPEG data URL. */
 export type ImageMap = Record<string, string>;
 

@@ -9,7 +9,13 @@ import { openDocumentLink } from "../document/document-link";
 import { noteUserChange, retestDirty } from "../document/document-state";
 import { resolveDocumentImages } from "../images/document-images";
 import { findSourceLineNode, PreviewPatcher } from "./preview-patcher";
-import { MAX_PREVIEW_TEXT, type PreviewHeading, type PreviewReply, type PreviewRequest } from "./preview-messages";
+import {
+  MAX_PREVIEW_TEXT,
+  PREVIEW_ID_PREFIX,
+  type PreviewHeading,
+  type PreviewReply,
+  type PreviewRequest,
+} from "./preview-messages";
 import "./preview.css";
 
 const DELAY_MS = 180;
@@ -37,7 +43,7 @@ export interface PreviewPipeline {
   reset(): void;
 }
 
-// Looked up once: a heading in the preview may carry the same id as a page element.
+// Looked up once, at set-up.
 function pageElements() {
   const byId = (id: string) => {
     const element = document.getElementById(id);
@@ -242,7 +248,7 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
     const href = link.getAttribute("href") ?? "";
     if (href.startsWith("#")) {
       const id = decodedFragment(href.slice(1));
-      const target = id === "" ? null : elements.preview.querySelector(`[id="${CSS.escape(id)}"]`);
+      const target = id === "" ? null : elements.preview.querySelector(`[id="${CSS.escape(PREVIEW_ID_PREFIX + id)}"]`);
       if (target instanceof HTMLElement) {
         target.scrollIntoView({ block: "start" });
         target.focus({ preventScroll: true });

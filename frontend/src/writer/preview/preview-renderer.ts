@@ -9,7 +9,7 @@ import { imageAltText } from "../images/image-alt-text";
 import { createMarkdown } from "../../shared/markdown-factory";
 import { headingAnchors, headingText, sourcePageId } from "./heading-ids";
 import { formulaKey, type FormulaMap } from "./formula-key";
-import type { ImageMap, PreviewBlock } from "./preview-messages";
+import { PREVIEW_ID_PREFIX, type ImageMap, type PreviewBlock } from "./preview-messages";
 
 interface RenderEnv {
   /** Zero-based first line of the block being rendered. */
@@ -104,7 +104,10 @@ export class PreviewRenderer {
       rules[type] = (tokens, idx, options, env: RenderEnv, self) => {
         const token = tokens[idx]!;
         if (token.map) token.attrSet("data-source-line", String(token.map[0] + 1 - env.blockOffset));
-        if (type === "heading_open") this.markSourcePage(tokens, idx, env);
+        if (type === "heading_open") {
+          this.markSourcePage(tokens, idx, env);
+          token.attrSet("id", PREVIEW_ID_PREFIX + token.attrGet("id"));
+        }
         return base(tokens, idx, options, env, self);
       };
     }

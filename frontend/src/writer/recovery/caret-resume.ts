@@ -36,7 +36,7 @@ export function saveCaretNow(): void {
   scheduleCaretSave(line, column, true);
 }
 
-// Taken as the page starts: a preview heading "Caret" later carries the same id.
+// Taken once, as the page starts.
 const caretLabel = document.getElementById("caret");
 
 /** The editor's caret callback: the footer label and the caret memory. */

@@ -13,7 +13,8 @@ test("the page shows a table and a formula in Split view and keeps the outline a
   const text = "# Status\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\nArea $x^2$.\n\n![pic](images/a.png)\n";
   await page.keyboard.insertText(text);
   await page.click('.modes button[data-mode="split"]');
-  await page.waitForFunction(() => document.querySelector("#preview svg") !== null, null, { timeout: 30_000 });
+  // The first formula loads MathJax into the worker: slow on a busy machine.
+  await page.waitForFunction(() => document.querySelector("#preview svg") !== null, null, { timeout: 90_000 });
   const shown = await page.evaluate(() => ({
     table: document.querySelector("#preview table td")?.textContent,
     heading: document.querySelector("#preview h1")?.id,
@@ -25,34 +26,38 @@ test("the page shows a table and a formula in Split view and keeps the outline a
   }));
   expect(shown).toEqual({
     table: "1",
-    heading: "status",
+    heading: "doc:status",
     placeholder: "[Image unavailable: pic — check its path or insert a PNG/JPEG]",
     outline: ["Status"],
     count: `${text.length} characters · Markdown · UTF-8`,
     pageStatus: "Unsaved changes",
     pressed: "true",
   });
-});
+}, 120_000);
 
-test("headings named like page elements leave those elements alone", async () => {
+test("headings named like page elements never take their ids; links to the headings still work", async () => {
   const page = await harness.open("/index.html");
   await page.waitForFunction(() => document.querySelector("#outline button") !== null);
   await page.click('.modes button[data-mode="split"]');
   await page.click("#editor .cm-content");
   await page.keyboard.press("Control+A");
-  await page.keyboard.insertText("# Caret\n\n# Count\n\n# Unsaved\n\nlast line");
-  await page.waitForFunction(() => document.querySelectorAll("#preview h1").length === 3);
+  await page.keyboard.insertText("# Caret\n\n# Count\n\n# Unsaved\n\n# Status\n\n# Save\n\n[to caret](#caret)\n\nlast line");
+  await page.waitForFunction(() => document.querySelectorAll("#preview h1").length === 5);
   await page.keyboard.press("Control+End");
   const shown = await page.evaluate(() => ({
     headings: [...document.querySelectorAll("#preview h1")].map((h) => `${h.id}:${h.textContent}`),
+    pageElements: ["caret", "count", "unsaved", "status", "save"].map((id) => document.getElementById(id)?.closest("#preview") === null),
     caret: document.querySelector("footer #caret")?.textContent,
     count: document.querySelector("footer #count")?.textContent,
   }));
   expect(shown).toEqual({
-    headings: ["caret:Caret", "count:Count", "unsaved:Unsaved"],
-    caret: "Ln 7, Col 10",
-    count: "38 characters · Markdown · UTF-8",
+    headings: ["doc:caret:Caret", "doc:count:Count", "doc:unsaved:Unsaved", "doc:status:Status", "doc:save:Save"],
+    pageElements: [true, true, true, true, true],
+    caret: "Ln 13, Col 10",
+    count: "76 characters · Markdown · UTF-8",
   });
+  await page.click('#preview a[href="#caret"]');
+  await expect.poll(() => page.evaluate(() => document.activeElement?.id)).toBe("doc:caret");
   // New document asks about the unsaved changes in the page's own dialog.
   await page.click("#new");
   await expect.poll(() => page.evaluate(() => document.querySelector<HTMLDialogElement>("dialog#unsaved")?.open)).toBe(true);

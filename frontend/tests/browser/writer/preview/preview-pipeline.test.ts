@@ -106,8 +106,8 @@ test("links: headings only inside the preview, web links need the desktop", asyn
       revision: request.revision,
       characters: 1,
       blocks: [
-        { line: 0, html: '<h2 id="count" tabindex="-1" data-source-line="1">Count</h2>\n' },
-        { line: 2, html: '<p data-source-line="1"><a href="#count">in</a> <a href="#status">out</a> <a href="https://e.test/">web</a></p>\n' },
+        { line: 0, html: '<h2 id="doc:source-page-3" tabindex="-1" data-source-line="1">Source page 3</h2>\n' },
+        { line: 2, html: '<p data-source-line="1"><a href="#source-page-3">in</a> <a href="#status">out</a> <a href="https://e.test/">web</a></p>\n' },
       ],
     });
     const links = [...document.querySelectorAll<HTMLAnchorElement>("#preview a")];
@@ -120,8 +120,7 @@ test("links: headings only inside the preview, web links need the desktop", asyn
     return { statuses, focused: document.activeElement?.textContent, footerCount: f.text("count"), url: location.href };
   }, null);
   expect(result.statuses).toEqual(["", "This heading was not found in the preview.", "Open this link from the desktop app."]);
-  expect(result.focused).toBe("Count");
-  // The footer element keeps its own text although a heading took its id.
+  expect(result.focused).toBe("Source page 3");
   expect(result.footerCount).toBe("1 characters · Markdown · UTF-8");
   expect(result.url).not.toContain("e.test");
 });

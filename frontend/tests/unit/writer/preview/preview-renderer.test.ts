@@ -39,17 +39,17 @@ describe("preview blocks", () => {
   test("one block per top-level construct, lines relative to the block", () => {
     const blocks = render("# A\n\npara\nmore\n\n- one\n\n- two\n\n> quote\n");
     expect(blocks.map((b) => b.line)).toEqual([0, 2, 5, 9]);
-    expect(blocks[0]!.html).toBe('<h1 id="a" tabindex="-1" data-source-line="1">A</h1>\n');
+    expect(blocks[0]!.html).toBe('<h1 id="doc:a" tabindex="-1" data-source-line="1">A</h1>\n');
     expect(blocks[2]!.html).toContain('<ul data-source-line="1">');
     expect(blocks[2]!.html).toContain('<p data-source-line="3">two</p>');
   });
 
   test("headings with the same text in one document", () => {
     const html = render("# Notes\n\n## Notes\n\n# Source page 2\n\n# Source page 2\n").map((b) => b.html).join("");
-    expect(html).toContain('id="notes"');
-    expect(html).toContain('id="notes-1"');
-    expect(html.match(/id="source-page-2"/g)).toHaveLength(1);
-    expect(html).toContain('id="source-page-2-1"');
+    expect(html).toContain('id="doc:notes"');
+    expect(html).toContain('id="doc:notes-1"');
+    expect(html.match(/id="doc:source-page-2"/g)).toHaveLength(1);
+    expect(html).toContain('id="doc:source-page-2-1"');
   });
 
   test("raw HTML is text, links get rel, bare addresses are linked", () => {
