@@ -2,11 +2,13 @@
 import type { Page } from "playwright-core";
 import { startHarness } from "../../frontend/tests/browser/harness";
 
-const sizes = [
-  { label: "100 KiB", bytes: 100 * 1024 },
-  { label: "1 MiB", bytes: 1024 * 1024 },
-  { label: "5 MiB", bytes: 5 * 1024 * 1024 },
-];
+/** The documents typed in: mixed Markdown sections, one paragraph of 70,000 short lines, short paragraphs. */
+const documents = [
+  { label: "1 MiB of mixed sections", kind: "sections", bytes: 1024 * 1024 },
+  { label: "5.6 MiB, one paragraph of 70,000 lines", kind: "long paragraph", bytes: 5.6 * 1024 * 1024 },
+  { label: "5.6 MiB of short paragraphs", kind: "paragraphs", bytes: 5.6 * 1024 * 1024 },
+] as const;
+type DocumentKind = (typeof documents)[number]["kind"];
 
 interface Sample { latency: number; frames: number }
 
@@ -17,9 +19,9 @@ const places = [
 ];
 
 /** Builds the editor on a Markdown document of about `bytes` characters with the caret in a paragraph at `at`. */
-async function setUp(page: Page, bytes: number, at: number): Promise<number> {
-  return page.evaluate(async ({ bytes, at }) => {
-    const section = (n: number) => [
+async function setUp(page: Page, kind: DocumentKind, bytes: number, at: number): Promise<number> {
+  return page.evaluate(async ({ kind, bytes, at }) => {
+    const sections = (n: number) => [
       `## Section ${n}`, "",
       `Paragraph ${n} with *emphasis*, **strong text**, \`code\` and a [link](https://example.org/${n}).`,
       "Another sentence follows so that the paragraph wraps over more than one line in the pane.", "",
@@ -28,6 +30,10 @@ async function setUp(page: Page, bytes: number, at: number): Promise<number> {
       "```ts", `const value${n} = ${n} * 2;`, "```", "",
       `| a | b |`, `| --- | --- |`, `| ${n} | $x^${n}$ |`, "", "",
     ].join("\n");
+    // About 84 characters a line: 70,000 lines make 5.6 MiB.
+    const logLine = (n: number) => `Another sentence ${n}: a pasted log line with some words, a *mark* and \`code\` ok.\n`;
+    const paragraph = (n: number) => `Another sentence ${n} in a short paragraph with *emphasis* and words.\n\n`;
+    const section = kind === "sections" ? sections : kind === "paragraphs" ? paragraph : logLine;
     const parts: string[] = [];
     let length = 0;
     for (let n = 1; length < bytes; n++) { const s = section(n); parts.push(s); length += s.length; }
@@ -74,7 +80,7 @@ async function setUp(page: Page, bytes: number, at: number): Promise<number> {
     }, { capture: true });
     (window as unknown as { bench: typeof bench }).bench = bench;
     return built;
-  }, { bytes, at });
+  }, { kind, bytes, at });
 }
 
 async function press(page: Page, key: string, count: number): Promise<Sample[]> {
@@ -86,11 +92,15 @@ async function press(page: Page, key: string, count: number): Promise<Sample[]> 
   return page.evaluate(() => (window as any).bench.samples as Sample[]);
 }
 
-function summary(samples: Sample[]): string {
+function quantile(samples: Sample[], q: number): number {
   const sorted = samples.map((s) => s.latency).sort((a, b) => a - b);
-  const at = (q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]!;
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]!;
+}
+
+function summary(samples: Sample[]): string {
+  const at = (q: number) => quantile(samples, q);
   const nextFrame = samples.filter((s) => s.frames <= 1).length;
-  return `median ${at(0.5).toFixed(1)} ms, p95 ${at(0.95).toFixed(1)} ms, max ${sorted.at(-1)!.toFixed(1)} ms, `
+  return `median ${at(0.5).toFixed(1)} ms, p90 ${at(0.9).toFixed(1)} ms, max ${at(1).toFixed(1)} ms, `
     + `shown in the next frame ${nextFrame}/${samples.length}`;
 }
 
@@ -100,10 +110,12 @@ export async function main(args: string[]): Promise<void> {
   try {
     console.log(`Markdown editor: keystroke-to-paint latency, ${count} keystrokes per kind`);
     console.log("(from the key-down event to the end of the frame that shows it; \"next frame\": no frame was skipped)");
-    for (const { label, bytes } of sizes) {
+    const table: string[] = [];
+    for (const { label, kind, bytes } of documents) {
+      const all: Sample[] = [];
       for (const place of places) {
         const page = await harness.open();
-        const built = await setUp(page, bytes, place.at);
+        const built = await setUp(page, kind, bytes, place.at);
         // Let the background parse reach the view, as it has by the time a person starts typing.
         await page.waitForFunction(() => performance.now() - (window as any).quiet.lastLongTask > 1000, null,
           { timeout: 30_000 });
@@ -115,9 +127,12 @@ export async function main(args: string[]): Promise<void> {
         console.log(`  letter     ${summary(typed)}`);
         console.log(`  Enter      ${summary(enter)}`);
         console.log(`  Backspace  ${summary(erase)}`);
+        all.push(...typed, ...enter, ...erase);
         await page.close();
       }
+      table.push(`| Keystroke to paint, ${label} | p90 ${quantile(all, 0.9).toFixed(0)} ms (${all.length} real key presses) |`);
     }
+    console.log("\n| Measure | Now |\n|---|---|\n" + table.join("\n"));
   } finally {
     await harness.close();
   }

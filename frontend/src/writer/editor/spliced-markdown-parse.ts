@@ -4,8 +4,10 @@
 // block before the change one by one and rebuilds the tree over all of them, so each keystroke in a
 // large document costs time in proportion to everything above the caret. Block structure at the start
 // of a top-level block depends only on the unchanged text before it, so the parse can restart there:
-// the blocks above are carried over whole from the previous tree, and only the rest is parsed.
+// the blocks above are carried over whole from the previous tree, and only the rest is parsed. An edit
+// inside plain lines of a long block needs no parse at all (see line-local-edit).
 import { Parser, Tree, type Input, type PartialParse, type TreeBuffer, type TreeFragment } from "@lezer/common";
+import { lineLocalEditTree } from "./line-local-edit";
 
 /** Below this many characters before the edit a plain re-parse is cheap enough. */
 const minimumRestart = 64 * 1024;
@@ -82,15 +84,68 @@ class SplicedParse implements PartialParse {
   }
 }
 
+/** A parse whose tree is known from the start. */
+class FinishedParse implements PartialParse {
+  parsedPos = 0;
+  constructor(private readonly tree: Tree) {}
+  // The tree is complete: stopping early would only make the editor parse the rest again.
+  get stoppedAt(): null { return null; }
+  stopAt(): void {}
+  advance(): Tree {
+    this.parsedPos = this.tree.length;
+    return this.tree;
+  }
+}
+
+/** Notes each complete tree with the text it was parsed from, which the next edit compares against. */
+class RememberingParse implements PartialParse {
+  constructor(
+    private readonly inner: PartialParse,
+    private readonly input: Input,
+    private readonly texts: WeakMap<Tree, Input>,
+  ) {}
+
+  get parsedPos(): number { return this.inner.parsedPos; }
+  get stoppedAt(): number | null { return this.inner.stoppedAt; }
+  stopAt(pos: number): void { this.inner.stopAt(pos); }
+
+  advance(): Tree | null {
+    const tree = this.inner.advance();
+    // A stopped parse that still reached the end of the text (the block around the stop ran on to it) is complete too.
+    if (tree && (this.inner.stoppedAt === null || tree.length === this.input.length)) this.texts.set(tree, this.input);
+    return tree;
+  }
+}
+
 /** Wraps a Markdown parser so that an edit far into a document is parsed from the block before it. */
 export class SplicedMarkdownParser extends Parser {
+  /** The text of each complete tree this parser made. */
+  private readonly texts = new WeakMap<Tree, Input>();
+
   constructor(private readonly markdown: Parser) {
     super();
   }
 
   createParse(input: Input, fragments: readonly TreeFragment[], ranges: readonly { from: number; to: number }[]): PartialParse {
-    const spliced = ranges.length === 1 && ranges[0]!.from === 0 ? this.splice(input, fragments) : null;
-    return spliced ?? this.markdown.createParse(input, fragments, ranges);
+    const whole = ranges.length === 1 && ranges[0]!.from === 0;
+    const local = whole && ranges[0]!.to === input.length ? this.lineLocal(input, fragments) : null;
+    if (local) {
+      this.texts.set(local, input);
+      return new FinishedParse(local);
+    }
+    const parse = (whole ? this.splice(input, fragments) : null) ?? this.markdown.createParse(input, fragments, ranges);
+    return whole ? new RememberingParse(parse, input, this.texts) : parse;
+  }
+
+  /** The shifted old tree when the one edit since it stays inside plain lines of a long block. */
+  private lineLocal(input: Input, fragments: readonly TreeFragment[]): Tree | null {
+    const [before, after, further] = fragments;
+    if (!before || !after || before.from !== 0 || before.offset !== 0 || after.tree !== before.tree) return null;
+    const tree = before.tree;
+    const old = this.texts.get(tree);
+    // One change only: the fragment after it reaches the end of a tree of the whole old text.
+    if (!old || tree.length !== old.length || after.to + after.offset !== tree.length || further?.tree === tree) return null;
+    return lineLocalEditTree(tree, old, input, { from: before.to, toOld: after.from + after.offset, toNew: after.from });
   }
 
   private splice(input: Input, fragments: readonly TreeFragment[]): PartialParse | null {

@@ -123,4 +123,73 @@ describe("spliced Markdown parse", () => {
     spliced.parse(text.slice(0, 10) + "x" + text.slice(10), fragments);
     expect(recording.starts).toEqual([0, 0]);
   });
+
+  describe("long blocks", () => {
+    const lines = (count: number, line: (n: number) => string) => Array.from({ length: count }, (_, n) => line(n)).join("\n");
+    const longBlocks = {
+      "a paragraph of 70,000 lines": "# Log\n\n" + lines(70_000, (n) => (n % 50 ? `l${n} w` : `l${n} *e* \`c\``)) + "\n\nafter\n",
+      "a huge fence": "intro\n\n```text\n" + lines(20_000, (n) => `  code ${n} *not* emphasis`) + "\n```\n\nafter\n",
+      "a long list": lines(6_000, (n) => `- item ${n} with \`code\`\n  and a second line`) + "\n\nafter\n",
+      "a big table": "| a | b |\n| --- | --- |\n" + lines(8_000, (n) => `| cell ${n} | *${n}* |`) + "\n",
+    };
+    /** Edits relative to a place in the middle of the block: where, how much to delete, what to insert. */
+    const plainEdits: [number, number, string][] = [[0, 0, "x"], [3, 0, "word "], [1, 2, ""], [2, 0, "y"], [0, 4, "mended"]];
+    const syntaxEdits: [number, number, string][] = [
+      [0, 0, "*"], [0, 0, "`"], [0, 0, "\n"], [0, 0, "\n\n"], [0, 0, "\n- "], [0, 0, "\n```\n"], [0, 1, ""], [0, 0, "  \n"], [0, 0, "<b>"],
+    ];
+
+    /** Applies `edits` one after another near `at`, each time comparing with a full parse; answers the inner parses started. */
+    function editAndCompare(text: string, at: number, edits: [number, number, string][]): number {
+      const recording = new RecordingParser();
+      const spliced = new SplicedMarkdownParser(recording);
+      let tree = spliced.parse(text);
+      for (const [offset, remove, insert] of edits) {
+        const from = text.indexOf(" ", at + offset) + 1;
+        const edited = text.slice(0, from) + insert + text.slice(from + remove);
+        const fragments = TreeFragment.applyChanges(
+          TreeFragment.addTree(tree), [{ fromA: from, toA: from + remove, fromB: from, toB: from + insert.length }],
+        );
+        tree = spliced.parse(edited, fragments);
+        text = edited;
+        expect(shape(tree), `${JSON.stringify(insert)} at ${from}`).toEqual(shape(markdownParser.parse(text)));
+      }
+      return recording.starts.length - 1;
+    }
+
+    test.each(Object.entries(longBlocks))("%s: plain edits shift the old tree and match a full parse", (_, text) => {
+      expect(editAndCompare(text, text.length >> 1, plainEdits)).toBe(0);
+    }, 120_000);
+
+    test.each(Object.entries(longBlocks))("%s: edits that change syntax are parsed and match a full parse", (_, text) => {
+      editAndCompare(text, text.length >> 1, syntaxEdits);
+    }, 120_000);
+
+    test("random edits inside long blocks match a full parse", () => {
+      const next = random(11);
+      const pieces = ["x", "word ", " ", "  ", "\n", "\nnext ", "*", "`", "&amp", ";", "- ", "1. ", "[", "]", "\"", "  \nx"];
+      const texts = [
+        lines(2_500, (n) => (n % 7 ? `plain ${n} words &am here` : `mark *${n}* and \`c ${n}\` [l](u "t")`)),
+        "```\n" + lines(2_000, (n) => `code ${n}`) + "\n```\n",
+        lines(1_500, (n) => `- item ${n} *e*\n  more ${n}`),
+      ];
+      for (const text of texts) {
+        const edits = Array.from({ length: 25 }, (): [number, number, string] =>
+          [Math.floor(next() * 2000) - 1000, next() < 0.3 ? Math.floor(next() * 6) : 0, pieces[Math.floor(next() * pieces.length)]!]);
+        editAndCompare(text, text.length >> 1, edits);
+      }
+    }, 120_000);
+
+    test("an edit at the end of the long paragraph and one at a line start inside it", () => {
+      const text = "start\n\n" + lines(3_000, (n) => `words ${n} and *more* words`) + "\n\nafter\n";
+      const end = text.indexOf("\n\nafter");
+      for (const [at, insert] of [[end, " tail"], [end, "\n\n"], [text.indexOf("\nwords 1500") + 1, "lead "], [text.indexOf("\nwords 1500") + 1, "1. "]] as const) {
+        const recording = new RecordingParser();
+        const spliced = new SplicedMarkdownParser(recording);
+        const tree = spliced.parse(text);
+        const edited = text.slice(0, at) + insert + text.slice(at);
+        const fragments = TreeFragment.applyChanges(TreeFragment.addTree(tree), [{ fromA: at, toA: at, fromB: at, toB: at + insert.length }]);
+        expect(shape(spliced.parse(edited, fragments)), JSON.stringify(insert)).toEqual(shape(markdownParser.parse(edited)));
+      }
+    }, 60_000);
+  });
 });
