@@ -10,7 +10,13 @@ import { Decoration, EditorView, ViewPlugin, type DecorationSet, type ViewUpdate
 import { Tree, type TreeBuffer } from "@lezer/common";
 import { highlightTree } from "@lezer/highlight";
 
-/** A tree of the same type and length as `tree` holding only its top-level blocks that overlap `from`-`to`. */
+/** Blocks longer than this are windowed too: the highlighter would step through every child before the range. */
+const longNode = 4096;
+
+/**
+ * A tree of the same type and length as `tree` holding only its top-level blocks that overlap `from`-`to`;
+ * a long block that reaches past the range (a paragraph of many lines, a long list) is windowed in turn.
+ */
 export function treeWindow(tree: Tree, from: number, to: number): Tree {
   const children: (Tree | TreeBuffer)[] = [];
   const positions: number[] = [];
@@ -23,7 +29,9 @@ export function treeWindow(tree: Tree, from: number, to: number): Tree {
       if (child instanceof Tree && child.type.isAnonymous) {
         collect(child, start);
       } else {
-        children.push(child);
+        const reachesOut = start < from || start + child.length > to;
+        const windowed = child instanceof Tree && child.length > longNode && reachesOut;
+        children.push(windowed ? treeWindow(child, from - start, to - start) : child);
         positions.push(start);
       }
     }
