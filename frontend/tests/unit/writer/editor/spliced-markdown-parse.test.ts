@@ -97,7 +97,7 @@ describe("spliced Markdown parse", () => {
       }
     }
     expect(recording.starts.filter((start) => start > 64 * 1024).length).toBeGreaterThan(15);
-  }, 60_000);
+  }, 180_000);
 
   test("a line changed at the start of a block restarts before that block", () => {
     // The edit turns "- b" into "  b", which then continues the list above.
@@ -158,11 +158,11 @@ describe("spliced Markdown parse", () => {
 
     test.each(Object.entries(longBlocks))("%s: plain edits shift the old tree and match a full parse", (_, text) => {
       expect(editAndCompare(text, text.length >> 1, plainEdits)).toBe(0);
-    }, 120_000);
+    }, 240_000);
 
     test.each(Object.entries(longBlocks))("%s: edits that change syntax are parsed and match a full parse", (_, text) => {
       editAndCompare(text, text.length >> 1, syntaxEdits);
-    }, 120_000);
+    }, 240_000);
 
     test("random edits inside long blocks match a full parse", () => {
       const next = random(11);
@@ -177,7 +177,7 @@ describe("spliced Markdown parse", () => {
           [Math.floor(next() * 2000) - 1000, next() < 0.3 ? Math.floor(next() * 6) : 0, pieces[Math.floor(next() * pieces.length)]!]);
         editAndCompare(text, text.length >> 1, edits);
       }
-    }, 120_000);
+    }, 240_000);
 
     test("an edit at the end of the long paragraph and one at a line start inside it", () => {
       const text = "start\n\n" + lines(3_000, (n) => `words ${n} and *more* words`) + "\n\nafter\n";

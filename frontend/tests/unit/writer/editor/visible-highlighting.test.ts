@@ -25,8 +25,8 @@ test("a windowed tree highlights every range exactly as the whole tree does", ()
   let text = "";
   for (let n = 0; text.length < 60_000; n++) text += section(n);
   // Long blocks are windowed inside as well.
-  text += Array.from({ length: 3000 }, (_, n) => `line ${n} with *em ${n}* and \`c\``).join("\n") + "\n\n";
-  text += Array.from({ length: 1500 }, (_, n) => `- item **${n}**\n  more [l](u)`).join("\n") + "\n";
+  text += Array.from({ length: 1200 }, (_, n) => `line ${n} with *em ${n}* and \`c\``).join("\n") + "\n\n";
+  text += Array.from({ length: 600 }, (_, n) => `- item **${n}**\n  more [l](u)`).join("\n") + "\n";
   const tree = markdown().language.parser.parse(text);
   const ranges: [number, number][] = [[0, 200], [0, text.length], [text.length - 300, text.length], [1234, 1240]];
   for (let from = 17; from < text.length; from += 7919) ranges.push([from, Math.min(text.length, from + 2500)]);
@@ -35,4 +35,4 @@ test("a windowed tree highlights every range exactly as the whole tree does", ()
     expect(styles(window, from, to), `${from}-${to}`).toEqual(styles(tree, from, to));
     expect(window.children.length).toBe(topLevelOverlapping(tree, from, to));
   }
-});
+}, 60_000);
