@@ -1,0 +1,31 @@
+// LibreOffice without a display as the judge of written office files. Each call gets a
+// profile of its own (parallel calls would otherwise fight over one), and converts a whole
+// batch of files, since starting the suite costs far more than converting a small file.
+import { spawn } from "node:child_process";
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { basename, extname, join } from "node:path";
+
+/**
+ * Converts every file in `files` to `format` (a LibreOffice filter such as "txt:Text" or
+ * "odt") into `outDir`, and answers the written paths in the order of `files`.
+ */
+export async function convertWithOffice(files: readonly string[], format: string, outDir: string): Promise<string[]> {
+  const profile = await mkdtemp(join(tmpdir(), "quorvalex-office-"));
+  try {
+    const args = [`-env:UserInstallation=file://${profile}`, "--headless", "--norestore", "--convert-to", format, "--outdir", outDir, ...files];
+    const output: Buffer[] = [];
+    const status = await new Promise<number | null>((resolve, reject) => {
+      const child = spawn("soffice", args, { stdio: ["ignore", "pipe", "pipe"] });
+      child.stdout.on("data", (chunk: Buffer) => output.push(chunk));
+      child.stderr.on("data", (chunk: Buffer) => output.push(chunk));
+      child.on("error", reject);
+      child.on("close", resolve);
+    });
+    if (status !== 0) throw new Error(`soffice ended with ${status}: ${Buffer.concat(output).toString()}`);
+  } finally {
+    await rm(profile, { recursive: true, force: true });
+  }
+  const extension = format.split(":")[0]!;
+  return files.map((file) => join(outDir, `${basename(file, extname(file))}.${extension}`));
+}

@@ -1,0 +1,195 @@
+// Written DOCX files judged by LibreOffice: converted to plain text they must read as their
+// source, converted to OpenDocument their formulas must be formula objects and their images
+// pictures. All files go through one office-suite call per target format.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { crc32, deflateSync } from "node:zlib";
+import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { writeDocx } from "../../../src/export/docx/docx-export";
+import { convertWithOffice } from "../../tools/office-suite";
+import { assertWellFormed } from "./xml-check";
+
+/** A real (decodable) PNG of one colour. */
+function realPng(width: number, height: number): string {
+  const chunk = (type: string, data: Buffer) => {
+    const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(data.length);
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(body));
+    return Buffer.concat([length, body, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 3, 0x80)]);
+  const png = Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk("IHDR", header),
+    chunk("IDAT", deflateSync(Buffer.concat(Array.from({ length: height }, () => row)))),
+    chunk("IEND", Buffer.alloc(0)),
+  ]);
+  return `data:image/png;base64,${png.toString("base64")}`;
+}
+
+interface TextFixture {
+  name: string;
+  text: string;
+  /** The non-empty lines of the office suite's plain text, trimmed. */
+  lines: string[];
+}
+
+const textFixtures: TextFixture[] = [
+  {
+    name: "headings-paragraphs",
+    text: "# Title\n\nFirst paragraph.\n\n## Second heading\n\nText with **bold**, *italic*, ***both*** and `code`.\n\n###### Six\n",
+    lines: ["Title", "First paragraph.", "Second heading", "Text with bold, italic, both and code.", "Six"],
+  },
+  {
+    name: "lists",
+    text: "- apple\n- pear\n  1. one\n  2. two\n- plum\n\n4. four\n5. five\n",
+    lines: ["• apple", "• pear", "1. one", "2. two", "• plum", "4. four", "5. five"],
+  },
+  {
+    name: "table",
+    text: "| Name | 名前 |\n|------|------|\n| **a** | b |\n|  | c |\n",
+    lines: ["Name", "名前", "a", "b", "c"],
+  },
+  {
+    name: "links",
+    text: "See [the site](https://example.test/a?b=1&c=2) and [mail](mailto:x@example.test), or [](https://example.test/bare).\n",
+    lines: ["See the site (https://example.test/a?b=1&c=2) and mail (mailto:x@example.test), or  (https://example.test/bare)."],
+  },
+  {
+    name: "cjk",
+    text: "# 标题\n\n中文段落，日本語のテキスト、한국어 문장.\n\n- 项目一\n- 項目二\n",
+    lines: ["标题", "中文段落，日本語のテキスト、한국어 문장.", "• 项目一", "• 項目二"],
+  },
+  {
+    name: "code-rules-quotes",
+    text: "```js\nconst a = 1;\n\n  indented();\n```\n\n---\n\n> quoted *text*\n\nlast ~~struck~~ line\n",
+    lines: ["const a = 1;", "indented();", "────────", "quoted text", "last struck line"],
+  },
+  {
+    name: "breaks",
+    text: "one  \ntwo\nthree\n",
+    lines: ["one", "two", "three"],
+  },
+  {
+    name: "hostile-characters",
+    text: "a\u0001b\u000b<tag> & \"q\" 'p' \uffff]]>\n",
+    lines: ["ab<tag> & \"q\" 'p' ]]>"],
+  },
+  {
+    name: "images",
+    text: `Before\n\n![a dot](${realPng(4, 3)})\n\n![remote](https://example.test/r.png) and ![gif](data:image/gif;base64,R0lGOD)\n`,
+    lines: ["Before", "[Image: remote — https://example.test/r.png] and [Image: gif]"],
+  },
+  {
+    name: "formula-fallback",
+    text: "Kept $\\boxed{x} < 1$ here.\n\n$$\\phantom{y}$$\n\nAnd $\\nosuchcommand$.\n",
+    lines: ["Kept $\\boxed{x} < 1$ here.", "$$\\phantom{y}$$", "And $\\nosuchcommand$."],
+  },
+];
+
+/** TeX inputs whose Office Math the office suite must read as a formula, with MathML it then holds. */
+const equations: { name: string; tex: string; mathml: string[] }[] = [
+  { name: "fraction", tex: "\\frac{a+1}{b}", mathml: ["mfrac"] },
+  { name: "square-root", tex: "\\sqrt{x^2+1}", mathml: ["msqrt", "msup"] },
+  { name: "nth-root", tex: "\\sqrt[3]{y}", mathml: ["mroot"] },
+  { name: "subscript", tex: "x_i", mathml: ["msub"] },
+  { name: "sub-superscript", tex: "x_i^2", mathml: ["msubsup"] },
+  { name: "matrix", tex: "\\begin{pmatrix}a&b\\\\c&d\\end{pmatrix}", mathml: ["mtable", "mtr", "mtd"] },
+  { name: "sum-limits", tex: "\\sum_{i=1}^{n} i^2", mathml: ["munder", "mover"] },
+  { name: "stretched-parentheses", tex: "\\left(\\frac{1}{2}\\right)", mathml: ["mfrac"] },
+  { name: "accent", tex: "\\hat{x} + \\bar{y}", mathml: ["mover"] },
+  { name: "text", tex: "f(x) = 1 \\text{ if } x > 0", mathml: ["mi"] },
+];
+
+let dir: string;
+const written = new Map<string, { path: string; warnings: string[] }>();
+let texts = new Map<string, string>();
+let documents = new Map<string, string>();
+
+async function write(name: string, text: string): Promise<string> {
+  const warnings: string[] = [];
+  const bytes = await writeDocx(text, warnings);
+  const path = join(dir, `${name}.docx`);
+  writeFileSync(path, bytes);
+  written.set(name, { path, warnings });
+  return path;
+}
+
+/** The entries of an archive as unzip extracts them: name to text. */
+function archiveParts(path: string): Map<string, string> {
+  const names = execFileSync("unzip", ["-Z1", path]).toString().trim().split("\n");
+  const out = mkdtempSync(join(dir, "parts-"));
+  execFileSync("unzip", ["-q", path, "-d", out]);
+  return new Map(names.map((name) => [name, readFileSync(join(out, name), "utf8")]));
+}
+
+beforeAll(async () => {
+  dir = mkdtempSync(join(tmpdir(), "quorvalex-docx-"));
+  const textFiles = [];
+  for (const fixture of textFixtures) textFiles.push(await write(fixture.name, fixture.text));
+  const mathFiles = [];
+  for (const equation of equations) mathFiles.push(await write(`math-${equation.name}`, `$$\n${equation.tex}\n$$\n`));
+  mathFiles.push(await write("math-inline", "Inline $\\frac{1}{x}$ and $y^2$ in text.\n"));
+  const [textPaths, odtPaths] = await Promise.all([
+    convertWithOffice(textFiles, "txt:Text (encoded):UTF8", dir),
+    convertWithOffice([...mathFiles, written.get("images")!.path], "odt", dir),
+  ]);
+  texts = new Map(textFixtures.map((fixture, i) => [fixture.name, readFileSync(textPaths[i]!, "utf8")]));
+  documents = new Map([...mathFiles, written.get("images")!.path].map((file, i) => [file, odtPaths[i]!]));
+}, 600_000);
+
+afterAll(() => rmSync(dir, { recursive: true, force: true }));
+
+describe("plain text as the office suite reads it", () => {
+  test.each(textFixtures)("$name", ({ name, lines }) => {
+    const read = texts.get(name)!.replace(/^\uFEFF/, "").split(/\r?\n/).map((line) => line.trim()).filter(Boolean);
+    expect(read).toEqual(lines);
+  });
+
+  test("a formula without an Office Math form stays as its TeX source, with one warning each", () => {
+    expect(written.get("formula-fallback")!.warnings).toEqual(Array(3).fill("An unsupported equation is kept as TeX source."));
+    expect(written.get("headings-paragraphs")!.warnings).toEqual([]);
+  });
+});
+
+describe("packages", () => {
+  test("every written package passes unzip -t and every part is well-formed XML", () => {
+    for (const { path } of written.values()) {
+      expect(execFileSync("unzip", ["-t", path]).toString()).toContain("No errors detected");
+      assertWellFormed([...archiveParts(path)].filter(([name]) => !name.startsWith("word/media/")));
+    }
+  });
+
+  test("the embedded image is a picture of the document", () => {
+    const parts = archiveParts(documents.get(written.get("images")!.path)!);
+    expect([...parts.keys()].filter((name) => name.startsWith("Pictures/"))).toHaveLength(1);
+    expect(parts.get("content.xml")).toContain("<draw:image");
+  });
+});
+
+describe("formulas as the office suite reads them", () => {
+  /** The MathML of each formula object, in document order. */
+  function formulaObjects(name: string): string[] {
+    const parts = archiveParts(documents.get(written.get(name)!.path)!);
+    const objects = [...parts.keys()].filter((n) => /^Object \d+\/content\.xml$/.test(n)).sort((a, b) => parseInt(a.slice(7)) - parseInt(b.slice(7)));
+    return objects.map((n) => parts.get(n)!).filter((xml) => xml.includes("http://www.w3.org/1998/Math/MathML"));
+  }
+
+  test.each(equations)("$name: $tex", ({ name, mathml }) => {
+    const objects = formulaObjects(`math-${name}`);
+    expect(objects).toHaveLength(1);
+    for (const element of mathml) expect(objects[0]).toMatch(new RegExp(`<(?:math:)?${element}[ >]`));
+  });
+
+  test("inline formulas are formula objects within their paragraph", () => {
+    expect(formulaObjects("math-inline")).toHaveLength(2);
+  });
+});
