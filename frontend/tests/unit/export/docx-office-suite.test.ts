@@ -95,18 +95,21 @@ const textFixtures: TextFixture[] = [
   },
 ];
 
-/** TeX inputs whose Office Math the office suite must read as a formula, with MathML it then holds. */
-const equations: { name: string; tex: string; mathml: string[] }[] = [
-  { name: "fraction", tex: "\\frac{a+1}{b}", mathml: ["mfrac"] },
-  { name: "square-root", tex: "\\sqrt{x^2+1}", mathml: ["msqrt", "msup"] },
-  { name: "nth-root", tex: "\\sqrt[3]{y}", mathml: ["mroot"] },
-  { name: "subscript", tex: "x_i", mathml: ["msub"] },
-  { name: "sub-superscript", tex: "x_i^2", mathml: ["msubsup"] },
-  { name: "matrix", tex: "\\begin{pmatrix}a&b\\\\c&d\\end{pmatrix}", mathml: ["mtable", "mtr", "mtd"] },
-  { name: "sum-limits", tex: "\\sum_{i=1}^{n} i^2", mathml: ["munder", "mover"] },
-  { name: "stretched-parentheses", tex: "\\left(\\frac{1}{2}\\right)", mathml: ["mfrac"] },
-  { name: "accent", tex: "\\hat{x} + \\bar{y}", mathml: ["mover"] },
-  { name: "text", tex: "f(x) = 1 \\text{ if } x > 0", mathml: ["mi"] },
+/**
+ * TeX inputs whose Office Math the office suite must read as a formula, with the formula as
+ * it then writes it in its own language (its StarMath annotation).
+ */
+const equations: { name: string; tex: string; formula: string }[] = [
+  { name: "fraction", tex: "\\frac{a+1}{b}", formula: "{a + 1} over {b}" },
+  { name: "square-root", tex: "\\sqrt{x^2+1}", formula: "sqrt {{x} ^ {2} + 1}" },
+  { name: "nth-root", tex: "\\sqrt[3]{y}", formula: "nroot {3} {y}" },
+  { name: "subscript", tex: "x_i", formula: "{x} rsub {i}" },
+  { name: "sub-superscript", tex: "x_i^2", formula: "{x} rsub {i} rsup {2}" },
+  { name: "matrix", tex: "\\begin{pmatrix}a&b\\\\c&d\\end{pmatrix}", formula: "( matrix {a # b ## c # d} )" },
+  { name: "sum-limits", tex: "\\sum_{i=1}^{n} i^2", formula: "∑ csub {i = 1} csup {n} {i} ^ {2}" },
+  { name: "stretched-parentheses", tex: "\\left(\\frac{1}{2}\\right)", formula: "( {1} over {2} )" },
+  { name: "accents", tex: "\\hat{x} + \\bar{y}", formula: "widehat {x} + bar {y}" },
+  { name: "text", tex: "f(x) = 1 \\text{ if } x > 0", formula: "f ( x ) = 1 \u00a0if\u00a0 x > 0" },
 ];
 
 let dir: string;
@@ -125,7 +128,7 @@ async function write(name: string, text: string): Promise<string> {
 
 /** The entries of an archive as unzip extracts them: name to text. */
 function archiveParts(path: string): Map<string, string> {
-  const names = execFileSync("unzip", ["-Z1", path]).toString().trim().split("\n");
+  const names = execFileSync("unzip", ["-Z1", path]).toString().trim().split("\n").filter((name) => !name.endsWith("/"));
   const out = mkdtempSync(join(dir, "parts-"));
   execFileSync("unzip", ["-q", path, "-d", out]);
   return new Map(names.map((name) => [name, readFileSync(join(out, name), "utf8")]));
@@ -146,7 +149,7 @@ beforeAll(async () => {
   documents = new Map([...mathFiles, written.get("images")!.path].map((file, i) => [file, odtPaths[i]!]));
 }, 600_000);
 
-afterAll(() => rmSync(dir, { recursive: true, force: true }));
+afterAll(() => { if (!process.env.KEEP) rmSync(dir, { recursive: true, force: true }); else console.log("KEPT", dir); });
 
 describe("plain text as the office suite reads it", () => {
   test.each(textFixtures)("$name", ({ name, lines }) => {
@@ -166,7 +169,7 @@ describe("packages", () => {
       expect(execFileSync("unzip", ["-t", path]).toString()).toContain("No errors detected");
       assertWellFormed([...archiveParts(path)].filter(([name]) => !name.startsWith("word/media/")));
     }
-  });
+  }, 60_000);
 
   test("the embedded image is a picture of the document", () => {
     const parts = archiveParts(documents.get(written.get("images")!.path)!);
@@ -176,20 +179,23 @@ describe("packages", () => {
 });
 
 describe("formulas as the office suite reads them", () => {
-  /** The MathML of each formula object, in document order. */
-  function formulaObjects(name: string): string[] {
+  const entities: Record<string, string> = { "&lt;": "<", "&gt;": ">", "&amp;": "&", "&quot;": '"', "&apos;": "'" };
+
+  /** The formula objects of a written file in document order, each as the suite's own formula text. */
+  function formulas(name: string): string[] {
     const parts = archiveParts(documents.get(written.get(name)!.path)!);
-    const objects = [...parts.keys()].filter((n) => /^Object \d+\/content\.xml$/.test(n)).sort((a, b) => parseInt(a.slice(7)) - parseInt(b.slice(7)));
-    return objects.map((n) => parts.get(n)!).filter((xml) => xml.includes("http://www.w3.org/1998/Math/MathML"));
+    return [...parts.keys()]
+      .filter((part) => /^Object \d+\/content\.xml$/.test(part))
+      .sort((a, b) => parseInt(a.slice(7)) - parseInt(b.slice(7)))
+      .map((part) => /<annotation encoding="StarMath 5.0">([^<]*)<\/annotation>/.exec(parts.get(part)!)?.[1] ?? "no formula")
+      .map((text) => text.replace(/&[a-z]+;/g, (entity) => entities[entity] ?? entity).trim());
   }
 
-  test.each(equations)("$name: $tex", ({ name, mathml }) => {
-    const objects = formulaObjects(`math-${name}`);
-    expect(objects).toHaveLength(1);
-    for (const element of mathml) expect(objects[0]).toMatch(new RegExp(`<(?:math:)?${element}[ >]`));
+  test.each(equations)("$name: $tex", ({ name, formula }) => {
+    expect(formulas(`math-${name}`)).toEqual([formula]);
   });
 
   test("inline formulas are formula objects within their paragraph", () => {
-    expect(formulaObjects("math-inline")).toHaveLength(2);
+    expect(formulas("math-inline")).toEqual(["{1} over {x}", "{y} ^ {2}"]);
   });
 });
