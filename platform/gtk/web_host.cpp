@@ -95,6 +95,8 @@ class BridgeReply final : public Reply {
 
 }  // namespace
 
+constexpr int kMaxFailedStarts = 3;
+
 struct WebHost::Impl {
   const AssetTable& assets;
   WebHostOptions options;
@@ -105,6 +107,8 @@ struct WebHost::Impl {
   WebKitWebView* view = nullptr;
   bool page_loaded = false;
   bool reload_pending = false;
+  // Web processes that ended before the page they were loading had finished.
+  int failed_starts = 0;
 
   Impl(const AssetTable& a, WebHostOptions o, WebHostHandlers h)
       : assets(a), options(std::move(o)), handlers(std::move(h)) {}
@@ -224,6 +228,7 @@ struct WebHost::Impl {
     if (event == WEBKIT_LOAD_COMMITTED) {
       self->page_loaded = is_the_page(webkit_web_view_get_uri(view), self->page);
     }
+    if (event == WEBKIT_LOAD_FINISHED && self->page_loaded) self->failed_starts = 0;
   }
 
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
@@ -234,9 +239,15 @@ struct WebHost::Impl {
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     self->page_loaded = false;
-    std::fprintf(stderr, "quorvalex: the page's web process ended (%s); reloading the page\n",
-                 reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "stopped");
+    const char* how = reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "stopped";
     if (self->reload_pending) return;
+    // A page that never comes up is not reloaded for ever.
+    if (++self->failed_starts >= kMaxFailedStarts) {
+      self->handlers.on_start_failed("the page could not be shown: its web process " + std::string(how) + " " +
+                                     std::to_string(self->failed_starts) + " times while it was loading");
+      return;
+    }
+    std::fprintf(stderr, "quorvalex: the page's web process ended (%s); reloading the page\n", how);
     self->reload_pending = true;
     // A short pause, so a page that crashes at once does not spin.
     g_timeout_add(

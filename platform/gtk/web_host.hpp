@@ -8,7 +8,8 @@
 // - Page calls arrive through window.quorvalexHost.invoke and are handed to
 //   `on_call` on the UI thread, only from our page's main frame.
 // - Web storage lives in a persistent data manager under `data_dir`.
-// - A crashed web process is replaced by reloading the page.
+// - A crashed web process is replaced by reloading the page; after three that
+//   ended before the page had loaded, `on_start_failed` is called instead.
 // UI thread only, except emit() and present(), which may be called anywhere.
 
 #include <functional>
@@ -46,6 +47,8 @@ struct WebHostHandlers {
   std::function<bool()> on_close_request;
   // The window is gone.
   std::function<void()> on_closed;
+  // The page cannot be shown: its web process keeps ending while it loads.
+  std::function<void(std::string description)> on_start_failed;
 };
 
 class WebHost final : public EventEmitter, public WindowControl {

@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
   };
   handlers.on_close_request = [] { return window_event_hook(services, host->page_loaded()); };
   handlers.on_closed = [] { services.app->exit(0); };
+  handlers.on_start_failed = [](std::string description) { services.app->exit(fail_to_start(description)); };
   host = WebHost::create(*context.value().assets, options, std::move(handlers));
   services.events = host;
   services.window = host;

@@ -1,4 +1,8 @@
 // A web process that dies must not leave a window that nobody can close.
+import { execFile } from "node:child_process";
+import { mkdtemp, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { childProcesses, startApp, waitFor, type App } from "./harness";
 
@@ -41,4 +45,40 @@ test("after its web process is killed the page is reloaded and the window can st
     60_000,
   );
   expect(status).toBe(0);
+});
+
+test("a web process that ends on every start ends the program with an error instead of reloading for ever", async () => {
+  // A library preloaded into every process of the program that ends each web process as it starts.
+  const folder = await mkdtemp(join(tmpdir(), "quorvalex-crash-"));
+  const source = join(folder, "crash.c");
+  await writeFile(
+    source,
+    `#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+typedef struct _GMainLoop GMainLoop;
+/* The web process ends once it has started and is about to serve its page; other processes run their loop. */
+void g_main_loop_run(GMainLoop* loop) {
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) { exe[n] = 0; if (strstr(exe, "WebKitWebProcess")) abort(); }
+  void (*run)(GMainLoop*) = (void (*)(GMainLoop*))dlsym(RTLD_NEXT, "g_main_loop_run");
+  run(loop);
+}
+`,
+  );
+  const library = join(folder, "crash.so");
+  await new Promise<void>((done, failed) =>
+    execFile("cc", ["-shared", "-fPIC", "-o", library, source, "-ldl"], (error) => (error ? failed(error) : done())),
+  );
+  // The first program leaves the bus name free for the one that cannot show its page.
+  await app.invoke("close_app").catch(() => undefined);
+  await waitFor(async () => (await app.exitStatus()) !== null, "the first program to end");
+  const broken = app.spawn([], { env: { ...app.env, LD_PRELOAD: library } });
+  const { code } = await broken.exited;
+  await rm(folder, { recursive: true, force: true });
+  expect(code).toBe(1);
+  expect(broken.stderr()).toMatch(/^Error: the page could not be shown: its web process crashed 3 times while it was loading\n$/m);
 });
