@@ -1,8 +1,11 @@
+import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
+import { licenceNotices } from "./plugins/licence-notices.ts";
 
 // The page is served from the executable's own scheme, so every asset path is absolute.
 export default defineConfig({
   base: "/",
+  plugins: [licenceNotices(fileURLToPath(new URL(".", import.meta.url)))],
   build: {
     outDir: "dist",
     assetsDir: "assets",

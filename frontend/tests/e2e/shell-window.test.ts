@@ -42,6 +42,8 @@ describe("the window and its page", () => {
     const dist = join(buildDir, "src", "frontend-dist");
     const paths = await distFiles(dist);
     expect(paths).toContain("/index.html");
+    // The licence notices, written from the installed packages.
+    expect(paths).toEqual(expect.arrayContaining(["/notices/index.txt", "/notices/markdown-it.txt", "/notices/supplemental/linkify-it.txt"]));
     const expected: Record<string, string> = {};
     for (const path of paths) expected[path] = createHash("sha256").update(await readFile(join(dist, path))).digest("hex");
 
@@ -62,7 +64,7 @@ describe("the window and its page", () => {
       },
       paths,
     );
-    const types: Record<string, string> = { html: "text/html", js: "text/javascript", css: "text/css", svg: "image/svg+xml" };
+    const types: Record<string, string> = { html: "text/html", js: "text/javascript", css: "text/css", svg: "image/svg+xml", txt: "text/plain" };
     for (const path of paths) {
       expect(served[path]?.status, path).toBe(200);
       expect(served[path]?.sha, path).toBe(expected[path]);
