@@ -1,9 +1,10 @@
-// New, Open, Save, Save as, Reload file and Save draft as; each runs inside the busy
+// New, Open, Import, Save, Save as, Reload file and Save draft as; each runs inside the busy
 // guard, so a second click while one runs is dropped.
 import { invokeCommand, isDesktop } from "../../shell/bridge";
 import { runGuarded } from "../../shell/busy-guard";
 import { showError } from "../../shell/status";
 import { confirmDiscard } from "./confirm-discard";
+import { setupImportButton } from "./import-into-writer";
 import { loadDocument, loadOpened } from "./load-document";
 import type { Opened } from "./opened";
 import { saveWriterDocument } from "./save-document";
@@ -38,6 +39,7 @@ function onClick(id: string, action: () => Promise<unknown>): void {
 export function setupDocumentButtons(): void {
   onClick("new", newDocument);
   onClick("open", openDocument);
+  setupImportButton();
   onClick("save", () => saveWriterDocument(false));
   onClick("save-as", () => saveWriterDocument(true));
   onClick("reload", reloadDocument);

@@ -1,0 +1,38 @@
+// One source to Markdown, by the route its kind selects.
+import { checkConversionBudget } from "../shared/conversion-budget";
+import type { ImportOptions, Source, SourceKind } from "../shared/source";
+import { throwIfAborted } from "../shell/conversion-runtime";
+import { importMarkdown } from "./import-markdown";
+
+/**
+ * A reader turns a source of its kind into Markdown. It tests `options.signal` before each
+ * long step (`throwIfAborted`), may report `options.progress` texts, tells `options.notice`
+ * once what it simplified, and fails with a sentence for the user. A reader that needs a large
+ * library or a worker loads or starts it inside, so nothing of it loads before its route runs.
+ */
+export type SourceReader = (source: Source, options: ImportOptions) => Promise<string>;
+
+async function readMarkdown(source: Source): Promise<string> {
+  const text = source.text ?? "";
+  checkConversionBudget(text);
+  return text;
+}
+
+async function readTextOrHtml(source: Source): Promise<string> {
+  return importMarkdown(source.text ?? "", source.kind);
+}
+
+// DOCX, XLSX, PPTX, PDF and image readers take their places here.
+const READERS: Partial<Record<SourceKind, SourceReader>> = {
+  md: readMarkdown,
+  txt: readTextOrHtml,
+  html: readTextOrHtml,
+};
+
+export async function importSource(source: Source, options: ImportOptions = {}): Promise<string> {
+  throwIfAborted(options.signal);
+  if (source.error !== null && source.error !== undefined) throw new Error(source.error);
+  // A kind without a reader fails as the text routes do: "Choose a DOCX, TXT or HTML file."
+  const reader = READERS[source.kind] ?? readTextOrHtml;
+  return reader(source, options);
+}
