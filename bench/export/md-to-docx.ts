@@ -30,20 +30,24 @@ export async function main(args: string[]): Promise<void> {
         const step = Math.max(1, Math.floor(parts.length / formulas));
         for (let i = 0, placed = 0; i < parts.length && placed < formulas; i += step, placed++) parts[i] = section(i + 1, true);
         const text = parts.join("").slice(0, bytes);
-        const source = `import { writeDocx } from "/src/export/docx/docx-export.ts";
-          self.onmessage = async (e) => {
-            const start = performance.now();
+        const source = `self.onmessage = async (e) => {
+            let start = performance.now();
+            const { writeDocx } = await import("${location.origin}/src/export/docx/docx-export.ts");
+            await import("${location.origin}/src/export/math/math-export.ts");
+            const load = performance.now() - start;
+            start = performance.now();
             const warnings = [];
             const out = await writeDocx(e.data, warnings);
-            self.postMessage({ ms: performance.now() - start, size: out.length, warnings: warnings.length });
+            self.postMessage({ load, ms: performance.now() - start, size: out.length, warnings: warnings.length });
           };`;
         const url = URL.createObjectURL(new Blob([source], { type: "text/javascript" }));
-        const times: { ms: number; size: number }[] = [];
+        const times: { load: number; ms: number; size: number }[] = [];
         for (let i = 0; i < runs + 1; i++) {
           // A fresh worker each run, as each export gets one; the first run warms the dev server's module cache.
           const worker = new Worker(url, { type: "module" });
-          const answer = await new Promise<{ ms: number; size: number }>((resolve) => {
+          const answer = await new Promise<{ load: number; ms: number; size: number }>((resolve, reject) => {
             worker.onmessage = (e) => resolve(e.data);
+            worker.onerror = (e) => reject(new Error(e.message || "the bench worker failed"));
             worker.postMessage(text);
           });
           worker.terminate();
@@ -53,10 +57,12 @@ export async function main(args: string[]): Promise<void> {
       },
       { bytes: BYTES, formulas: FORMULAS, runs },
     );
-    const ms = result.times.map((t) => t.ms).sort((a, b) => a - b);
+    const median = (values: number[]) => [...values].sort((a, b) => a - b)[values.length >> 1]!;
+    const ms = result.times.map((t) => t.ms);
     console.log(
       `md → docx, ${(result.length / 1024).toFixed(0)} KiB, ${FORMULAS} formulas, ${runs} runs: ` +
-        `median ${ms[ms.length >> 1]!.toFixed(0)} ms, best ${ms[0]!.toFixed(0)} ms, output ${(result.times[0]!.size / 1024).toFixed(0)} KiB`,
+        `median ${median(ms).toFixed(0)} ms, best ${Math.min(...ms).toFixed(0)} ms, output ${(result.times[0]!.size / 1024).toFixed(0)} KiB; ` +
+        `loading the modules from the development server first took a median ${median(result.times.map((t) => t.load)).toFixed(0)} ms`,
     );
   } finally {
     await harness.close();

@@ -1,12 +1,16 @@
 // Text, runs and paragraphs of WordprocessingML. Run properties follow the schema's order
 // (character style, fonts, bold, italic), which stricter readers than ours insist on.
-import { stripXmlForbidden } from "../xml-text";
+import { stripXmlForbidden, XML_FORBIDDEN_CLASS } from "../xml-text";
 
 export const INLINE_CODE_STYLE = "QuorvalexInlineCode";
 export const CODE_FONT = "Consolas";
 
+// Most text needs no change at all; one test spares it five passes.
+const NEEDS_ESCAPE = new RegExp(`[${XML_FORBIDDEN_CLASS}&<>"]`);
+
 /** Text for a run or an attribute: forbidden characters removed, markup characters escaped. */
 export function escapeWordText(text: string): string {
+  if (!NEEDS_ESCAPE.test(text)) return text;
   return stripXmlForbidden(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
 }
 

@@ -80,19 +80,28 @@ export function createMathJax(): MathJaxEngine {
   // The font's ranges are all in the bundle already: "loading" one only runs its setup.
   core.asyncLoad = () => undefined;
   core.asyncIsSynchronous = true;
-  const tex = new parts.input.tex_ts.TeX(TEX_OPTIONS);
-  const svg = new parts.output.svg_ts.SVG({
-    fontCache: "none",
-    fontData: parts.output.fonts["mathjax-newcm"]!.svg_ts.MathJaxNewcmFont,
-  });
-  svg.font.loadDynamicFilesSync();
-  const document = core.document("", { InputJax: tex, OutputJax: svg });
+  // Drawing needs the SVG output with every font range set up; compiling needs neither, so
+  // each document is made on its first use.
+  let drawing: MathDocument | undefined;
+  let compiling: MathDocument | undefined;
+  const drawingDocument = () => {
+    if (!drawing) {
+      const svg = new parts.output.svg_ts.SVG({
+        fontCache: "none",
+        fontData: parts.output.fonts["mathjax-newcm"]!.svg_ts.MathJaxNewcmFont,
+      });
+      svg.font.loadDynamicFilesSync();
+      drawing = core.document("", { InputJax: new parts.input.tex_ts.TeX(TEX_OPTIONS), OutputJax: svg });
+    }
+    return drawing;
+  };
   return {
     svg(source, display, em, ex) {
-      return adaptor.outerHTML(document.convert(source, { display, em, ex }));
+      return adaptor.outerHTML(drawingDocument().convert(source, { display, em, ex }));
     },
     tree(source, display) {
-      return document.convert(source, { display, end: STATE_COMPILED }) as MathTreeNode;
+      compiling ??= core.document("", { InputJax: new parts.input.tex_ts.TeX(TEX_OPTIONS) });
+      return compiling.convert(source, { display, end: STATE_COMPILED }) as MathTreeNode;
     },
   };
 }
