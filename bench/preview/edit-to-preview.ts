@@ -4,16 +4,18 @@
 import type { Page } from "playwright-core";
 import { startHarness } from "../../frontend/tests/browser/harness";
 
-const sizes = [
-  { label: "100 KiB", bytes: 100 * 1024 },
+/** Sections of Markdown with `formulas` formulas spread over them, or `paragraphs` paragraphs each holding one. */
+const documents = [
+  { label: "100 KiB with 200 formulas", bytes: 100 * 1024, formulas: 200, paragraphs: 0 },
   // Just inside the 1 MiB text budget, so the preview renders rather than pausing.
-  { label: "1 MiB", bytes: 1024 * 1024 - 4096 },
+  { label: "1 MiB with 200 formulas", bytes: 1024 * 1024 - 4096, formulas: 200, paragraphs: 0 },
+  { label: "3,000 paragraphs each with a formula", bytes: 0, formulas: 0, paragraphs: 3000 },
 ];
-const FORMULAS = 200;
+type Document = (typeof documents)[number];
 const DELAY_MS = 180;
 
-async function setUp(page: Page, bytes: number): Promise<number> {
-  return page.evaluate(async ({ bytes, formulas }) => {
+async function setUp(page: Page, { bytes, formulas, paragraphs }: Document): Promise<number> {
+  return page.evaluate(async ({ bytes, formulas, paragraphs }) => {
     document.body.innerHTML = `
       <p id="status"></p><div id="error" hidden></div>
       <div class="modes"><button data-mode="source"></button><button data-mode="split"></button><button data-mode="read"></button></div>
@@ -34,7 +36,7 @@ async function setUp(page: Page, bytes: number): Promise<number> {
       ].join("\n");
     const parts: string[] = [];
     let length = 0;
-    for (let n = 1; length < bytes; n++) {
+    for (let n = 1; length < bytes && paragraphs === 0; n++) {
       const s = section(n, false);
       parts.push(s);
       length += s.length;
@@ -42,7 +44,11 @@ async function setUp(page: Page, bytes: number): Promise<number> {
     // Spread the formulas evenly over the document.
     const step = Math.max(1, Math.floor(parts.length / formulas));
     for (let i = 0, placed = 0; i < parts.length && placed < formulas; i += step, placed++) parts[i] = section(i + 1, true);
-    const text = parts.join("").slice(0, bytes);
+    const formulaParagraph = (n: number) =>
+      `Another sentence ${n} holds a formula $\\frac{x_{${n % 100}}}{2}$ in its words.\n\n`;
+    const text = paragraphs > 0
+      ? Array.from({ length: paragraphs }, (_, n) => formulaParagraph(n)).join("")
+      : parts.join("").slice(0, bytes);
 
     const { createMarkdownEditor } = await load("/src/writer/editor/markdown-editor.ts");
     const { attachEditor } = await load("/src/writer/document/document-state.ts");
@@ -76,7 +82,7 @@ async function setUp(page: Page, bytes: number): Promise<number> {
       return (await shown) - start;
     };
     return performance.now() - started;
-  }, { bytes, formulas: FORMULAS });
+  }, { bytes, formulas, paragraphs });
 }
 
 function median(values: number[]): number {
@@ -88,19 +94,22 @@ export async function main(args: string[]): Promise<void> {
   const edits = Number(args[0] ?? 12);
   const harness = await startHarness();
   try {
-    console.log(`edit to patched preview, ${edits} edits per document, ${FORMULAS} formulas (includes the ${DELAY_MS} ms coalescing delay)`);
-    for (const size of sizes) {
+    console.log(`edit to patched preview, ${edits} edits per document (includes the ${DELAY_MS} ms coalescing delay)`);
+    const table: string[] = [];
+    for (const size of documents) {
       const page = await harness.open();
-      const first = await setUp(page, size.bytes);
+      const first = await setUp(page, size);
       const samples: number[] = [];
       for (let i = 0; i < edits; i++) samples.push(await page.evaluate(() => (window as unknown as { edit(): Promise<number> }).edit()));
       const work = samples.map((ms) => ms - DELAY_MS);
       console.log(
-        `${size.label.padEnd(8)} first render ${first.toFixed(0)} ms · edit median ${median(samples).toFixed(0)} ms` +
+        `${size.label}: first render ${first.toFixed(0)} ms · edit median ${median(samples).toFixed(0)} ms` +
           ` (after the delay ${median(work).toFixed(0)} ms), worst ${Math.max(...samples).toFixed(0)} ms`,
       );
+      table.push(`| Edit to patched preview, ${size.label} | median ${median(samples).toFixed(0)} ms, worst ${Math.max(...samples).toFixed(0)} ms |`);
       await page.close();
     }
+    console.log("\n| Measure | Now |\n|---|---|\n" + table.join("\n"));
   } finally {
     await harness.close();
   }

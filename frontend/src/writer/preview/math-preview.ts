@@ -9,7 +9,8 @@ import { svgMarkup, svgVerticalAlign, viewBoxSize, withSize } from "../../shared
 import { isRefusedTex } from "../../shared/mathjax/tex-limits";
 
 export const MAX_FORMULAS = 128;
-export const CACHE_SIZE = 32;
+/** Room for every formula of two messages, so an edit converts only the formulas it changed. */
+export const CACHE_SIZE = 2 * MAX_FORMULAS;
 const PIXELS_PER_UNIT = 0.016;
 const MAX_SIDE_PIXELS = 3_000;
 const MAX_SVG_LENGTH = 500_000;
@@ -65,7 +66,11 @@ export function renderPreviewMath(_text: string, pairs: readonly FormulaPair[]):
     if (isRefusedTex(tex)) continue;
     const key = formulaKey(tex, display);
     let entry = cache.get(key);
-    if (!entry) {
+    if (entry) {
+      // The least recently used formula goes first: those still in the document stay.
+      cache.delete(key);
+      cache.set(key, entry);
+    } else {
       try {
         entry = renderFormula(tex, display) ?? undefined;
       } catch {

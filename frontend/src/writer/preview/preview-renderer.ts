@@ -7,21 +7,20 @@ import type { RendererRule } from "markdown-it";
 import { checkEmbeddedImage } from "../../shared/embedded-image";
 import { imageAltText } from "../images/image-alt-text";
 import { createMarkdown } from "../../shared/markdown-factory";
-import { headingAnchors, headingText, sourcePageId } from "./heading-ids";
+import { HeadingIds, headingAnchors, headingText, sourcePageId } from "./heading-ids";
 import { formulaKey, type FormulaMap } from "./formula-key";
+import { PreviewBlocks, type ParsedBlock } from "./preview-blocks";
 import { PREVIEW_ID_PREFIX, type ImageMap, type PreviewBlock } from "./preview-messages";
 
 interface RenderEnv {
-  /** Zero-based first line of the block being rendered. */
+  /** First line of the block being rendered, as its tokens count lines. */
   blockOffset: number;
-  /** Source-page ids already given in this message. */
-  sourceIds: Set<string>;
 }
 
 /** A text parsed once per message: its formulas are read from the same tokens. */
 export interface ParsedText {
+  blocks: ParsedBlock[];
   tokens: Token[];
-  env: RenderEnv;
 }
 
 /** What one message renders with. */
@@ -62,37 +61,53 @@ function formulaHtml(inputs: MessageInputs, tex: string, display: boolean): stri
   return `<span class="math-inline" style="vertical-align: ${formula.verticalAlign}px">${formula.svg}</span>`;
 }
 
+/** The formulas of a block: their keys, in order. */
+function blockFormulas(tokens: readonly Token[]): string[] {
+  const keys: string[] = [];
+  for (const token of tokens) {
+    if (token.type === "math_block") keys.push(formulaKey(token.content, true));
+    for (const child of token.children ?? []) {
+      if (child.type === "math_inline") keys.push(formulaKey(child.content, false));
+    }
+  }
+  return keys;
+}
+
 export class PreviewRenderer {
   private readonly md: MarkdownIt;
+  private readonly blocks: PreviewBlocks;
   private inputs: MessageInputs = { formulas: new Map(), images: Object.create(null) };
+  private imagesKey = "{}";
 
   constructor() {
     this.md = headingAnchors(createMarkdown({ math: true, linkify: true }));
+    this.blocks = new PreviewBlocks(this.md, (): RenderEnv => ({ blockOffset: 0 }));
     this.installRules();
   }
 
-  /** The token stream of `text`, rendered later by `render`. */
+  /** The blocks of `text`, rendered later by `render`; blocks the edit left alone come from the previous text. */
   parse(text: string): ParsedText {
-    const env: RenderEnv = { blockOffset: 0, sourceIds: new Set() };
-    return { tokens: this.md.parse(text, env), env };
+    const blocks = this.blocks.parse(text);
+    return { blocks, tokens: blocks.flatMap((block) => block.tokens) };
   }
 
-  /** Renders every top-level block of a parsed text. */
+  /** Renders every top-level block of a parsed text; a block whose tokens and inputs are unchanged keeps its HTML. */
   render(parsed: ParsedText, formulas: FormulaMap, images: ImageMap): PreviewBlock[] {
     this.inputs = { formulas, images };
-    const { tokens, env } = parsed;
-    const blocks: PreviewBlock[] = [];
-    let depth = 0;
-    let start = 0;
-    tokens.forEach((token, index) => {
-      depth += token.nesting;
-      if (depth !== 0) return;
-      const slice = tokens.slice(start, index + 1);
-      env.blockOffset = slice[0]!.map?.[0] ?? 0;
-      blocks.push({ line: env.blockOffset, html: this.md.renderer.render(slice, this.md.options, env) });
-      start = index + 1;
+    const imagesKey = JSON.stringify(images);
+    const imagesChanged = imagesKey !== this.imagesKey;
+    this.imagesKey = imagesKey;
+    const ids = this.headingIds(parsed.blocks);
+    return parsed.blocks.map((block, index) => {
+      const present = blockFormulas(block.tokens).map((key) => (formulas.has(key) ? "1" : "0")).join("");
+      const inputs = `${ids[index]}\u0000${present}`;
+      if (block.html === undefined || block.inputs !== inputs || imagesChanged) {
+        const env: RenderEnv = { blockOffset: block.tokens[0]!.map?.[0] ?? 0 };
+        block.html = this.md.renderer.render(block.tokens, this.md.options, env);
+        block.inputs = inputs;
+      }
+      return { line: block.line, html: block.html };
     });
-    return blocks;
   }
 
   private installRules(): void {
@@ -104,10 +119,8 @@ export class PreviewRenderer {
       rules[type] = (tokens, idx, options, env: RenderEnv, self) => {
         const token = tokens[idx]!;
         if (token.map) token.attrSet("data-source-line", String(token.map[0] + 1 - env.blockOffset));
-        if (type === "heading_open") {
-          this.markSourcePage(tokens, idx, env);
-          token.attrSet("id", PREVIEW_ID_PREFIX + token.attrGet("id"));
-        }
+        // The id pass leaves the plain id on the token; the prefix goes on at each render.
+        if (type === "heading_open") token.attrSet("id", PREVIEW_ID_PREFIX + token.attrGet("id"));
         return base(tokens, idx, options, env, self);
       };
     }
@@ -134,12 +147,30 @@ export class PreviewRenderer {
     rules.math_block = (tokens, idx) => formulaHtml(this.inputs, tokens[idx]!.content, true);
   }
 
-  /** The first "Source page N" heading of a message always owns "source-page-N". */
-  private markSourcePage(tokens: Token[], idx: number, env: RenderEnv): void {
-    const id = sourcePageId(headingText(tokens, idx));
-    if (id === null || env.sourceIds.has(id)) return;
-    env.sourceIds.add(id);
-    tokens[idx]!.attrSet("id", id);
-    tokens[idx]!.attrSet("tabindex", "-1");
+  /**
+   * Gives every heading of the text its id, numbered over the whole text (the parser numbered
+   * only the part it parsed), and answers the ids of each block. The first "Source page N"
+   * heading of a message always owns "source-page-N".
+   */
+  private headingIds(blocks: readonly ParsedBlock[]): string[] {
+    const ids = new HeadingIds();
+    const sourceIds = new Set<string>();
+    return blocks.map(({ tokens }) => {
+      const given: string[] = [];
+      tokens.forEach((token, index) => {
+        if (token.type !== "heading_open") return;
+        const text = headingText(tokens, index);
+        let id = ids.next(text);
+        const page = sourcePageId(text);
+        if (page !== null && !sourceIds.has(page)) {
+          sourceIds.add(page);
+          id = page;
+        }
+        token.attrSet("id", id);
+        token.attrSet("tabindex", "-1");
+        given.push(id);
+      });
+      return given.join(" ");
+    });
   }
 }

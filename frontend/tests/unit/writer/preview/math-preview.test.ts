@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { equationsIn, renderPreviewMath } from "../../../../src/writer/preview/math-preview";
+import { CACHE_SIZE, MAX_FORMULAS, equationsIn, renderPreviewMath } from "../../../../src/writer/preview/math-preview";
 import { formulaKey } from "../../../../src/writer/preview/formula-key";
 
 describe("formulas of a text", () => {
@@ -71,14 +71,18 @@ describe("preview mathematics", () => {
     expect(renderPreviewMath("", [[tex, false]]).size).toBe(0);
   });
 
-  test("cache keeps 32 entries in insertion order; a hit does not refresh", () => {
-    const pairs = Array.from({ length: 33 }, (_, i): [string, boolean] => [`c_{${i}}`, i % 2 === 0]);
+  test("cache keeps the formulas of two full messages and evicts the least recently used", () => {
+    const pairs = Array.from({ length: CACHE_SIZE + 1 }, (_, i): [string, boolean] => [`c_{${i}}`, i % 2 === 0]);
     const entry = (i: number) => renderPreviewMath("", [pairs[i]!]).get(formulaKey(...pairs[i]!));
-    const first = renderPreviewMath("", pairs.slice(0, 32));
+    const first = new Map<string, unknown>();
+    for (let i = 0; i < CACHE_SIZE; i += MAX_FORMULAS) {
+      for (const [key, value] of renderPreviewMath("", pairs.slice(i, i + MAX_FORMULAS))) first.set(key, value);
+    }
     const original = (i: number) => first.get(formulaKey(...pairs[i]!));
-    expect(entry(0)).toBe(original(0)); // a hit
-    entry(32); // the 33rd evicts the oldest, the hit notwithstanding
+    expect(entry(0)).toBe(original(0)); // a hit makes the first formula the most recent
+    entry(CACHE_SIZE); // one more evicts the least recently used: the second
+    expect(entry(0)).toBe(original(0));
     expect(entry(2)).toBe(original(2));
-    expect(entry(0)).not.toBe(original(0));
-  });
+    expect(entry(1)).not.toBe(original(1));
+  }, 60_000);
 });

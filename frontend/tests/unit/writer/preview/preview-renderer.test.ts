@@ -94,3 +94,51 @@ test("an image description keeps escaped characters and code", () => {
   const html = render("![a \\] b `c`](x.png)")[0]!.html;
   expect(html).toContain("[Image unavailable: a ] b c — check");
 });
+
+describe("re-rendering after an edit", () => {
+  const sections = (count: number) =>
+    Array.from({ length: count }, (_, n) =>
+      [
+        `## Notes`, "", `Para ${n} with *em* and $x_${n % 5}$ and [ref ${n}][r].`, "lazy line", "",
+        `- item ${n}`, "", "  continued", `- item`, "", "> quote", "lazy", "", "```", `code ${n}`, "", "```", "",
+        `| a | b |`, `| --- | --- |`, `| ${n} | c |`, "", `    indented ${n}`, "", `# Source page ${n % 3}`, "",
+        "$$", `y_${n % 4}`, "", "$$", "",
+      ].join("\n"),
+    ).join("\n") + "\n[r]: https://e.test\n";
+  const snippets = ["x", "\n", "\n\n", "- ", "```\n", "$$\n", "# Notes\n", "> ", "    ", "[r]: https://f.test\n", "| x |\n", "1. ", "=\n", "*"];
+
+  function random(seed: number): () => number {
+    return () => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed / 2147483648;
+    };
+  }
+
+  test("random edits render the same blocks as a fresh parse of the whole text", () => {
+    const incremental = new PreviewRenderer();
+    const formulas = new Map([[formulaKey("x_1", false), { svg: "<svg>1</svg>", width: 1, height: 1, verticalAlign: 0 }]]);
+    const images = Object.create(null);
+    const next = random(3);
+    let text = sections(40);
+    incremental.render(incremental.parse(text), formulas, images);
+    for (let round = 0; round < 150; round++) {
+      const from = Math.floor(next() * text.length);
+      const to = next() < 0.3 ? Math.min(text.length, from + Math.floor(next() * 30)) : from;
+      text = text.slice(0, from) + (next() < 0.8 ? snippets[Math.floor(next() * snippets.length)]! : "") + text.slice(to);
+      const fresh = new PreviewRenderer();
+      expect(incremental.render(incremental.parse(text), formulas, images), `round ${round}`)
+        .toEqual(fresh.render(fresh.parse(text), formulas, images));
+    }
+  }, 60_000);
+
+  test("an edit inside one paragraph renders that block again and keeps the others", () => {
+    const text = sections(30);
+    const first = renderer.parse(text);
+    renderer.render(first, new Map(), Object.create(null));
+    const at = text.indexOf("Para 15 with") + 4;
+    const second = renderer.parse(text.slice(0, at) + "x" + text.slice(at));
+    renderer.render(second, new Map(), Object.create(null));
+    const kept = second.blocks.filter((block) => first.blocks.some((old) => old.tokens === block.tokens));
+    expect(kept.length).toBe(second.blocks.length - 1);
+  });
+});
