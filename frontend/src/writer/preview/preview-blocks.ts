@@ -99,11 +99,6 @@ export class PreviewBlocks {
 
   constructor(private readonly md: MarkdownIt, private readonly env: () => object) {}
 
-  /** Forgets the previous text, so the next one is parsed whole. */
-  forget(): void {
-    this.previous = null;
-  }
-
   /** The blocks of `text`. */
   parse(text: string): ParsedBlock[] {
     const parsed = (this.previous && this.reparse(this.previous, text)) ?? this.parseWhole(text);
