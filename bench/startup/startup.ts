@@ -25,8 +25,8 @@ interface Round {
   networkKiB: number;
 }
 
-async function round(): Promise<Round> {
-  const app = await startApp();
+async function round(binary?: string): Promise<Round> {
+  const app = await startApp({ binary });
   try {
     const pid = await app.pid();
     const exec = await startedAt(pid);
@@ -56,14 +56,23 @@ async function round(): Promise<Round> {
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
 
+/** The bare GTK window with one WebKit view showing a one-line page, built beside the program. */
+const bareWindow = process.env.QUORVALEX_BARE_WINDOW;
+
 export async function main(args: string[]): Promise<void> {
   const rounds = Number(args[0] ?? 5);
   const results: Round[] = [];
+  const bare: number[] = [];
+  // Alternating, so both see the same load on a shared machine.
   for (let i = 0; i < rounds; i++) {
     const result = await round();
     results.push(result);
+    const yardstick = bareWindow ? await round(bareWindow) : undefined;
+    if (yardstick) bare.push(yardstick.firstPaintMs);
     console.log(
-      `round ${i + 1}: first paint ${result.firstPaintMs.toFixed(0)} ms after exec; resident program ${(result.programKiB / 1024).toFixed(1)} MiB, ` +
+      `round ${i + 1}: first paint ${result.firstPaintMs.toFixed(0)} ms after exec` +
+        (yardstick ? ` (bare window ${yardstick.firstPaintMs.toFixed(0)} ms)` : "") +
+        `; resident program ${(result.programKiB / 1024).toFixed(1)} MiB, ` +
         `web process ${(result.webKiB / 1024).toFixed(1)} MiB, network process ${(result.networkKiB / 1024).toFixed(1)} MiB`,
     );
   }
@@ -73,4 +82,10 @@ export async function main(args: string[]): Promise<void> {
     `median resident memory: program ${(pick("programKiB") / 1024).toFixed(1)} MiB, web process ${(pick("webKiB") / 1024).toFixed(1)} MiB, ` +
       `network process ${(pick("networkKiB") / 1024).toFixed(1)} MiB`,
   );
+  if (bare.length) {
+    const ratio = pick("firstPaintMs") / median(bare);
+    console.log("\n| Measure | Now |\n|---|---|");
+    console.log(`| Start-up, exec to painted window, against a bare GTK window with a WebKitGTK view showing a one-line page | ` +
+      `${(pick("firstPaintMs") / 1000).toFixed(2)} s against ${(median(bare) / 1000).toFixed(2)} s (${ratio.toFixed(2)}×) |`);
+  }
 }

@@ -103,6 +103,8 @@ export interface AppOptions {
   sessionTimeoutMs?: number;
   /** Run before the program starts, with its environment (start a fake portal here). */
   beforeLaunch?: (env: NodeJS.ProcessEnv) => Promise<void>;
+  /** Another program to start in its place (a yardstick window whose page has no desktop host). */
+  binary?: string;
 }
 
 const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
@@ -196,7 +198,7 @@ class Driver {
 }
 
 /** The wrapper the driver starts: records the program's pid and exit status. */
-async function writeLauncher(dir: string): Promise<string> {
+async function writeLauncher(dir: string, binary: string): Promise<string> {
   const launcher = join(dir, "launch");
   const q = (text: string) => `'${text.replaceAll("'", `'\\''`)}'`;
   await writeFile(
@@ -251,7 +253,7 @@ export async function startApp(options: AppOptions = {}): Promise<App> {
     const driver = new Driver(`http://127.0.0.1:${port}`);
     await waitFor(async () => (await driver.call("GET", "/status")) as object, "WebKitWebDriver");
 
-    const launcher = await writeLauncher(state);
+    const launcher = await writeLauncher(state, options.binary ?? binary);
     launched = launcher;
     const browserArgs = [...(options.withoutAutomationSwitch ? [] : ["--automation"]), ...(options.args ?? [])];
     const created = (await driver.call(
@@ -282,7 +284,7 @@ export async function startApp(options: AppOptions = {}): Promise<App> {
     const readPid = async () => Number((await readFile(join(state, "pid"), "utf8")).trim());
     await waitFor(readPid, "the program to start");
     await waitFor(
-      () => execute<boolean>(() => document.readyState === "complete" && "quorvalexHost" in window),
+      () => execute<boolean>((hostless: boolean) => document.readyState === "complete" && (hostless || "quorvalexHost" in window), options.binary !== undefined),
       "the page to load",
       30_000,
     );
