@@ -113,6 +113,7 @@ export async function main(args: string[]): Promise<void> {
     const table: string[] = [];
     for (const { label, kind, bytes } of documents) {
       const all: Sample[] = [];
+      const letters: Sample[] = [];
       for (const place of places) {
         const page = await harness.open();
         const built = await setUp(page, kind, bytes, place.at);
@@ -128,9 +129,11 @@ export async function main(args: string[]): Promise<void> {
         console.log(`  Enter      ${summary(enter)}`);
         console.log(`  Backspace  ${summary(erase)}`);
         all.push(...typed, ...enter, ...erase);
+        letters.push(...typed);
         await page.close();
       }
-      table.push(`| Keystroke to paint, ${label} | p90 ${quantile(all, 0.9).toFixed(0)} ms (${all.length} real key presses) |`);
+      table.push(`| Keystroke to paint, ${label} | p90 ${quantile(all, 0.9).toFixed(0)} ms over ${all.length} real key presses ` +
+        `(letters alone p90 ${quantile(letters, 0.9).toFixed(0)} ms) |`);
     }
     console.log("\n| Measure | Now |\n|---|---|\n" + table.join("\n"));
   } finally {
