@@ -17,6 +17,7 @@ import { connectDocumentFlow } from "./writer/document/flow-hooks";
 import { setupOpenRequestPoller } from "./writer/document/open-request-poller";
 import { createMarkdownEditor, setupFormatToolbar, setupHistoryButtons } from "./writer/editor";
 import { setupWriterTools } from "./writer/images/writer-tools";
+import { setupTableEditor } from "./writer/tables/table-editor";
 import { createPreviewWorker, setupPreview, type PreviewPipeline } from "./writer/preview/preview-pipeline";
 import { onCaretMoved, setupCaretResume } from "./writer/recovery/caret-resume";
 import { checkpointScheduler, flushAfterComposition } from "./writer/recovery/checkpoint";
@@ -58,6 +59,7 @@ function onEditorChange(): void {
 function startWriterTools(): void {
   const view = writerEditor().view;
   const bar = setupWriterTools(view, showError);
+  setupTableEditor(view, bar, showError);
   setupFormatToolbar(view, bar);
   setupHistoryButtons(view, bar);
   setupAppearancePanel(bar);
