@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "network_errors.hpp"
+#include "quorvalex_core/https_defaults.hpp"
 #include "quorvalex_core/url.hpp"
 #include "quorvalex_publisher/network.hpp"
 
@@ -41,6 +42,10 @@ class Options {
     ok_ = ok_ && curl_easy_setopt(curl_, option, value) == CURLE_OK;
     return *this;
   }
+  Options& require(bool done) {
+    ok_ = ok_ && done;
+    return *this;
+  }
   bool ok() const { return ok_; }
 
  private:
@@ -48,21 +53,9 @@ class Options {
   bool ok_ = true;
 };
 
-void apply_common(Options& options, const ClientHooks& hooks) {
-  options.set(CURLOPT_NOSIGNAL, 1L)
-      .set(CURLOPT_CONNECTTIMEOUT_MS, connect_limit_ms)
-      .set(CURLOPT_TIMEOUT_MS, total_limit_ms)
-      .set(CURLOPT_FOLLOWLOCATION, 0L)
-      .set(CURLOPT_PROTOCOLS_STR, "https")
-      .set(CURLOPT_REDIR_PROTOCOLS_STR, "https")
-      .set(CURLOPT_SSL_VERIFYPEER, 1L)
-      .set(CURLOPT_SSL_VERIFYHOST, 2L)
-      .set(CURLOPT_PROXY_SSL_VERIFYPEER, 1L)
-      .set(CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
-  if (!hooks.ca_file.empty()) {
-    options.set(CURLOPT_CAINFO, hooks.ca_file.c_str())
-        .set(CURLOPT_PROXY_CAINFO, hooks.ca_file.c_str());
-  }
+void apply_common(Options& options, CURL* curl, const ClientHooks& hooks) {
+  options.set(CURLOPT_CONNECTTIMEOUT_MS, connect_limit_ms).set(CURLOPT_TIMEOUT_MS, total_limit_ms);
+  options.require(quorvalex_core::https::apply_secure_defaults(curl, hooks.ca_file));
 }
 
 // The proxy for every request of the client, with an explicit port and
@@ -146,7 +139,7 @@ quorvalex_core::Result<Client, Error> Network::client(Platform platform,
   auto handle = std::make_unique<Client::Handle>(curl);
 
   Options options(curl);
-  apply_common(options, hooks);
+  apply_common(options, curl, hooks);
   switch (route(platform)) {
     case Route::direct:
       // An empty proxy disables every proxy, the environment's included.
