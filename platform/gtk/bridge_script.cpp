@@ -95,8 +95,9 @@ bool parse_bridge_message(std::string_view text, BridgeMessage& out) {
 std::string bridge_value(const std::string& json) { return "v" + json; }
 std::string bridge_error(const std::string& sentence) { return "e" + sentence; }
 
-std::string event_script(const std::string& event) {
-  return "window.__quorvalexDispatch && window.__quorvalexDispatch(" + nlohmann::json(event).dump() + ", null);";
+std::string event_script(const std::string& event, const std::string& payload_json) {
+  return "window.__quorvalexDispatch && window.__quorvalexDispatch(" + nlohmann::json(event).dump() + ", " +
+         payload_json + ");";
 }
 
 }  // namespace quorvalex_platform

@@ -23,7 +23,7 @@ bool parse_bridge_message(std::string_view text, BridgeMessage& out);
 std::string bridge_value(const std::string& json);
 std::string bridge_error(const std::string& sentence);
 
-// Script that delivers `event` (null payload) to the page's listeners.
-std::string event_script(const std::string& event);
+// Script that delivers `event` and its JSON payload to the page's listeners.
+std::string event_script(const std::string& event, const std::string& payload_json = "null");
 
 }  // namespace quorvalex_platform

@@ -16,6 +16,9 @@ constexpr const char* kHandOver = "hand-over";
 
 using HandOver = std::function<void(std::vector<std::string>, std::string)>;
 
+// The application that owns the bus name, once claimed.
+GApplication* primary = nullptr;
+
 void on_hand_over_action(GSimpleAction*, GVariant* parameter, gpointer data) {
   auto& receive = *static_cast<HandOver*>(data);
   GVariant* list = nullptr;
@@ -40,6 +43,18 @@ std::string working_folder() {
 
 std::string working_folder_text() { return quorvalex_core::utf8::to_lossy(working_folder()); }
 
+void release_single_instance() {
+  if (!primary) return;
+  GDBusConnection* bus = g_application_get_dbus_connection(primary);
+  const char* name = g_application_get_application_id(primary);
+  if (!bus || !name) return;
+  GVariant* answer = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                 "org.freedesktop.DBus", "ReleaseName", g_variant_new("(s)", name),
+                                                 G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  if (answer) g_variant_unref(answer);
+  primary = nullptr;
+}
+
 InstanceRole claim_single_instance(const std::string& application_id, const std::vector<std::string>& arguments,
                                    HandOver on_hand_over) {
   // Lives as long as the process: it keeps the bus name.
@@ -63,7 +78,10 @@ InstanceRole claim_single_instance(const std::string& application_id, const std:
     g_clear_error(&error);
     return InstanceRole::Primary;
   }
-  if (!g_application_get_is_remote(app)) return InstanceRole::Primary;
+  if (!g_application_get_is_remote(app)) {
+    primary = app;
+    return InstanceRole::Primary;
+  }
 
   GVariantBuilder list;
   g_variant_builder_init(&list, G_VARIANT_TYPE("as"));

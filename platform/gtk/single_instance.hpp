@@ -22,6 +22,11 @@ InstanceRole claim_single_instance(
     const std::string& application_id, const std::vector<std::string>& arguments,
     std::function<void(std::vector<std::string> arguments, std::string working_folder)> on_hand_over);
 
+// Gives up the bus name, so that a program started next becomes the running
+// instance (a restart after an update). Later launches no longer reach this
+// process. Call on the UI thread.
+void release_single_instance();
+
 // This process's working folder as the system names it (any bytes), "" when
 // it cannot be read; and as lossy UTF-8 text, the form a hand-over carries.
 std::string working_folder();

@@ -395,8 +395,10 @@ bool WebHost::page_loaded() const { return impl_->page_loaded; }
 
 GtkWindow* WebHost::window() const { return impl_->window ? GTK_WINDOW(impl_->window) : nullptr; }
 
-void WebHost::emit(std::string_view event) {
-  post_to_ui_thread([impl = impl_.get(), script = event_script(std::string(event))] {
+void WebHost::emit(std::string_view event) { emit_payload(event, "null"); }
+
+void WebHost::emit_payload(std::string_view event, std::string payload_json) {
+  post_to_ui_thread([impl = impl_.get(), script = event_script(std::string(event), payload_json)] {
     if (!impl->view) return;
     webkit_web_view_evaluate_javascript(impl->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   });

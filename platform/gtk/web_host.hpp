@@ -63,6 +63,7 @@ class WebHost final : public EventEmitter, public WindowControl {
   GtkWindow* window() const;
 
   void emit(std::string_view event) override;
+  void emit_payload(std::string_view event, std::string payload_json) override;
   void present() override;
 
   struct Impl;

@@ -21,4 +21,8 @@ std::string web_cache_folder() {
   return quorvalex_core::paths::join(quorvalex_core::paths::join(g_get_user_cache_dir(), kApplicationId), "webkit");
 }
 
+std::string update_download_folder() {
+  return quorvalex_core::paths::join(quorvalex_core::paths::join(g_get_user_cache_dir(), kApplicationId), "updates");
+}
+
 }  // namespace quorvalex_desktop

@@ -13,4 +13,7 @@ std::string application_data_folder();
 std::string web_data_folder();
 std::string web_cache_folder();
 
+// Where a downloaded update waits until it is installed.
+std::string update_download_folder();
+
 }  // namespace quorvalex_desktop

@@ -23,6 +23,8 @@
 #include "open_requests/open_request_commands.hpp"
 #include "open_requests/queue.hpp"
 #include "quorvalex_config/app_config.hpp"
+#include "updates/install_target.hpp"
+#include "updates/updater.hpp"
 #include "writer/session.hpp"
 
 namespace quorvalex_desktop {
@@ -30,6 +32,16 @@ namespace quorvalex_desktop {
 namespace {
 
 constexpr const char* kAutomationSwitch = "--automation";
+
+quorvalex_platform::updates::UpdaterOptions updater_options(const quorvalex_config::UpdateSettings& settings) {
+  quorvalex_platform::updates::UpdaterOptions options;
+  options.feed_url = settings.feed;
+  options.release_key = settings.public_key;
+  options.running = *quorvalex_platform::updates::parse_release_version(quorvalex_config::kVersion);
+  options.target = quorvalex_platform::updates::detect_install_target();
+  options.download_folder = update_download_folder();
+  return options;
+}
 
 int fail_to_start(const std::string& description) {
   std::fprintf(stderr, "Error: %s\n", description.c_str());
@@ -60,6 +72,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorvalex: the application context could not be built: %s\n", context.error().c_str());
     return 101;
   }
+  services.updater = std::make_shared<updates::Updater>(updater_options(context.value().updates));
 
   const std::string application_id(quorvalex_config::kApplicationId);
   auto role = claim_single_instance(application_id, arguments, [](std::vector<std::string> others, std::string folder) {

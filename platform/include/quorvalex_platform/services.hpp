@@ -17,13 +17,18 @@ namespace quorvalex_platform {
 namespace dialogs {
 class FileDialogs;  // the file-dialog service, platform/dialogs
 }
+namespace updates {
+class Updater;  // the updater service, platform/updates
+}
 
-// Events to the page, null payload ("request-open", "request-close").
+// Events to the page: "request-open" and "request-close" with a null
+// payload; the updater's download progress with a JSON payload.
 // Delivery failures are dropped: nobody is told.
 class EventEmitter {
  public:
   virtual ~EventEmitter() = default;
   virtual void emit(std::string_view event) = 0;
+  virtual void emit_payload(std::string_view event, std::string payload_json) = 0;
 };
 
 // The window "main": un-minimise, show and focus it, in that order.
@@ -59,6 +64,7 @@ struct Services {
   std::shared_ptr<AppControl> app;
   std::shared_ptr<Opener> opener;
   std::shared_ptr<dialogs::FileDialogs> dialogs;
+  std::shared_ptr<updates::Updater> updater;
 };
 
 }  // namespace quorvalex_platform

@@ -22,6 +22,14 @@ class RecordingEmitter final : public EventEmitter {
     std::lock_guard<std::mutex> lock(mutex_);
     events_.emplace_back(event);
   }
+  void emit_payload(std::string_view event, std::string payload_json) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    payloads_.emplace_back(std::string(event), std::move(payload_json));
+  }
+  std::vector<std::pair<std::string, std::string>> payloads() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return payloads_;
+  }
   std::vector<std::string> events() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return events_;
@@ -30,6 +38,7 @@ class RecordingEmitter final : public EventEmitter {
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> events_;
+  std::vector<std::pair<std::string, std::string>> payloads_;
 };
 
 class CountingWindow final : public WindowControl {

@@ -1,0 +1,296 @@
+// The updater against a real HTTPS server on 127.0.0.1 with a test authority,
+// with packages signed at test time by minisign with keys made at test time.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "scratch_dir.hpp"
+#include "updates/minisign.hpp"
+#include "updates/updater.hpp"
+
+namespace quorvalex_platform::updates {
+namespace {
+
+using quorvalex_test::file_bytes;
+using quorvalex_test::mode_of;
+using quorvalex_test::ScratchDir;
+using quorvalex_test::write_file;
+
+void run(const std::string& command) {
+  ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
+}
+
+// The feed server as a child process; its folder holds www/ and redirects.
+class FeedServer {
+ public:
+  explicit FeedServer(const std::string& folder) {
+    std::filesystem::create_directories(folder + "/www/updates");
+    int out[2];
+    if (pipe(out) != 0) std::abort();
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      execlp("python3", "python3", QUORVALEX_FEED_SERVER, folder.c_str(), nullptr);
+      _exit(127);
+    }
+    close(out[1]);
+    FILE* lines = fdopen(out[0], "r");
+    if (!lines || std::fscanf(lines, "%d", &port_) != 1) port_ = 0;
+    if (lines) std::fclose(lines);
+    ca_file_ = folder + "/ca.pem";
+  }
+  ~FeedServer() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  std::string origin() const { return "https://127.0.0.1:" + std::to_string(port_); }
+  const std::string& ca_file() const { return ca_file_; }
+  int port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+  std::string ca_file_;
+};
+
+struct Keys {
+  std::string public_file, secret_file;
+};
+
+class UpdaterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GT(server.port(), 0) << "the feed server did not start";
+    release = make_keys("release");
+    other = make_keys("other");
+    std::ifstream key(release.public_file);
+    std::string text((std::istreambuf_iterator<char>(key)), {});
+    configured_key = base64(text);
+    write_file(appimage, "old release");
+    ::chmod(appimage.c_str(), 0755);
+  }
+
+  Keys make_keys(const std::string& name) {
+    Keys keys{dir / (name + ".pub"), dir / (name + ".key")};
+    run("minisign -G -W -f -p " + keys.public_file + " -s " + keys.secret_file);
+    return keys;
+  }
+
+  static std::string base64(const std::string& text) {
+    std::string out;
+    const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t i = 0; i < text.size(); i += 3) {
+      unsigned n = static_cast<unsigned char>(text[i]) << 16;
+      if (i + 1 < text.size()) n |= static_cast<unsigned char>(text[i + 1]) << 8;
+      if (i + 2 < text.size()) n |= static_cast<unsigned char>(text[i + 2]);
+      out += table[(n >> 18) & 63];
+      out += table[(n >> 12) & 63];
+      out += i + 1 < text.size() ? table[(n >> 6) & 63] : '=';
+      out += i + 2 < text.size() ? table[n & 63] : '=';
+    }
+    return out;
+  }
+
+  // Signs `file` and answers the signature text.
+  std::string sign(const std::string& file, const Keys& keys, const std::string& trusted, bool legacy = false) {
+    run("minisign -S " + std::string(legacy ? "-l " : "") + "-s " + keys.secret_file + " -m " + file + " -x " + file +
+        ".minisig -t '" + trusted + "'");
+    return file_bytes(file + ".minisig");
+  }
+
+  // Publishes `bytes` as the AppImage of `version` with `signature` in the feed.
+  void publish(const std::string& version, const std::string& bytes, const std::string& signature,
+               const std::string& url = "") {
+    write_file(www("/updates/quorvalex.AppImage"), bytes);
+    nlohmann::json feed{{"version", version},
+                        {"notes", "Faster previews."},
+                        {"appimage", {{"url", url.empty() ? server.origin() + "/updates/quorvalex.AppImage" : url},
+                                      {"signature", signature}}}};
+    write_file(www("/updates/stable.json"), feed.dump());
+  }
+
+  std::string signed_package(const std::string& bytes, const std::string& trusted, const Keys& keys,
+                             bool legacy = false) {
+    write_file(dir / "package", bytes);
+    return sign(dir / "package", keys, trusted, legacy);
+  }
+
+  std::string www(const std::string& path) { return dir / ("www" + path); }
+
+  Updater updater(InstallTarget target) {
+    UpdaterOptions options;
+    options.feed_url = server.origin() + "/updates/stable.json";
+    options.release_key = configured_key;
+    options.running = *parse_release_version("0.5.0");
+    options.target = std::move(target);
+    options.download_folder = dir / "downloads";
+    options.ca_file = server.ca_file();
+    return Updater(std::move(options));
+  }
+  Updater appimage_updater() { return updater({InstallKind::appimage, appimage}); }
+
+  ScratchDir dir;
+  FeedServer server{dir.path()};
+  Keys release, other;
+  std::string configured_key;
+  std::string appimage = dir / "Quorvalex.AppImage";
+};
+
+TEST_F(UpdaterTest, AGoodUpdateIsDownloadedWithProgressVerifiedAndReplacesTheAppImage) {
+  for (const bool legacy : {false, true}) {
+    SCOPED_TRACE(legacy ? "Ed" : "ED");
+    const std::string package(300'000, legacy ? 'L' : 'P');
+    publish("0.6.0", package, signed_package(package, "version:0.6.0 file:quorvalex.AppImage", release, legacy));
+    auto subject = appimage_updater();
+    auto found = subject.check(15'000);
+    ASSERT_TRUE(found.ok()) << found.error();
+    ASSERT_TRUE(found.value().has_value());
+    EXPECT_EQ(found.value()->version, "0.6.0");
+    EXPECT_EQ(found.value()->notes, "Faster previews.");
+
+    std::vector<DownloadProgress> events;
+    auto downloaded = subject.download(found.value()->handle, 600'000, [&](const DownloadProgress& p) { events.push_back(p); });
+    ASSERT_TRUE(downloaded.ok()) << downloaded.error();
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events.front().kind, DownloadProgress::Kind::started);
+    EXPECT_EQ(events.front().content_length, package.size());
+    EXPECT_EQ(events.back().kind, DownloadProgress::Kind::finished);
+    std::size_t total = 0;
+    for (const auto& event : events) total += event.chunk_length;
+    EXPECT_EQ(total, package.size());
+
+    auto installed = subject.install(found.value()->handle);
+    ASSERT_TRUE(installed.ok()) << installed.error();
+    EXPECT_EQ(file_bytes(appimage), package);
+    EXPECT_EQ(mode_of(appimage) & 07777, 0755u);
+    EXPECT_TRUE(dir.temp_files().empty());
+  }
+}
+
+TEST_F(UpdaterTest, RefusedPackagesLeaveTheAppImageAsItWas) {
+  const std::string package = "new release";
+  const std::string good_trusted = "version:0.6.0 file:quorvalex.AppImage";
+  struct Case {
+    const char* name;
+    std::function<void()> publish;
+    std::string sentence;
+  };
+  const std::vector<Case> cases{
+      {"signature of other bytes",
+       [&] { publish("0.6.0", package, signed_package("something else", good_trusted, release)); },
+       "The update signature does not match the downloaded package."},
+      {"another key",
+       [&] { publish("0.6.0", package, signed_package(package, good_trusted, other)); },
+       "The update was signed with another key than the release key."},
+      {"trusted comment altered",
+       [&] {
+         std::string signature = signed_package(package, "version:0.4.0 file:quorvalex.AppImage", release);
+         signature.replace(signature.find("version:0.4.0"), 13, "version:0.6.0");
+         publish("0.6.0", package, signature);
+       },
+       "The trusted comment of the update signature was altered."},
+      {"older signed release replayed",
+       [&] { publish("0.6.0", package, signed_package(package, "version:0.4.0", release)); },
+       "The downloaded package is version 0.4.0, not the announced 0.6.0."},
+      {"signature without a version",
+       [&] { publish("0.6.0", package, signed_package(package, "file:quorvalex.AppImage", release)); },
+       "The update's signature names no release version."},
+      {"package redirected",
+       [&] {
+         publish("0.6.0", package, signed_package(package, good_trusted, release), server.origin() + "/moved");
+         write_file(dir / "redirects", "/moved " + server.origin() + "/updates/quorvalex.AppImage\n");
+       },
+       "The update server answered with a redirect, which updates never follow."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir / "redirects");
+    c.publish();
+    auto subject = appimage_updater();
+    auto found = subject.check(15'000);
+    ASSERT_TRUE(found.ok() && found.value().has_value());
+    auto downloaded = subject.download(found.value()->handle, 600'000, [](const DownloadProgress&) {});
+    ASSERT_FALSE(downloaded.ok());
+    EXPECT_EQ(downloaded.error(), c.sentence);
+    auto installed = subject.install(found.value()->handle);
+    ASSERT_FALSE(installed.ok());
+    EXPECT_EQ(installed.error(), "The update has not been downloaded and verified yet.");
+    EXPECT_EQ(file_bytes(appimage), "old release");
+    EXPECT_TRUE(dir.temp_files().empty());
+  }
+}
+
+TEST_F(UpdaterTest, TheCheckOffersOnlyNewerReleasesFromItsOwnOrigin) {
+  const std::string signature = signed_package("x", "version:0.5.0", release);
+  publish("0.5.0", "x", signature);
+  auto same = appimage_updater().check(15'000);
+  ASSERT_TRUE(same.ok()) << same.error();
+  EXPECT_FALSE(same.value().has_value());
+
+  publish("0.6.0", "x", signature, "https://127.0.0.2:" + std::to_string(server.port()) + "/updates/quorvalex.AppImage");
+  auto elsewhere = appimage_updater().check(15'000);
+  ASSERT_FALSE(elsewhere.ok());
+  EXPECT_EQ(elsewhere.error(), "The release feed names a package outside the update server.");
+
+  write_file(dir / "redirects", "/updates/stable.json " + server.origin() + "/other.json\n");
+  auto redirected = appimage_updater().check(15'000);
+  ASSERT_FALSE(redirected.ok());
+  EXPECT_EQ(redirected.error(), "The update server answered with a redirect, which updates never follow.");
+
+  UpdaterOptions unconfigured;
+  unconfigured.feed_url = "https://updates.quorvalex.invalid/updates/stable.json";
+  unconfigured.target = {InstallKind::appimage, appimage};
+  auto nowhere = Updater(std::move(unconfigured)).check(15'000);
+  ASSERT_FALSE(nowhere.ok());
+  EXPECT_EQ(nowhere.error(), "This build of Quorvalex has no update server.");
+
+  auto unmanaged = updater({InstallKind::system, "/usr/local/bin/quorvalex"}).check(15'000);
+  ASSERT_FALSE(unmanaged.ok());
+  EXPECT_EQ(unmanaged.error(), kManagedBySystem);
+}
+
+TEST_F(UpdaterTest, ADebianPackageIsHandedToTheInstallerAsOneArgument) {
+  const std::string package = "debian package";
+  write_file(www("/updates/quorvalex.deb"), package);
+  nlohmann::json feed{{"version", "0.6.0"},
+                      {"deb", {{"url", server.origin() + "/updates/quorvalex.deb"},
+                               {"signature", signed_package(package, "version:0.6.0", release)}}}};
+  write_file(www("/updates/stable.json"), feed.dump());
+  UpdaterOptions options;
+  options.feed_url = server.origin() + "/updates/stable.json";
+  options.release_key = configured_key;
+  options.running = *parse_release_version("0.5.0");
+  options.target = {InstallKind::deb, "/usr/bin/quorvalex"};
+  options.download_folder = dir / "downloads";
+  options.ca_file = server.ca_file();
+  // Stands in for pkexec dpkg -i: records the package it was given.
+  options.deb_install_command = {"/bin/sh", "-c", "cp \"$0\" '" + (dir / "installed.deb") + "'"};
+  Updater subject(std::move(options));
+  auto found = subject.check(15'000);
+  ASSERT_TRUE(found.ok() && found.value().has_value());
+  auto downloaded = subject.download(found.value()->handle, 600'000, [](const DownloadProgress&) {});
+  ASSERT_TRUE(downloaded.ok()) << downloaded.error();
+  auto installed = subject.install(found.value()->handle);
+  ASSERT_TRUE(installed.ok()) << installed.error();
+  EXPECT_EQ(file_bytes(dir / "installed.deb"), package);
+}
+
+TEST(MinisignKeys, TheConfiguredKeyMustBeTheTwoLineTextOfOneKey) {
+  // A key line whose comment names another key id is refused, and so is any other length.
+  const std::string line = "RWQBAgMEBQYHCAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
+  EXPECT_TRUE(minisign::read_public_key("untrusted comment: minisign public key 0807060504030201\n" + line + "\n").ok());
+  EXPECT_FALSE(minisign::read_public_key("untrusted comment: minisign public key 0102030405060708\n" + line + "\n").ok());
+  EXPECT_FALSE(minisign::read_configured_key("dW50cnVzdGVk").ok());
+}
+
+}  // namespace
+}  // namespace quorvalex_platform::updates

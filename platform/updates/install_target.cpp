@@ -1,0 +1,103 @@
+#include "updates/install_target.hpp"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "quorvalex_core/fs/temp_file.hpp"
+
+namespace quorvalex_platform::updates {
+
+namespace {
+
+using quorvalex_core::err;
+
+// Where the Debian package puts the program, and dpkg's list of its files.
+constexpr const char* kPackagedProgram = "/usr/bin/quorvalex";
+constexpr const char* kPackageFileList = "/var/lib/dpkg/info/quorvalex-desktop.list";
+
+std::string os_error(int error) { return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")"; }
+
+std::string running_program() {
+  std::error_code ignored;
+  return std::filesystem::read_symlink("/proc/self/exe", ignored).string();
+}
+
+}  // namespace
+
+std::string feed_kind(InstallKind kind) {
+  switch (kind) {
+    case InstallKind::appimage:
+      return "appimage";
+    case InstallKind::deb:
+      return "deb";
+    case InstallKind::system:
+      break;
+  }
+  return "";
+}
+
+InstallTarget detect_install_target() {
+  const char* appimage = std::getenv("APPIMAGE");
+  if (appimage && *appimage == '/') return {InstallKind::appimage, appimage};
+  const std::string program = running_program();
+  if (program == kPackagedProgram && ::access(kPackageFileList, F_OK) == 0) return {InstallKind::deb, program};
+  return {InstallKind::system, program};
+}
+
+quorvalex_core::Result<void, std::string> replace_appimage(
+    const std::string& appimage, int package_fd,
+    const std::function<quorvalex_core::Result<void, std::string>(int copy_fd)>& verify_copy) {
+  const std::string folder = std::filesystem::path(appimage).parent_path().string();
+  auto copy = quorvalex_core::fs::TempFile::create_in(folder);
+  if (!copy) return err("Could not write the update beside the AppImage: " + copy.error().message);
+  char buffer[65536];
+  for (off_t offset = 0;;) {
+    const ssize_t got = ::pread(package_fd, buffer, sizeof buffer, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return err("Could not read the downloaded update: " + os_error(errno));
+    if (got == 0) break;
+    if (auto written = copy->write_all(buffer, static_cast<std::size_t>(got)); !written)
+      return err("Could not write the update beside the AppImage: " + written.error().message);
+    offset += got;
+  }
+  if (auto made = copy->set_permissions(0755); !made) return err("Could not make the update executable: " + made.error().message);
+  if (auto synced = copy->sync(); !synced) return err("Could not write the update beside the AppImage: " + synced.error().message);
+  if (auto verified = verify_copy(copy->fd()); !verified) return verified;
+  if (auto moved = copy->persist(appimage); !moved) return err("Could not replace the AppImage: " + moved.error().message);
+  // The rename itself reaches the disk with the folder.
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return {};
+}
+
+quorvalex_core::Result<void, std::string> install_debian_package(const std::vector<std::string>& command,
+                                                                 const std::string& package) {
+  std::vector<char*> argv;
+  for (const auto& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(const_cast<char*>(package.c_str()));
+  argv.push_back(nullptr);
+  GError* error = nullptr;
+  int status = 0;
+  if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr, &status,
+                    &error)) {
+    std::string message = error ? error->message : "it could not be started";
+    g_clear_error(&error);
+    return err("Could not start the package installation: " + message);
+  }
+  if (!g_spawn_check_wait_status(status, nullptr))
+    return err(std::string("The package installation did not complete."));
+  return {};
+}
+
+}  // namespace quorvalex_platform::updates
