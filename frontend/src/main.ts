@@ -7,6 +7,9 @@ import { setStatus, showError } from "./shell/status";
 import { applyShortcutLabels, setupGlobalShortcuts } from "./shell/shortcuts";
 import { createWorkspaceLoaders, type WorkspaceLoaders } from "./shell/workspace-loaders";
 import { setupWorkspaces } from "./shell/workspaces";
+import { guardUpdateInstall } from "./shell/updates/install-guard";
+import { mountUpdater } from "./shell/updates/update-panel";
+import { isDesktop } from "./shell/bridge";
 import { WELCOME_TEXT } from "./shell/welcome-text";
 import { connectWriter, writerHooks } from "./shell/writer-hooks";
 import { setupAppearancePanel } from "./writer/appearance/appearance-panel";
@@ -127,7 +130,9 @@ function startOpenRequestPoller(): void {
 function startFirstPreview(): void {
   preview?.schedulePreview();
 }
-function startUpdatePanel(): void {}
+function startUpdatePanel(): void {
+  mountUpdater(isDesktop, "0.5.0", guardUpdateInstall);
+}
 
 function start(): void {
   const mac = applyShortcutLabels();

@@ -20,6 +20,8 @@ export interface WriterHooks {
   confirmDiscard(): Promise<boolean>;
   /** Before the window closes: settle and remove this page's recovery draft. */
   releaseRecovery(): Promise<void>;
+  /** A recovery checkpoint of the current text, written. */
+  checkpoint(): Promise<void>;
 }
 
 export const writerHooks: WriterHooks = {
@@ -32,6 +34,7 @@ export const writerHooks: WriterHooks = {
   checkExternalChange() {},
   confirmDiscard: () => Promise.resolve(true),
   releaseRecovery: () => Promise.resolve(),
+  checkpoint: () => Promise.resolve(),
 };
 
 export function connectWriter(hooks: Partial<WriterHooks>): void {

@@ -2,7 +2,7 @@
 // settled and removed. The caret is saved here too, since the process ends before the
 // page could save it on "pagehide".
 import { connectWriter } from "../../shell/writer-hooks";
-import { releaseRecovery } from "../recovery/checkpoint";
+import { checkpointDraft, releaseRecovery } from "../recovery/checkpoint";
 import { saveCaretNow } from "../recovery/caret-resume";
 import { confirmDiscard } from "./confirm-discard";
 import { checkExternalChange } from "./external-change";
@@ -10,6 +10,7 @@ import { checkExternalChange } from "./external-change";
 export function connectDocumentFlow(): void {
   connectWriter({
     confirmDiscard,
+    checkpoint: checkpointDraft,
     checkExternalChange: () => void checkExternalChange(),
     async releaseRecovery() {
       saveCaretNow();
