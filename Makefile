@@ -12,13 +12,13 @@ APT_PACKAGES := build-essential pkg-config cmake \
   libglib2.0-dev libglib2.0-dev-bin libx11-dev libssl-dev libsodium-dev libcmark-gfm-dev libcmark-gfm-extensions-dev \
   libgtest-dev libgmock-dev nodejs npm \
   chromium webkit2gtk-driver xvfb xauth dbus dbus-daemon xdg-utils \
-  tinyproxy microsocks openssl ca-certificates fonts-dejavu-core \
+  tinyproxy microsocks openssl python3 ca-certificates fonts-dejavu-core \
   libreoffice-writer-nogui libreoffice-math-nogui libreoffice-calc-nogui libreoffice-impress-nogui \
   poppler-utils qpdf libxml2-utils unzip zip fonts-wqy-zenhei \
   tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim \
   minisign desktop-file-utils appstream dpkg-dev xclip
 
-.PHONY: all setup deps build run test test-native test-page test-e2e bench clean
+.PHONY: all setup deps build run test test-native test-page test-e2e bench deb clean
 
 all: build
 
@@ -62,6 +62,10 @@ test-page:
 
 test-e2e:
 	cd frontend && QUORVALEX_BINARY=$(abspath $(BUILD_DIR))/quorvalex npx vitest run --project e2e --passWithNoTests
+
+# The Debian package, in $(BUILD_DIR)/packages/.
+deb: build
+	cmake --build $(BUILD_DIR) --target deb
 
 bench: build
 	@for b in bench/*/run; do [ -x "$$b" ] && "$$b"; done; true
