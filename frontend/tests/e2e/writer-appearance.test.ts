@@ -23,6 +23,8 @@ afterAll(async () => {
 });
 
 const background = () => app.execute<string>(() => getComputedStyle(document.body).backgroundColor);
+// A sidebar button, read as soon as the mode changed: it must follow at once, not keep its first colour.
+const control = () => app.execute<string>(() => getComputedStyle(document.getElementById("open")!).backgroundColor);
 const prefersDark = () => app.execute<boolean>(() => matchMedia("(prefers-color-scheme: dark)").matches);
 
 test("System mode is dark while the desktop prefers dark, and light once it changes", async () => {
@@ -30,10 +32,12 @@ test("System mode is dark while the desktop prefers dark, and light once it chan
   await app.click(".writer-preferences > summary");
   await app.click('button[aria-label="System color mode"]');
   expect(await background()).toBe("rgb(32, 38, 33)");
+  expect(await control()).toBe("rgb(43, 51, 46)");
 
   portal.stdin!.write("2\n");
   await waitFor(async () => !(await prefersDark()), "the change to light");
   expect(await background()).toBe("rgb(251, 250, 247)");
+  expect(await control()).toBe("rgb(255, 255, 255)");
 
   // Light mode stays light whatever the desktop prefers.
   portal.stdin!.write("1\n");

@@ -1,6 +1,6 @@
 // The Writer's source editor: CodeMirror with the Markdown language and the program's own editing rules.
 import { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirror/commands";
-import { bracketMatching, defaultHighlightStyle, foldGutter, indentOnInput } from "@codemirror/language";
+import { bracketMatching, foldGutter, indentOnInput } from "@codemirror/language";
 import { openSearchPanel, search, searchKeymap } from "@codemirror/search";
 import { Compartment, EditorSelection, EditorState, type Extension } from "@codemirror/state";
 import {
@@ -11,6 +11,7 @@ import { formatKeymap } from "./format-toolbar";
 import { markdownLanguageSupport } from "./markdown-language";
 import { pasteRules } from "./paste-rules";
 import { visibleHighlighting } from "./visible-highlighting";
+import { writerHighlightStyle } from "./highlight-style";
 
 export interface MarkdownEditor {
   view: EditorView;
@@ -62,7 +63,7 @@ export function createMarkdownEditor(
     highlightActiveLine(),
     search({ top: true }),
     markdownLanguageSupport(),
-    visibleHighlighting(defaultHighlightStyle),
+    visibleHighlighting(writerHighlightStyle),
     EditorView.lineWrapping,
     editable.of(editability(false)),
     EditorView.contentAttributes.of({ "aria-label": "Markdown source", spellcheck: "false" }),
