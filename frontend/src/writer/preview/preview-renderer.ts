@@ -7,7 +7,7 @@ import type { RendererRule } from "markdown-it";
 import { checkEmbeddedImage } from "../../shared/embedded-image";
 import { imageAltText } from "../images/image-alt-text";
 import { createMarkdown } from "../../shared/markdown-factory";
-import { HeadingIds, headingAnchors, headingText, sourcePageId } from "./heading-ids";
+import { HeadingIds, headingAnchors, headingText, sourcePageId } from "../../shared/heading-ids";
 import { formulaKey, type FormulaMap } from "./formula-key";
 import { PreviewBlocks, type ParsedBlock } from "./preview-blocks";
 import { PREVIEW_ID_PREFIX, type ImageMap, type PreviewBlock } from "./preview-messages";

@@ -1,7 +1,7 @@
 import { describe, expect, test } from "vitest";
 import { PreviewRenderer } from "../../../../src/writer/preview/preview-renderer";
 import { formulaKey } from "../../../../src/writer/preview/formula-key";
-import { HeadingIds, headingSlug } from "../../../../src/writer/preview/heading-ids";
+import { HeadingIds, headingSlug } from "../../../../src/shared/heading-ids";
 
 // 1x1 PNG.
 const PNG =
