@@ -17,11 +17,41 @@ constexpr const char* kScript = R"JS((() => {
   const reasonText = (reason) =>
     typeof reason === "string" ? reason : reason && reason.message ? String(reason.message) : String(reason);
 
+  // A Uint8Array argument travels as the JSON array of its numbers, written digit by digit
+  // into one buffer: a 16 MiB export never becomes an array of 16 million numbers first.
+  function byteArrayText(bytes) {
+    const out = new Uint8Array(bytes.length * 4 + 2);
+    let at = 0;
+    out[at++] = 91;
+    for (let i = 0; i < bytes.length; i++) {
+      if (i > 0) out[at++] = 44;
+      const value = bytes[i];
+      if (value >= 100) out[at++] = 48 + ((value / 100) | 0);
+      if (value >= 10) out[at++] = 48 + (((value / 10) | 0) % 10);
+      out[at++] = 48 + (value % 10);
+    }
+    out[at++] = 93;
+    return new TextDecoder().decode(out.subarray(0, at));
+  }
+
+  function argumentsText(args) {
+    if (args === undefined) return "{}";
+    if (args === null || typeof args !== "object" || !Object.values(args).some((v) => v instanceof Uint8Array)) {
+      return JSON.stringify(args);
+    }
+    const members = [];
+    for (const [key, value] of Object.entries(args)) {
+      const text = value instanceof Uint8Array ? byteArrayText(value) : JSON.stringify(value);
+      if (text !== undefined) members.push(JSON.stringify(key) + ":" + text);
+    }
+    return "{" + members.join(",") + "}";
+  }
+
   function invoke(name, args) {
     let message;
     try {
       if (typeof name !== "string") throw new TypeError("A command name must be a string.");
-      message = token + "\n" + JSON.stringify(name) + "\n" + JSON.stringify(args === undefined ? {} : args);
+      message = token + "\n" + JSON.stringify(name) + "\n" + argumentsText(args);
     } catch (error) {
       return Promise.reject(reasonText(error));
     }

@@ -1,6 +1,8 @@
 #include "quorvalex_platform/args.hpp"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace quorvalex_platform {
@@ -8,12 +10,94 @@ namespace quorvalex_platform {
 using nlohmann::json;
 using quorvalex_core::err;
 
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Reads "[ 0, 1, 255 ]" starting at text[open] == '[': the bytes and the index
+// just past "]", or none when the array holds anything but integers 0-255 in
+// plain JSON form (the general reader then decides what it is).
+std::optional<std::size_t> scan_byte_array(std::string_view text, std::size_t open, Bytes& out) {
+  const std::size_t close = text.find(']', open);
+  if (close == std::string_view::npos) return std::nullopt;
+  out.clear();
+  out.reserve(static_cast<std::size_t>(std::count(text.begin() + open, text.begin() + close, ',')) + 1);
+  std::size_t i = open + 1;
+  auto skip_space = [&] {
+    while (i < close && is_space(text[i])) ++i;
+  };
+  skip_space();
+  if (i == close) return close + 1;
+  for (;;) {
+    if (i == close || text[i] < '0' || text[i] > '9') return std::nullopt;
+    unsigned value = static_cast<unsigned>(text[i++] - '0');
+    if (value != 0) {
+      for (int more = 0; more < 2 && i < close && text[i] >= '0' && text[i] <= '9'; ++more) {
+        value = value * 10 + static_cast<unsigned>(text[i++] - '0');
+      }
+    }
+    if (value > 255) return std::nullopt;
+    out.push_back(static_cast<std::uint8_t>(value));
+    skip_space();
+    if (i == close) return close + 1;
+    if (text[i] != ',') return std::nullopt;  // a fourth digit, a fraction, an exponent, a leading zero
+    ++i;
+    skip_space();
+  }
+}
+
+// The argument text with every top-level array of plain bytes read directly
+// and left as "[]": the general JSON reader takes over a second for the
+// 16 MiB arrays of an export. `arrays` holds, for each top-level array in
+// order, its bytes when it was read here.
+struct Prescanned {
+  std::string rest;
+  std::vector<std::optional<Bytes>> arrays;
+  bool changed = false;
+};
+
+Prescanned prescan(std::string_view text) {
+  Prescanned out;
+  std::size_t depth = 0;
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+    } else if (c == '[' && depth == 1) {
+      Bytes bytes;
+      if (auto end = scan_byte_array(text, i, bytes)) {
+        out.rest.append(text.substr(copied, i - copied));
+        out.rest.append("[]");
+        out.arrays.emplace_back(std::move(bytes));
+        out.changed = true;
+        copied = *end;
+        i = *end - 1;
+      } else {
+        out.arrays.emplace_back();
+        ++depth;
+      }
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if ((c == '}' || c == ']') && depth > 0) {
+      --depth;
+    }
+  }
+  if (out.changed) out.rest.append(text.substr(std::min(copied, text.size())));
+  return out;
+}
+
+}  // namespace
+
 // SAX receiver that builds the argument object; an array directly under the
 // top object is first collected as bytes and becomes a JSON array only when
 // something other than an integer 0-255 shows up in it.
 class ArgsBuilder : public nlohmann::json_sax<json> {
  public:
-  explicit ArgsBuilder(Args& args) : args_(args) {}
+  ArgsBuilder(Args& args, std::vector<std::optional<Bytes>> prescanned)
+      : args_(args), prescanned_(std::move(prescanned)) {}
 
   bool root_was_object() const { return root_seen_ && root_is_object_; }
 
@@ -57,6 +141,8 @@ class ArgsBuilder : public nlohmann::json_sax<json> {
       collecting_ = true;
       top_key_ = key_;
       collected_.clear();
+      if (top_arrays_ < prescanned_.size() && prescanned_[top_arrays_]) collected_ = std::move(*prescanned_[top_arrays_]);
+      ++top_arrays_;
       return true;
     }
     return add_container(json::array()) != nullptr;
@@ -113,6 +199,8 @@ class ArgsBuilder : public nlohmann::json_sax<json> {
   }
 
   Args& args_;
+  std::vector<std::optional<Bytes>> prescanned_;
+  std::size_t top_arrays_ = 0;
   std::vector<json*> stack_;
   std::string key_;
   std::string top_key_;
@@ -125,8 +213,10 @@ class ArgsBuilder : public nlohmann::json_sax<json> {
 ArgResult<Args> Args::parse(std::string_view command, std::string_view json_text) {
   Args args;
   args.command_ = std::string(command);
-  ArgsBuilder builder(args);
-  bool parsed = json::sax_parse(json_text.begin(), json_text.end(), &builder);
+  Prescanned scanned = prescan(json_text);
+  std::string_view text = scanned.changed ? std::string_view(scanned.rest) : json_text;
+  ArgsBuilder builder(args, std::move(scanned.arrays));
+  bool parsed = json::sax_parse(text.begin(), text.end(), &builder);
   if (!parsed || !builder.root_was_object()) {
     return err("The arguments of the command \"" + std::string(command) + "\" must be one JSON object.");
   }

@@ -48,6 +48,11 @@ TEST(Args, ByteArraysComeStraightAsBytes) {
       {R"({"bytes":null})", false, {}},
       {R"({"bytes":[1],"bytes":"later wins"})", false, {}},
       {R"({"bytes":"first","bytes":[7]})", true, {7}},
+      {"{\"bytes\":[ 1 ,\n2\t, 3 ]}", true, {1, 2, 3}},
+      {R"({"bytes":[1000]})", false, {}},
+      {R"({"bytes":[1e2]})", false, {}},
+      {R"({"t":"]\"[9]","bytes":[5],"u":"[","n":[4,"x"]})", true, {5}},
+      {R"({"o":{"bytes":[1]},"bytes":[6],"p":[[2]]})", true, {6}},
   };
   for (const auto& c : cases) {
     Args args = parsed(c.json);
@@ -78,7 +83,8 @@ TEST(Args, ArraysAndObjectsOtherThanBytesStayJson) {
 }
 
 TEST(Args, OnlyOneJsonObjectIsArguments) {
-  for (const char* text : {"", "[]", "[1,2]", "null", "\"text\"", "4", "{\"a\":1", "{} {}", "{\"a\":1}x"}) {
+  for (const char* text : {"", "[]", "[1,2]", "null", "\"text\"", "4", "{\"a\":1", "{} {}", "{\"a\":1}x",
+                           "{\"b\":[01]}", "{\"b\":[1,]}", "{\"b\":[,1]}", "{\"b\":[1 2]}", "{\"b\":[1]"}) {
     auto args = Args::parse("pending_open", text);
     ASSERT_FALSE(args.ok()) << text;
     EXPECT_EQ(args.error(), "The arguments of the command \"pending_open\" must be one JSON object.");

@@ -9,10 +9,9 @@
 #include <fstream>
 #include <thread>
 
-#include "scratch_dir.hpp"
+#include "tests/support/fake_xdg_open.hpp"
 #include "document_links/checked_url.hpp"
 #include "document_links/document_link_commands.hpp"
-#include "gtk/opener.hpp"
 #include "quorvalex_platform/testing/fakes.hpp"
 
 namespace {
@@ -71,43 +70,14 @@ TEST(CheckedUrl, OnlyPlainWebLinksLeaveAndComeOutNormalised) {
   for (const auto& c : cases) EXPECT_EQ(outcome(c.link), c.expected) << c.link;
 }
 
-class FakeBrowser : public ::testing::Test {
+class FakeBrowser : public quorvalex_test::FakeXdgOpen {
  protected:
-  void SetUp() override {
-    // Records how it was started, then outlives the command by far; its pid
-    // stays that of the sleep so the test can end it.
-    write_file(dir / "xdg-open",
-               "#!/bin/sh\necho $$ > \"$0.pid\"\n"
-               "printf '%s\\n' \"$#\" \"$@\" > \"$0.args.tmp\"\nmv \"$0.args.tmp\" \"$0.args\"\n"
-               "exec sleep 60 </dev/null >/dev/null 2>&1\n");
-    std::filesystem::permissions(dir / "xdg-open", std::filesystem::perms::owner_all);
-    saved_path = getenv("PATH");
-    setenv("PATH", (dir.path() + ":" + saved_path).c_str(), 1);
-    fake.services.opener = std::make_shared<quorvalex_platform::XdgOpener>();
-  }
-  void TearDown() override {
-    setenv("PATH", saved_path.c_str(), 1);
-    std::ifstream pid_file(dir / "xdg-open.pid");
-    if (pid_t pid = 0; pid_file >> pid && pid > 0) kill(pid, SIGKILL);
-  }
-
   std::shared_ptr<RecordingReply> open(const std::string& url) {
     auto reply = std::make_shared<RecordingReply>();
     Call call{"open_document_link", Args::of("open_document_link", {{"url", url}}), reply, &fake.services};
     document_links::open_document_link(call);
     return reply;
   }
-  std::string recorded() {
-    for (int i = 0; i < 400 && !std::filesystem::exists(dir / "xdg-open.args"); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    std::ifstream in(dir / "xdg-open.args");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  ScratchDir dir;
-  std::string saved_path;
-  FakeServices fake;
 };
 
 TEST_F(FakeBrowser, OneNormalisedArgumentAndTheAnswerComesBeforeTheBrowserEnds) {
