@@ -12,6 +12,8 @@ import { mountUpdater } from "./shell/updates/update-panel";
 import { isDesktop } from "./shell/bridge";
 import { WELCOME_TEXT } from "./shell/welcome-text";
 import { connectWriter, writerHooks } from "./shell/writer-hooks";
+import { addToExportHistory } from "./export/export-history";
+import { setupExportDialog } from "./export/export-ui";
 import { setupAppearancePanel } from "./writer/appearance/appearance-panel";
 import { setupDocumentButtons } from "./writer/document/document-buttons";
 import { attachEditor, composing, connectPreview, editorText, writerEditor } from "./writer/document/document-state";
@@ -19,6 +21,7 @@ import { setupExternalChangeChecks } from "./writer/document/external-change";
 import { connectDocumentFlow } from "./writer/document/flow-hooks";
 import { setupOpenRequestPoller } from "./writer/document/open-request-poller";
 import { createMarkdownEditor, setupFormatToolbar, setupHistoryButtons } from "./writer/editor";
+import { inlineDocumentImages } from "./writer/images/document-images";
 import { setupWriterTools } from "./writer/images/writer-tools";
 import { setupTableEditor } from "./writer/tables/table-editor";
 import { createPreviewWorker, setupPreview, type PreviewPipeline } from "./writer/preview/preview-pipeline";
@@ -71,7 +74,7 @@ function startWriterTools(): void {
 // 5. The Converter and Publisher chunks, loaded on first use.
 function startWorkspaceLoaders(): WorkspaceLoaders {
   return createWorkspaceLoaders({
-    addToExportHistory() {},
+    addToExportHistory,
     writerSnapshot: () => ({
       title: document.getElementById("file")?.textContent || "Untitled",
       markdown: writerHooks.text(),
@@ -97,7 +100,9 @@ function startRecoveryBanner(): void {
 function startDocumentButtons(): void {
   setupDocumentButtons();
 }
-function startExportDialog(): void {}
+function startExportDialog(): void {
+  setupExportDialog({ text: editorText, inlineImages: inlineDocumentImages, showError });
+}
 
 // 10. The workspace switcher shows the Writer.
 function startWorkspaces(loaders: WorkspaceLoaders): void {

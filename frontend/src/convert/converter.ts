@@ -1,14 +1,8 @@
 // The Converter workspace's chunk, loaded the first time the Converter is opened.
 
-/** One written output, as the export history keeps it. */
-export interface ExportRecord {
-  path: string;
-  format: string;
-  createdAt: string;
-  warnings: string[];
-  bytes: number;
-  pageCount?: number;
-}
+import type { ExportRecord } from "../shared/export-records";
+
+export type { ExportRecord };
 
 export interface BatchControl {
   /** Stops a running batch; does nothing when none runs. */

@@ -1,10 +1,11 @@
 // The live preview in the real program: a document opened from disk shows its relative
 // image, its table and its formula in Split view, and a clicked web link leaves through
 // xdg-open (a fake one, first on PATH, that records how it was started).
-import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, test } from "vitest";
+import { installFakeOpener, type FakeOpener } from "./fake-opener";
 import { startFakePortal, type FakePortal } from "./fake-portal";
 import { startApp, waitFor, type App } from "./harness";
 
@@ -17,21 +18,14 @@ const DOT = Buffer.from(
 let app: App;
 let portal: FakePortal;
 let files: string;
-let opened: string;
+let opener: FakeOpener;
 
 beforeAll(async () => {
   files = await mkdtemp(join(tmpdir(), "quorvalex-preview-"));
-  const tools = join(files, "bin");
-  opened = join(files, "xdg-open.args");
-  await mkdir(tools);
-  await writeFile(
-    join(tools, "xdg-open"),
-    `#!/bin/sh\nprintf '%s\\n' "$#" "$@" > '${opened}.tmp'\nmv '${opened}.tmp' '${opened}'\nsleep 5\n`,
-  );
-  await chmod(join(tools, "xdg-open"), 0o755);
+  opener = await installFakeOpener(files);
   app = await startApp({
     beforeLaunch: async (env) => {
-      env.PATH = `${tools}:${env.PATH}`;
+      env.PATH = `${opener.folder}:${env.PATH}`;
       portal = await startFakePortal(env);
     },
   });
@@ -78,7 +72,7 @@ test("Split view shows the relative image, the table and the formula; a web link
   await app.screenshot("writer-preview-split");
 
   await app.click("#preview a");
-  const args = await waitFor(() => readFile(opened, "utf8"), "xdg-open to start");
+  const args = await opener.started();
   expect(args).toBe("1\nhttps://example.com/a%20b\n");
   await waitFor(
     () => app.execute<boolean>(() => document.getElementById("status")?.textContent === "Opened link in your default browser."),

@@ -1,0 +1,52 @@
+// The chunk "export-task": the one road from a Markdown text to the bytes of an output
+// format, for the Writer's Export dialog and for the Converter.
+import { runWorker, throwIfAborted } from "../shell/conversion-runtime";
+import { checkConversionBudget } from "../shared/conversion-budget";
+import {
+  DEFAULT_PAPER,
+  OUTPUT_LIMIT_BYTES,
+  type ExportOptions,
+  type ExportRequest,
+  type ExportResult,
+  type OutputFormat,
+} from "../shared/export-records";
+import { FORMAT_NOT_READY } from "./format-writers";
+import { exportPreflightNotes } from "./preflight-notes";
+
+export { exportPreflightNotes };
+
+const WORKER_TIME_LIMIT_MS = 60_000;
+const TOO_LARGE = "Output exceeds 16 MiB.";
+
+// The worker each format is written in; every format not listed goes to export.worker,
+// whose writer table (format-writers.ts) refuses what it cannot write. "images" is written
+// by the media chunk, not by a worker of its own.
+const FORMAT_WORKERS: Partial<Record<OutputFormat, () => Worker>> = {};
+
+// Formats whose writers have not arrived; each leaves this list when its writer lands.
+const NOT_READY: ReadonlySet<OutputFormat> = new Set(["pdf", "images"]);
+
+function startWorker(format: OutputFormat): Worker {
+  const start = FORMAT_WORKERS[format];
+  if (start) return start();
+  return new Worker(new URL("./export.worker.ts", import.meta.url), { type: "module" });
+}
+
+function distinct(texts: string[]): string[] {
+  return [...new Set(texts)];
+}
+
+export async function exportSource(text: string, format: OutputFormat, options: ExportOptions = {}): Promise<ExportResult> {
+  throwIfAborted(options.signal);
+  checkConversionBudget(text);
+  const paper = options.paper ?? DEFAULT_PAPER;
+  if (NOT_READY.has(format)) throw new Error(FORMAT_NOT_READY);
+  const request: ExportRequest = { text, format, paper };
+  return finishExport(await runWorker<ExportResult>(startWorker(format), request, options, WORKER_TIME_LIMIT_MS), text, format);
+}
+
+/** A writer's result as exportSource hands it on: within 16 MiB, the notes added, no repeats. */
+export function finishExport(result: ExportResult, text: string, format: OutputFormat): ExportResult {
+  if (result.bytes.length > OUTPUT_LIMIT_BYTES) throw new Error(TOO_LARGE);
+  return { ...result, warnings: distinct([...result.warnings, ...exportPreflightNotes(text, format)]) };
+}

@@ -1,0 +1,173 @@
+// The Writer's Export dialog: format and paper, the notes before export, the run that writes
+// a copy and saves it through the desktop's save dialog, and the buttons after an export.
+import { invokeCommand, isDesktop } from "../shell/bridge";
+import { runGuarded } from "../shell/busy-guard";
+import { errorText, throwIfAborted } from "../shell/conversion-runtime";
+import { loadOnce } from "../shell/load-once";
+import { displayPath } from "../shared/display-path";
+import type { ExportOptions, ExportRecord, ExportResult, OutputFormat, PaperSize } from "../shared/export-records";
+import { addToExportHistory, renderExportHistory, type OpenCommand } from "./export-history";
+import { exportPreflightNotes } from "./preflight-notes";
+
+export interface ExportDialogNeeds {
+  /** The editor's whole text. */
+  text(): string;
+  /** The text with the document's relative images written in as data URLs. */
+  inlineImages(text: string): Promise<string>;
+  showError(failure: unknown): void;
+}
+
+const DESKTOP_ONLY = "Export files from the desktop app.";
+const PREVIEW_NOT_READY = "The PDF preview is not available yet.";
+const CANCELLED_SAVE = "Export cancelled. Your draft is unchanged.";
+
+const loadExportTask = loadOnce(() => import("./export-task"));
+
+function byId<T extends HTMLElement = HTMLElement>(id: string): T {
+  return document.getElementById(id) as T;
+}
+
+function kibText(bytes: number): string {
+  return `${(bytes / 1024).toFixed(1)} KiB`;
+}
+
+function sizeText(format: OutputFormat, result: ExportResult): string {
+  if (format === "pdf" && result.pageCount !== undefined) {
+    return ` PDF · ${result.pageCount} pages · ${(result.bytes.length / 1_048_576).toFixed(1)} MiB.`;
+  }
+  return ` ${kibText(result.bytes.length)}.`;
+}
+
+function withWarnings(message: string, warnings: string[]): string {
+  return warnings.length > 0 ? `${message}\n${warnings.join(" ")}` : message;
+}
+
+function exportRecord(path: string, format: OutputFormat, result: ExportResult): ExportRecord {
+  // Key order as stored: path, format, createdAt, bytes, pageCount, warnings.
+  return {
+    path,
+    format,
+    createdAt: new Date().toISOString(),
+    bytes: result.bytes.length,
+    pageCount: result.pageCount,
+    warnings: result.warnings,
+  };
+}
+
+export function setupExportDialog(needs: ExportDialogNeeds): void {
+  const dialog = byId<HTMLDialogElement>("export-dialog");
+  const formatSelect = byId<HTMLSelectElement>("export-format");
+  const paperSelect = byId<HTMLSelectElement>("pdf-paper");
+  const preflight = byId("export-preflight");
+  const pdfOptions = byId("pdf-options");
+  const message = byId("export-message");
+  const actions = byId("export-actions");
+  const stop = byId<HTMLButtonElement>("export-stop");
+  const close = byId<HTMLButtonElement>("export-cancel");
+  const start = byId<HTMLButtonElement>("export-start");
+  const previewButton = byId<HTMLButtonElement>("export-preview");
+  const historyDialog = byId<HTMLDialogElement>("export-history-dialog");
+
+  let lastExport: ExportRecord | undefined;
+  let running: AbortController | undefined;
+
+  const format = () => formatSelect.value as OutputFormat;
+  const paper = () => paperSelect.value as PaperSize;
+
+  function showExportNotes(): void {
+    const notes = exportPreflightNotes(needs.text(), format());
+    preflight.textContent = notes.length > 0 ? `Before export: ${notes.join(" ")}` : "";
+    preflight.hidden = notes.length === 0;
+  }
+
+  function showFormatOptions(): void {
+    pdfOptions.hidden = format() !== "pdf";
+  }
+
+  function setRunning(on: boolean): void {
+    for (const control of [start, previewButton, close, formatSelect, paperSelect]) control.disabled = on;
+    stop.disabled = !on;
+  }
+
+  async function runExport(preview: boolean): Promise<void> {
+    if (start.disabled) return;
+    actions.hidden = true;
+    message.textContent = "Preparing your copy…";
+    setRunning(true);
+    const controller = new AbortController();
+    running = controller;
+    const chosen = format();
+    const name = byId("filename").textContent || "Untitled.md";
+    try {
+      const text = needs.text();
+      if (!isDesktop && !preview) throw new Error(DESKTOP_ONLY);
+      const source = chosen === "md" ? text : await needs.inlineImages(text);
+      const { exportSource } = await loadExportTask();
+      const options: ExportOptions = {
+        signal: controller.signal,
+        paper: paper(),
+        progress: (progressText) => {
+          message.textContent = progressText;
+        },
+      };
+      const result = await exportSource(source, chosen, options);
+      throwIfAborted(controller.signal);
+      if (preview) throw new Error(PREVIEW_NOT_READY);
+      const path = await invokeCommand<string | null>("export_document", { format: chosen, name, bytes: result.bytes });
+      if (path === null) {
+        message.textContent = CANCELLED_SAVE;
+        return;
+      }
+      lastExport = exportRecord(path, chosen, result);
+      addToExportHistory(lastExport);
+      actions.hidden = false;
+      message.textContent = withWarnings(`Exported to ${displayPath(path)}.${sizeText(chosen, result)}`, result.warnings);
+    } catch (failure) {
+      message.textContent = errorText(failure);
+    } finally {
+      running = undefined;
+      setRunning(false);
+    }
+  }
+
+  function openExportRecord(record: ExportRecord, command: OpenCommand): void {
+    invokeCommand(command, { path: record.path }).catch(needs.showError);
+  }
+
+  function openLastExport(command: OpenCommand): void {
+    if (isDesktop && lastExport) openExportRecord(lastExport, command);
+  }
+
+  function showHistory(): void {
+    renderExportHistory(openExportRecord);
+    historyDialog.showModal();
+  }
+
+  byId("export").addEventListener("click", () => {
+    showFormatOptions();
+    showExportNotes();
+    dialog.showModal();
+  });
+  byId("export-history").addEventListener("click", showHistory);
+  byId("view-export-history").addEventListener("click", showHistory);
+  byId("export-history-close").addEventListener("click", () => historyDialog.close());
+  formatSelect.addEventListener("change", () => {
+    showFormatOptions();
+    showExportNotes();
+  });
+  start.addEventListener("click", () => void runGuarded(() => runExport(false)));
+  previewButton.addEventListener("click", () => void runGuarded(() => runExport(true)));
+  stop.addEventListener("click", () => running?.abort());
+  close.addEventListener("click", () => dialog.close());
+  // Escape during a run cancels the conversion and keeps the dialog open.
+  dialog.addEventListener("cancel", (event) => {
+    if (!running) return;
+    event.preventDefault();
+    running.abort();
+  });
+  byId("open-export-file").addEventListener("click", () => openLastExport("open_export_file"));
+  byId("open-export-folder").addEventListener("click", () => openLastExport("open_export_folder"));
+
+  showFormatOptions();
+  showExportNotes();
+}

@@ -1,0 +1,85 @@
+// Export in the real program: the dialog writes the HTML page, the fake portal's save
+// dialog names the file, the native side writes it create-new, and the history opens it
+// through xdg-open (a fake one, first on PATH, that records how it was started).
+import { mkdtemp, readFile, realpath, rm, stat, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, expect, test } from "vitest";
+import { installFakeOpener, type FakeOpener } from "./fake-opener";
+import { startFakePortal, type FakePortal } from "./fake-portal";
+import { startApp, waitFor, type App } from "./harness";
+
+let app: App;
+let portal: FakePortal;
+let files: string;
+let opener: FakeOpener;
+
+beforeAll(async () => {
+  files = await mkdtemp(join(tmpdir(), "quorvalex-export-"));
+  opener = await installFakeOpener(files);
+  app = await startApp({
+    beforeLaunch: async (env) => {
+      env.PATH = `${opener.folder}:${env.PATH}`;
+      portal = await startFakePortal(env);
+    },
+  });
+});
+afterAll(async () => {
+  await app?.stop();
+  await portal?.stop();
+  await rm(files, { recursive: true, force: true });
+});
+
+const message = () => app.execute<string>(() => document.getElementById("export-message")!.textContent ?? "");
+const idle = () =>
+  waitFor(() => app.execute<boolean>(() => !document.querySelector<HTMLButtonElement>("#export-start")!.disabled), "the run to end", 60_000);
+
+async function exportHtml(): Promise<void> {
+  await app.execute(() => {
+    const select = document.getElementById("export-format") as HTMLSelectElement;
+    select.value = "html";
+    select.dispatchEvent(new Event("change"));
+  });
+  // The click disables "Export copy" before it returns; the run ends when it is enabled again.
+  await app.click("#export-start");
+  await idle();
+}
+
+test("Export → HTML → the save dialog writes the page once; the same name is refused; the history opens it", async () => {
+  const doc = join(files, "notes.md");
+  await writeFile(doc, "# Notes\n\nArea $x^2$ in 中文.\n");
+  await portal.answer([doc]);
+  await app.click("#open");
+  await waitFor(() => app.execute<boolean>(() => document.getElementById("filename")?.textContent === "notes.md"), "the document");
+
+  const saved = join(files, "notes-export.html");
+  await portal.answer([saved]);
+  await app.click("#export");
+  await exportHtml();
+  expect(await message()).toMatch(new RegExp(`^Exported to ${saved.replace(/[.]/g, "\\.")}\\. [\\d.]+ KiB\\.$`));
+  const page = await readFile(saved, "utf8");
+  expect(page).toMatch(/^<!doctype html>/);
+  expect(page).toContain('<h1 id="notes" tabindex="-1">Notes</h1>');
+  expect(page).toMatch(/<math[^>]*>.*<msup>.*<\/math>/s);
+  expect(page).toContain("中文");
+  expect((await stat(saved)).mode & 0o777).toBe(0o600);
+  const [, save] = await portal.requests();
+  expect(save?.method).toBe("SaveFile");
+  expect(save?.options.current_name).toBe("notes-export.html");
+  expect(save?.options.filters).toEqual([["HTML", [[0, "*.[hH][tT][mM][lL]"]]]]);
+
+  await portal.answer([saved]);
+  await exportHtml();
+  expect(await message()).toBe("A file with that name already exists. Choose a different filename.");
+  expect(await readFile(saved, "utf8")).toBe(page);
+
+  await app.click("#view-export-history");
+  const rows = await app.execute<string[]>(() =>
+    [...document.querySelectorAll("#export-history-list li")].map((row) => row.textContent ?? ""),
+  );
+  expect(rows).toHaveLength(1);
+  expect(rows[0]).toContain("notes-export.html  ·  HTML");
+  await app.click("#export-history-list li button");
+  const args = await opener.started();
+  expect(args).toBe(`1\n${await realpath(saved)}\n`);
+});
