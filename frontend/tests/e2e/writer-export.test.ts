@@ -73,7 +73,9 @@ test("Export → HTML → the save dialog writes the page once; the same name is
   expect(await message()).toBe("A file with that name already exists. Choose a different filename.");
   expect(await readFile(saved, "utf8")).toBe(page);
 
-  await app.click("#view-export-history");
+  // The refused run hid the after-export buttons: the header's button opens the history.
+  await app.click("#export-cancel");
+  await app.click("#export-history");
   const rows = await app.execute<string[]>(() =>
     [...document.querySelectorAll("#export-history-list li")].map((row) => row.textContent ?? ""),
   );

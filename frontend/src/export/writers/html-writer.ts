@@ -6,6 +6,7 @@ import type { Token } from "markdown-it";
 import { checkEmbeddedImage } from "../../shared/embedded-image";
 import { withoutControlCharacters } from "../../shared/control-characters";
 import { headingAnchors } from "../../shared/heading-ids";
+import { isRefusedTex } from "../../shared/mathjax/tex-limits";
 import { createMarkdown } from "../../shared/markdown-factory";
 import type { FormatWriter } from "../format-writers";
 
@@ -27,7 +28,14 @@ export function escapeHtml(text: string): string {
   return text.replace(/[&<>"']/g, (character) => ESCAPES[character]!);
 }
 
+function formulaForReview(tex: string): string {
+  const source = escapeHtml(withoutControlCharacters(tex.slice(0, FALLBACK_SOURCE_MAX)));
+  return `<span class="math-error" role="note">Formula needs review: <code>${source}</code></span>`;
+}
+
 export function formulaMathMl(tex: string, displayMode: boolean): string {
+  // KaTeX draws a refused link command as red text; such a formula is kept for review instead.
+  if (isRefusedTex(tex)) return formulaForReview(tex);
   try {
     return katex.renderToString(tex, {
       displayMode,
@@ -39,8 +47,7 @@ export function formulaMathMl(tex: string, displayMode: boolean): string {
       maxSize: 20,
     });
   } catch {
-    const source = escapeHtml(withoutControlCharacters(tex.slice(0, FALLBACK_SOURCE_MAX)));
-    return `<span class="math-error" role="note">Formula needs review: <code>${source}</code></span>`;
+    return formulaForReview(tex);
   }
 }
 

@@ -78,7 +78,8 @@ describe("an export run", () => {
   });
 
   test("a cancelled save and a refused one record nothing; notes follow the format", async () => {
-    const page = await openWriter(harness, { desktop: true });
+    // The picture cannot be read: it stays a reference.
+    const page = await openWriter(harness, { desktop: true, answers: { read_writer_images: [["p.png", null]] } });
     await withDocument(page, "Untitled.md", "Price $5 and $6.\n\n![p](p.png)\n");
     await page.click("#export");
     await page.waitForSelector("#export-dialog[open]");

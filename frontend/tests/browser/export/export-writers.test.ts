@@ -210,10 +210,13 @@ describe("the HTML page", () => {
     expect(facts.errors[3]).toBe("Formula needs review: " + "\\a".repeat(200));
   });
 
-  test("a link command in a formula never becomes a link", async () => {
-    const result = await exported("$\\href{https://example.com}{x}$", "html");
-    expect(result.text).toContain("<math");
-    expect(result.text).not.toMatch(/<a |href=/);
+  test("a formula with a command that reaches outside it is kept for review, never drawn", async () => {
+    const facts = await pageFacts("$\\href{https://example.com}{x}$ $\\style{color:red}{y}$");
+    expect(facts.maths).toEqual([]);
+    expect(facts.errors).toEqual([
+      "Formula needs review: \\href{https://example.com}{x}",
+      "Formula needs review: \\style{color:red}{y}",
+    ]);
   });
 
   test("a data URL that claims PNG but is broken fails the export with the image sentence", async () => {
