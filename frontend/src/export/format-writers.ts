@@ -26,7 +26,7 @@ const WRITERS: Partial<Record<OutputFormat, () => Promise<FormatWriter>>> = {
   md: async () => (await import("./writers/markdown-writer")).writeMarkdown,
   txt: async () => (await import("./writers/text-writer")).writeText,
   html: async () => (await import("./writers/html-writer")).writeHtml,
-  docx: async () => notReady,
+  docx: async () => (await import("./docx/docx-export")).writeDocx,
   xlsx: async () => notReady,
   pptx: async () => notReady,
 };

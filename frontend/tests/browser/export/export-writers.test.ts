@@ -229,7 +229,7 @@ describe("the HTML page", () => {
 describe("routing and limits", () => {
   test("formats without a writer here answer a sentence; the budget comes first", async () => {
     expect(await exported("x", "json")).toEqual({ error: "Unsupported export format." });
-    for (const format of ["pdf", "images", "docx", "xlsx", "pptx"]) {
+    for (const format of ["pdf", "images", "xlsx", "pptx"]) {
       expect(await exported("x", format)).toEqual({
         error: "This format cannot be exported yet. Choose another format.",
       });
@@ -237,6 +237,15 @@ describe("routing and limits", () => {
     expect(await exported("a".repeat(1_048_577), "md")).toEqual({
       error: "Conversion supports up to 1 MiB of text plus 6 MiB of embedded figures.",
     });
+  });
+
+  test("docx is written in the same worker as a ZIP package", async () => {
+    const start = await page.evaluate(async () => {
+      const { exportSource } = await load("/src/export/export-task.ts");
+      const result = await exportSource("# Title\n\nArea $x^2$.", "docx");
+      return [...result.bytes.slice(0, 2)];
+    });
+    expect(start).toEqual([0x50, 0x4b]);
   });
 
   test("16 MiB of output passes the worker and exportSource; one byte more fails each with its sentence", async () => {
