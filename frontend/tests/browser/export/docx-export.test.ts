@@ -1,0 +1,59 @@
+// DOCX through exportSource and a real export worker, as the Export dialog and the Converter
+// run it; the file is judged by LibreOffice.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, expect, test } from "vitest";
+import { convertWithOffice } from "../../tools/office-suite";
+import { startHarness, type Harness } from "../harness";
+
+let harness: Harness;
+let page: Page;
+let dir: string;
+beforeAll(async () => {
+  harness = await startHarness();
+  page = await harness.open();
+  dir = mkdtempSync(join(tmpdir(), "quorvalex-docx-export-"));
+});
+afterAll(async () => {
+  await harness?.close();
+  rmSync(dir, { recursive: true, force: true });
+});
+
+function exported(text: string): Promise<{ bytes?: number[]; warnings?: string[]; error?: string }> {
+  return page.evaluate(async (text) => {
+    const { exportSource } = await load("/src/export/export-task.ts");
+    const { errorText } = await load("/src/shell/conversion-runtime.ts");
+    try {
+      const result = await exportSource(text, "docx");
+      return { bytes: [...result.bytes], warnings: result.warnings };
+    } catch (failure) {
+      return { error: errorText(failure) };
+    }
+  }, text);
+}
+
+test("the worker writes formulas as Office Math, keeps one it cannot as TeX with a warning, and LibreOffice reads the text", async () => {
+  const text = "# 公式\n\nInline $\\frac{1}{2}$ and $\\boxed{x}$ kept.\n\n$$\n\\sqrt{y}\n$$\n\n- [link](https://example.test/)\n";
+  const result = await exported(text);
+  expect(result.warnings).toEqual(["An unsupported equation is kept as TeX source."]);
+  const path = join(dir, "formulas.docx");
+  writeFileSync(path, Uint8Array.from(result.bytes!));
+  const body = execFileSync("unzip", ["-p", path, "word/document.xml"]).toString();
+  expect(body.match(/<m:oMath /g)).toHaveLength(2);
+  expect(body).toContain("<m:f><m:num>");
+  expect(body).toContain("<m:rad>");
+  const [plain] = await convertWithOffice([path], "txt:Text (encoded):UTF8", dir);
+  const lines = readFileSync(plain!, "utf8").replace(/^\uFEFF/, "").split(/\r?\n/).map((line) => line.trim()).filter(Boolean);
+  expect(lines[0]).toBe("公式");
+  expect(lines[1]).toContain("$\\boxed{x}$ kept.");
+  expect(lines.at(-1)).toBe("• link (https://example.test/)");
+}, 300_000);
+
+test("a text without dollar signs needs no mathematics; a tenth nested list fails with its sentence", async () => {
+  expect((await exported("plain")).warnings).toEqual([]);
+  const deep = Array.from({ length: 10 }, (_, i) => `${"  ".repeat(i)}- level`).join("\n");
+  expect(await exported(deep)).toEqual({ error: "DOCX export supports up to 9 nested list levels." });
+});
