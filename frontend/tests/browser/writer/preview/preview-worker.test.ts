@@ -53,8 +53,8 @@ test("a request the handler cannot read still gets a reply", async () => {
   expect((await ask({ revision: 4, text: "x", preview: true, images: {} })).blocks).toHaveLength(1);
 });
 
-test("duplicate headings are numbered and CJK headings keep their letters", async () => {
+test("duplicate headings are numbered, CJK headings keep their letters, and every id carries the preview prefix", async () => {
   const reply = await ask({ revision: 5, text: "# Notes\n\n# Notes\n\n## 数学 公式\n\n# ?!\n", preview: true, images: {} });
   const ids = reply.blocks.map((b: { html: string }) => /id="([^"]*)"/.exec(b.html)?.[1]);
-  expect(ids).toEqual(["notes", "notes-1", "数学-公式", "section"]);
+  expect(ids).toEqual(["doc:notes", "doc:notes-1", "doc:数学-公式", "doc:section"]);
 });
