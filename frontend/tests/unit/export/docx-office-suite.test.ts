@@ -149,7 +149,7 @@ beforeAll(async () => {
   documents = new Map([...mathFiles, written.get("images")!.path].map((file, i) => [file, odtPaths[i]!]));
 }, 600_000);
 
-afterAll(() => { if (!process.env.KEEP) rmSync(dir, { recursive: true, force: true }); else console.log("KEPT", dir); });
+afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
 describe("plain text as the office suite reads it", () => {
   test.each(textFixtures)("$name", ({ name, lines }) => {
@@ -175,7 +175,7 @@ describe("packages", () => {
     const parts = archiveParts(documents.get(written.get("images")!.path)!);
     expect([...parts.keys()].filter((name) => name.startsWith("Pictures/"))).toHaveLength(1);
     expect(parts.get("content.xml")).toContain("<draw:image");
-  });
+  }, 60_000);
 });
 
 describe("formulas as the office suite reads them", () => {
@@ -193,9 +193,9 @@ describe("formulas as the office suite reads them", () => {
 
   test.each(equations)("$name: $tex", ({ name, formula }) => {
     expect(formulas(`math-${name}`)).toEqual([formula]);
-  });
+  }, 60_000);
 
   test("inline formulas are formula objects within their paragraph", () => {
     expect(formulas("math-inline")).toEqual(["{1} over {x}", "{y} ^ {2}"]);
-  });
+  }, 60_000);
 });

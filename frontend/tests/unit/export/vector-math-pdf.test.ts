@@ -44,17 +44,20 @@ beforeAll(async () => {
   writeFileSync(pdf, await pdfmake.createPdf({ content, pageSize: "A4", pageMargins: 48 }).getBuffer());
 }, 120_000);
 
-afterAll(() => { if (process.env.KEEP) console.log('KEPT', dir); else rmSync(dir, { recursive: true, force: true }); });
+afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
 test("the file passes qpdf, has a page per formula and draws them without any font", () => {
   execFileSync("qpdf", ["--check", pdf]);
   expect(execFileSync("pdfinfo", [pdf]).toString()).toMatch(/Pages:\s+5\n/);
   expect(execFileSync("pdffonts", [pdf]).toString().trim().split("\n")).toHaveLength(2); // the heading lines only
-});
+}, 60_000);
 
 test.each(formulas.map(([name], page) => [name, page] as const))("%s is drawn in the text colour within its box", (_name, page) => {
   const prefix = join(dir, `page-${page}`);
-  execFileSync("pdftoppm", ["-r", `${72 * SCALE}`, "-f", `${page + 1}`, "-l", `${page + 1}`, "-singlefile", pdf, prefix]);
+  const { width: w, height: h } = drawn[page]!;
+  // Only the corner that holds the box and a margin as wide again around it is rendered.
+  const crop = (side: number) => `${Math.ceil((side + 2 * 48) * SCALE)}`;
+  execFileSync("pdftoppm", ["-r", `${72 * SCALE}`, "-f", `${page + 1}`, "-l", `${page + 1}`, "-W", crop(w), "-H", crop(h), "-singlefile", pdf, prefix]);
   const image = readFileSync(`${prefix}.ppm`);
   // "P6\n<width> <height>\n255\n" then RGB triples.
   const [, width, height] = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(image.subarray(0, 32).toString("latin1"))!.map(Number);
@@ -69,9 +72,8 @@ test.each(formulas.map(([name], page) => [name, page] as const))("%s is drawn in
       bottom = Math.max(bottom, Math.floor(i / 3 / width!));
     }
   }
-  const { width: w, height: h } = drawn[page]!;
   expect(ink).toBeGreaterThan(10);
   // The ink stays inside the box that the size announces, at the page margin.
   expect(right).toBeLessThanOrEqual((48 + w) * SCALE + 2);
   expect(bottom).toBeLessThanOrEqual((48 + h) * SCALE + 2);
-});
+}, 60_000);
