@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include "conversion/output_name.hpp"
 #include "conversion/source.hpp"
+#include "quorvalex_core/export.hpp"
 #include "quorvalex_core/fs/canonical.hpp"
+#include "quorvalex_core/paths.hpp"
 #include "quorvalex_core/utf8.hpp"
 
 namespace quorvalex_desktop::conversion {
@@ -81,6 +84,46 @@ void pick_output_directory(Call& call) {
   });
 }
 
-void write_conversion_output(Call& call) { answer_not_available(call); }
+JobAnswer write_conversion_output_blocking(const std::string& folder, const std::string& file_name,
+                                           const quorvalex_platform::Bytes& bytes) {
+  // The folder may have been moved, or a link put in its place, since it was picked.
+  auto canonical = quorvalex_core::fs::canonicalize(folder);
+  if (!canonical.ok() || canonical.value() != folder || !is_folder(folder)) {
+    return err(std::string("The output folder is no longer available."));
+  }
+  const std::string path = quorvalex_core::paths::join(folder, file_name);
+  auto written = quorvalex_core::export_::write_new(path, bytes);
+  if (!written.ok()) {
+    if (written.error().kind == quorvalex_core::ErrorKind::AlreadyExists) {
+      return err(std::string("An output with that name already exists. Choose another folder."));
+    }
+    return err(std::string("Output could not be saved. Check folder permissions and free space."));
+  }
+  return json_string(quorvalex_core::utf8::to_lossy(path));
+}
+
+void write_conversion_output(Call& call) {
+  auto name = call.args.string("name");
+  if (!name.ok()) return call.reply->fail(name.error());
+  auto format = call.args.string("format");
+  if (!format.ok()) return call.reply->fail(format.error());
+  auto bytes = call.args.bytes("bytes");
+  if (!bytes.ok()) return call.reply->fail(bytes.error());
+  if (bytes->size() > quorvalex_core::export_::kOutputLimit) return call.reply->fail("Output exceeds 16 MiB.");
+  auto file_name = output_name(name.value(), format.value());
+  if (!file_name.ok()) return call.reply->fail(file_name.error());
+  std::string folder;
+  {
+    auto stored = call.state<OutputDirectory>().lock();
+    if (!stored.ok()) return call.reply->fail(kFolderBusy);
+    const std::optional<std::string>& chosen = **stored;
+    if (!chosen) return call.reply->fail("Choose an output folder first.");
+    folder = *chosen;
+  }
+  run_job(call, "Output could not be saved.",
+          [folder = std::move(folder), file_name = std::move(file_name).value(), bytes = std::move(bytes).value()] {
+            return write_conversion_output_blocking(folder, file_name, bytes);
+          });
+}
 
 }  // namespace quorvalex_desktop::conversion

@@ -23,5 +23,7 @@ void write_conversion_output(Call& call);  // asynchronous: {"name", "format", "
 JobAnswer pick_import_source_blocking(quorvalex_platform::dialogs::FileDialogs& dialogs);
 JobAnswer pick_conversion_sources_blocking(quorvalex_platform::dialogs::FileDialogs& dialogs);
 JobAnswer pick_output_directory_blocking(quorvalex_platform::dialogs::FileDialogs& dialogs, OutputDirectory& folder);
+JobAnswer write_conversion_output_blocking(const std::string& folder, const std::string& file_name,
+                                           const quorvalex_platform::Bytes& bytes);
 
 }  // namespace quorvalex_desktop::conversion

@@ -1,6 +1,6 @@
-// Import to Markdown on the real program: the picker answers through the desktop
-// portal (the fake one on the private bus).
-import { mkdtemp, rm, writeFile } from "node:fs/promises";
+// Import to Markdown and the Converter's native road on the real program: the pickers
+// answer through the desktop portal (the fake one on the private bus).
+import { mkdir, mkdtemp, readFile, realpath, rm, stat, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, test } from "vitest";
@@ -75,4 +75,47 @@ test("a file the reader refuses shows its sentence and keeps the draft", async (
   await app.click('#unsaved button[value="discard"]');
   await waitFor(async () => (await textOf("error")) === "Could not read this file. Check its size, format and permissions.", "the error");
   expect(await textOf("filename")).toBe("page-imported.md");
+});
+
+test("a batch is picked, a folder chosen and an output written there, never over another", async () => {
+  const out = join(files, "out");
+  await mkdir(out);
+  const a = join(files, "a.md");
+  const b = join(files, "b.PNG");
+  await writeFile(a, "# A");
+  await writeFile(b, Buffer.from([137, 80, 78, 71]));
+  await portal.answer([a, b, join(files, "missing.pdf")]);
+  expect(await app.invoke("pick_conversion_sources")).toEqual({
+    ok: true,
+    value: [
+      { name: "a.md", kind: "md", text: "# A", bytes: null, error: null },
+      { name: "b.PNG", kind: "image", text: null, bytes: [137, 80, 78, 71], error: null },
+      { name: "missing.pdf", kind: "unknown", text: null, bytes: null,
+        error: "Could not read this file. Check its size, format and permissions." },
+    ],
+  });
+  expect(await app.invoke("write_conversion_output", { name: "a.md", format: "md", bytes: [35] })).toEqual({
+    ok: false,
+    error: "Choose an output folder first.",
+  });
+  await portal.answer([out]);
+  const canonical = await realpath(out);
+  expect(await app.invoke("pick_output_directory")).toEqual({ ok: true, value: canonical });
+  const written = join(canonical, "a-converted.md");
+  expect(await app.invoke("write_conversion_output", { name: "a.md", format: "md", bytes: [35, 32, 65] })).toEqual({
+    ok: true,
+    value: written,
+  });
+  expect(await readFile(written, "utf8")).toBe("# A");
+  expect((await stat(written)).mode & 0o777).toBe(0o600);
+  expect(await app.invoke("write_conversion_output", { name: "a.md", format: "md", bytes: [1] })).toEqual({
+    ok: false,
+    error: "An output with that name already exists. Choose another folder.",
+  });
+
+  const requests = await portal.requests();
+  const [batch, folder] = requests.slice(-2);
+  expect(batch?.options.multiple).toBe(true);
+  expect((batch?.options.filters as [string][])[0]![0]).toBe("Convert documents");
+  expect(folder?.options.directory).toBe(true);
 });
