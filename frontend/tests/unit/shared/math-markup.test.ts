@@ -104,11 +104,12 @@ describe("unclosed openers", () => {
     ["separate paragraphs", lines.join("\n\n")],
     ["a list item each", lines.map((l) => `- ${l}`).join("\n")],
     ["quoted", lines.map((l) => `> ${l}`).join("\n")],
-  ])("%s parse in well under a second", (_, source) => {
-    const started = performance.now();
+  ])("%s stay text, every opener kept", (_, source) => {
+    // How long these take is measured by bench/math-markup.
     const tokens = md.parse(source, {});
-    expect(performance.now() - started).toBeLessThan(1000);
     expect(tokens.some((t) => t.type === "math_block")).toBe(false);
+    const openers = tokens.filter((t) => t.type === "inline").map((t) => t.content.match(/\$\$ a/g)?.length ?? 0);
+    expect(openers.reduce((sum, n) => sum + n, 0)).toBe(10_000);
   });
 
   test("the closing line is still found by the first opener whose content fits", () => {
