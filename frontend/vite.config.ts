@@ -15,8 +15,8 @@ export default defineConfig({
   },
   worker: { format: "es" },
   test: {
-    // Page tests poll for what the page does asynchronously; a loaded machine needs more than a second.
-    expect: { poll: { timeout: 10_000 } },
+    // Page tests poll for what the page does asynchronously; a loaded machine is slow, not wrong.
+    expect: { poll: { timeout: 30_000 } },
     projects: [
       {
         extends: true,
@@ -28,8 +28,11 @@ export default defineConfig({
           name: "browser",
           include: ["tests/browser/**/*.test.ts"],
           environment: "node",
-          testTimeout: 60_000,
-          hookTimeout: 60_000,
+          globalSetup: ["tests/browser/page-server-setup.ts"],
+          // Each file drives a Chromium of its own: more at once only slows every page down.
+          maxWorkers: "50%",
+          testTimeout: 240_000,
+          hookTimeout: 240_000,
         },
       },
       {

@@ -8,6 +8,8 @@ afterAll(async () => { await harness?.close(); });
 
 test("the page starts with its fixed texts", async () => {
   const page = await openApp(harness);
+  // The count follows the preview worker's first answer, which may come before or after the page settles.
+  await page.waitForFunction(() => document.getElementById("count")!.textContent!.includes("characters"));
   expect(await page.evaluate(() => ({
     title: document.title,
     file: document.getElementById("file")!.textContent,
@@ -19,7 +21,7 @@ test("the page starts with its fixed texts", async () => {
     error: document.getElementById("error")!.hidden,
   }))).toEqual({
     title: "Quorvalex", file: "Untitled.md", filename: "Untitled.md", status: "Unsaved draft",
-    save: "Save document", caret: "Ln 1, Col 1", count: "Markdown · UTF-8", error: true,
+    save: "Save document", caret: "Ln 1, Col 1", count: "344 characters · Markdown · UTF-8", error: true,
   });
 });
 

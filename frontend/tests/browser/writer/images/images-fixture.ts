@@ -49,6 +49,6 @@ export function text(): string {
 
 /** Waits until `done` holds, for as long as a loaded machine may need to decode and encode. */
 export async function until(done: () => boolean): Promise<void> {
-  const deadline = Date.now() + 10_000;
+  const deadline = Date.now() + 120_000;
   while (!done() && Date.now() < deadline) await new Promise((r) => setTimeout(r, 10));
 }

@@ -46,7 +46,7 @@ export function type(text: string): void {
 
 /** Waits until the pipeline has posted `count` requests in all (a loaded machine may take seconds). */
 export async function posted(count: number): Promise<PreviewRequest> {
-  const deadline = Date.now() + 10_000;
+  const deadline = Date.now() + 120_000;
   while (worker.posted.length < count && Date.now() < deadline) await new Promise((r) => setTimeout(r, 10));
   if (worker.posted.length < count) throw new Error(`only ${worker.posted.length} requests were posted`);
   return worker.posted[count - 1]!;
