@@ -20,11 +20,14 @@ APT_PACKAGES := build-essential pkg-config cmake \
 
 .PHONY: all setup deps build run test test-native test-page test-e2e bench deb clean
 
+# The front end's build and tests run on the installed Node.js when it is recent enough,
+# else on the one config/node/ensure-node fetched into the build folder.
+WITH_NODE = PATH="$(abspath $(BUILD_DIR))/node/bin:$$PATH"
+
 all: build
 
 # A Node.js that brings its own npm (not from Debian) conflicts with Debian's npm: an
-# installed node and npm count as present. Vite and Vitest need Node.js 20.19 or later
-# (Debian 12's own nodejs is 18): an older one stops here with a clear message.
+# installed node and npm count as present.
 deps:
 	@missing=""; for p in $(APT_PACKAGES); do \
 	  case $$p in \
@@ -37,17 +40,16 @@ deps:
 	  echo "Installing:$$missing"; \
 	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	fi
-	@node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit(a > 22 || (a === 22 && b >= 12) || (a === 20 && b >= 19) ? 0 : 1)' || \
-	  { echo "Node.js $$(node --version) is too old for the front-end build: install Node.js 20.19 or later (with its npm), then run make again." >&2; exit 1; }
+	@config/node/ensure-node $(abspath $(BUILD_DIR))/node
 
 frontend/node_modules/.package-lock.json: frontend/package-lock.json | deps
-	cd frontend && npm ci --no-audit --no-fund
+	cd frontend && $(WITH_NODE) npm ci --no-audit --no-fund
 
 setup: deps frontend/node_modules/.package-lock.json
 
 build: setup
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	$(WITH_NODE) cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
 	./$(BUILD_DIR)/quorvalex
@@ -55,20 +57,20 @@ run: build
 test: build test-native test-page test-e2e
 
 test-native:
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	$(WITH_NODE) ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 test-page:
-	cd frontend && npx tsc --noEmit && npx vitest run --project unit --project browser --passWithNoTests
+	cd frontend && $(WITH_NODE) npx tsc --noEmit && $(WITH_NODE) npx vitest run --project unit --project browser --passWithNoTests
 
 test-e2e:
-	cd frontend && QUORVALEX_BINARY=$(abspath $(BUILD_DIR))/quorvalex npx vitest run --project e2e --passWithNoTests
+	cd frontend && QUORVALEX_BINARY=$(abspath $(BUILD_DIR))/quorvalex $(WITH_NODE) npx vitest run --project e2e --passWithNoTests
 
 # The Debian package, in $(BUILD_DIR)/packages/.
 deb: build
 	cmake --build $(BUILD_DIR) --target deb
 
 bench: build
-	@for b in bench/*/run; do [ -x "$$b" ] && "$$b"; done; true
+	@for b in bench/*/run; do [ -x "$$b" ] && $(WITH_NODE) "$$b"; done; true
 
 clean:
 	rm -rf $(BUILD_DIR) frontend/dist
