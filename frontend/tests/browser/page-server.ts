@@ -3,6 +3,7 @@
 // pre-bundled into a few files, so a page load fetches the sources and not every module
 // of every library. One server serves a whole run (see page-server-setup.ts).
 import { createServer } from "vite";
+import { readdirSync, readFileSync } from "node:fs";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -10,15 +11,29 @@ import { fileURLToPath } from "node:url";
 
 const root = fileURLToPath(new URL("../..", import.meta.url));
 
-// Every module a page can load, so the dependency scan at start finds every library and
-// no late discovery re-bundles them under a page that is loading.
-const pageModules = [
-  "index.html",
-  "src/**/*.ts",
-  "tests/browser/**/fixtures/**/*.ts",
-  "tests/browser/**/*-fixture.ts",
-  "tests/browser/**/*.worker.ts",
-];
+// The libraries a page can import, bundled once at start and never discovered later: a
+// late discovery would bundle them anew under a page that is loading. A library missed
+// here is served module by module, as it is.
+function pageLibraries(): string[] {
+  const manifest = JSON.parse(readFileSync(join(root, "package.json"), "utf8")) as { dependencies: Record<string, string> };
+  const packageOf = (specifier: string) => specifier.split("/").slice(0, specifier.startsWith("@") ? 2 : 1).join("/");
+  const pageSide = (file: string) =>
+    file.endsWith(".ts") && !file.endsWith(".d.ts") &&
+    (file.startsWith("src/") || /(^|\/)fixtures\/|-fixture\.ts$|\.worker\.ts$/.test(file));
+  const files = ["src", "tests/browser"].flatMap((dir) =>
+    readdirSync(join(root, dir), { recursive: true, encoding: "utf8" }).map((file) => `${dir}/${file}`));
+  const found = new Set<string>();
+  for (const file of files.filter(pageSide)) {
+    const source = readFileSync(join(root, file), "utf8");
+    for (const [, specifier] of source.matchAll(/^\s*(?:import|export)(?!\s+type\b)[^"';]*?["']([^"'./][^"']*)["']/gm)) {
+      if (packageOf(specifier!) in manifest.dependencies) found.add(specifier!);
+    }
+    for (const [, specifier] of source.matchAll(/\bimport\(\s*["']([^"'./][^"']*)["']\s*\)/g)) {
+      if (packageOf(specifier!) in manifest.dependencies) found.add(specifier!);
+    }
+  }
+  return [...found].sort();
+}
 
 export interface PageServer {
   origin: string;
@@ -40,12 +55,11 @@ export async function startPageServer(): Promise<PageServer> {
       hmr: false,
       warmup: { clientFiles: ["./src/**/*.ts"] },
     },
-    optimizeDeps: { entries: pageModules },
+    optimizeDeps: { noDiscovery: true, include: pageLibraries() },
   });
   await server.listen();
   const address = server.httpServer?.address();
   if (!address || typeof address === "string") throw new Error("Vite did not listen on a port");
-  await server.environments.client.depsOptimizer?.scanProcessing;
   return {
     origin: `http://127.0.0.1:${address.port}`,
     async close() {
