@@ -18,6 +18,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "quorvalex_publisher/url_sites.hpp"
+
 namespace quorvalex_publisher::testing {
 namespace {
 
@@ -121,6 +123,7 @@ SeenRequest parse_head(const std::string& head) {
     std::string value = line.substr(colon + 1);
     value.erase(0, value.find_first_not_of(' '));
     if (!value.empty() && value.back() == '\r') value.pop_back();
+    seen.header_names.push_back(name);
     seen.headers[name] = value;
   }
   return seen;
@@ -183,7 +186,9 @@ TempDir::~TempDir() {
 
 TestCa::TestCa() {
   const std::string dir = dir_.path().string();
-  std::ofstream(dir + "/server.ext") << "subjectAltName=DNS:localhost,IP:127.0.0.1\n"
+  std::ofstream(dir + "/server.ext") << "subjectAltName=DNS:localhost,IP:127.0.0.1,DNS:"
+                                     << wechat_api_host << ",DNS:" << devto_api_host
+                                     << ",DNS:" << hashnode_api_host << "\n"
                                         "basicConstraints=CA:FALSE\n"
                                         "extendedKeyUsage=serverAuth\n";
   const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
@@ -235,39 +240,82 @@ Server::~Server() {
 }
 
 HttpsOrigin::HttpsOrigin(const TestCa& ca, int status, std::string extra_headers, std::string body)
-    : ca_(ca),
-      status_(status),
-      extra_headers_(std::move(extra_headers)),
-      body_(std::move(body)),
-      server_([this](int fd) { serve(fd); }) {}
+    : HttpsOrigin(ca, [answer = PeerAnswer{PeerAnswer::Kind::respond, status, std::move(body),
+                                           std::move(extra_headers)}](const SeenRequest&) {
+        return answer;
+      }) {}
+
+HttpsOrigin::HttpsOrigin(const TestCa& ca, Responder responder)
+    : ca_(ca), responder_(std::move(responder)), server_([this](int fd) { serve(fd); }) {}
 
 void HttpsOrigin::serve(int fd) {
   const SslContext tls(ca_);
   const auto stream = tls.accept(fd);
   if (!stream) return;
-  const SeenRequest seen = parse_head(stream->read_head());
+  SeenRequest seen = parse_head(stream->read_head());
   if (const auto length = seen.headers.find("content-length"); length != seen.headers.end()) {
-    std::string body(std::stoul(length->second), '\0');
-    for (std::size_t got = 0; got < body.size();) {
-      const long n = stream->read(body.data() + got, body.size() - got);
+    seen.body.assign(std::stoul(length->second), '\0');
+    std::size_t got = 0;
+    while (got < seen.body.size()) {
+      const long n = stream->read(seen.body.data() + got, seen.body.size() - got);
       if (n <= 0) break;
       got += static_cast<std::size_t>(n);
     }
+    seen.body.resize(got);
   }
   {
     std::lock_guard lock(mutex_);
     requests_.push_back(seen);
   }
-  std::string answer = "HTTP/1.1 " + std::to_string(status_) + " " + reason(status_) +
-                       "\r\nContent-Length: " + std::to_string(body_.size()) +
-                       "\r\nConnection: close\r\n" + extra_headers_ + "\r\n";
-  if (seen.method != "HEAD") answer += body_;
-  stream->write(answer);
+  const PeerAnswer answer = responder_(seen);
+  if (answer.kind == PeerAnswer::Kind::cut) return;
+  if (answer.kind == PeerAnswer::Kind::hang) {
+    // Until the client closes its end (it gave up, or its process ended).
+    char byte;
+    for (int waited = 0; waited < 1200; ++waited) {
+      pollfd ready{fd, POLLIN, 0};
+      if (poll(&ready, 1, 100) > 0 && stream->read(&byte, 1) <= 0) break;
+    }
+    return;
+  }
+  std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " + reason(answer.status) +
+                     "\r\nContent-Length: " + std::to_string(answer.body.size()) +
+                     "\r\nConnection: close\r\n" + answer.extra_headers + "\r\n";
+  if (seen.method != "HEAD") head += answer.body;
+  stream->write(head);
 }
 
 std::vector<SeenRequest> HttpsOrigin::requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
+}
+
+PlatformPeer::PlatformPeer(const TestCa& ca)
+    : ca_(ca), origin_(ca, [this](const SeenRequest&) {
+        std::lock_guard lock(mutex_);
+        return next_;
+      }) {}
+
+void PlatformPeer::answer(PeerAnswer answer) {
+  std::lock_guard lock(mutex_);
+  next_ = std::move(answer);
+}
+
+void PlatformPeer::answer(int status, const std::string& body) {
+  answer(PeerAnswer{PeerAnswer::Kind::respond, status, body,
+                    "Content-Type: application/json\r\n"});
+}
+
+std::string PlatformPeer::site(const std::string& path) const {
+  return "https://localhost:" + std::to_string(port()) + path;
+}
+
+network::ClientHooks PlatformPeer::hooks() const {
+  network::ClientHooks hooks;
+  hooks.ca_file = ca_.ca_file();
+  for (std::string_view host : {wechat_api_host, devto_api_host, hashnode_api_host})
+    hooks.connect_to.push_back(std::string(host) + ":443:127.0.0.1:" + std::to_string(port()));
+  return hooks;
 }
 
 HttpsConnectProxy::HttpsConnectProxy(const TestCa& ca)

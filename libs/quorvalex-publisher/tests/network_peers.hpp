@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "quorvalex_publisher/network_client.hpp"
+
 namespace quorvalex_publisher::testing {
 
 class TempDir {
@@ -29,7 +31,9 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// A CA and a certificate for "localhost" and 127.0.0.1 signed by it.
+// A CA and a certificate signed by it for "localhost", 127.0.0.1 and the
+// platforms' fixed API hosts (which tests reach on 127.0.0.1 through the
+// client's connect-to hook).
 class TestCa {
  public:
   TestCa();
@@ -47,7 +51,30 @@ struct SeenRequest {
   std::string method;
   std::string target;
   std::map<std::string, std::string> headers;  // names in lower case
+  std::vector<std::string> header_names;        // in the order sent, lower case
+  std::string body;
 };
+
+// What an origin does with one request.
+struct PeerAnswer {
+  enum class Kind {
+    respond,  // status, headers and body
+    cut,      // closes the connection without answering
+    hang,     // answers nothing until the client gives up
+  };
+  Kind kind = Kind::respond;
+  int status = 200;
+  std::string body;
+  std::string extra_headers;  // whole lines, each ending in CR LF
+};
+
+inline PeerAnswer respond(int status, std::string body) {
+  return PeerAnswer{PeerAnswer::Kind::respond, status, std::move(body), ""};
+}
+inline PeerAnswer cut_connection() { return PeerAnswer{PeerAnswer::Kind::cut, 0, "", ""}; }
+inline PeerAnswer no_answer() { return PeerAnswer{PeerAnswer::Kind::hang, 0, "", ""}; }
+
+using Responder = std::function<PeerAnswer(const SeenRequest&)>;
 
 // Accepts connections on 127.0.0.1 and serves each with `serve` on the
 // accepting thread.
@@ -65,22 +92,43 @@ class Server {
   std::thread thread_;
 };
 
-// An HTTPS server answering every request with one fixed answer.
+// An HTTPS server that records every request and answers it with one fixed
+// answer or with what `responder` says.
 class HttpsOrigin {
  public:
   HttpsOrigin(const TestCa& ca, int status, std::string extra_headers = "", std::string body = "");
+  HttpsOrigin(const TestCa& ca, Responder responder);
   std::uint16_t port() const { return server_.port(); }
   std::vector<SeenRequest> requests() const;
 
  private:
   void serve(int fd);
   const TestCa& ca_;
-  int status_;
-  std::string extra_headers_;
-  std::string body_;
+  Responder responder_;
   mutable std::mutex mutex_;
   std::vector<SeenRequest> requests_;
   Server server_;
+};
+
+// A platform's API on an HttpsOrigin: every request gets the answer set
+// last. Fixed API hosts reach it through hooks().
+class PlatformPeer {
+ public:
+  explicit PlatformPeer(const TestCa& ca);
+  void answer(PeerAnswer answer);
+  void answer(int status, const std::string& body);
+  std::uint16_t port() const { return origin_.port(); }
+  // "https://localhost:PORT" and `path`.
+  std::string site(const std::string& path = "") const;
+  std::vector<SeenRequest> requests() const { return origin_.requests(); }
+  // The test CA, and the three fixed API hosts connected to this peer.
+  network::ClientHooks hooks() const;
+
+ private:
+  const TestCa& ca_;
+  mutable std::mutex mutex_;
+  PeerAnswer next_;
+  HttpsOrigin origin_;
 };
 
 // A proxy spoken to over TLS that tunnels CONNECT to 127.0.0.1.

@@ -26,7 +26,11 @@ class Routes : public ::testing::Test {
   }
 
   static const testing::TestCa& ca() { return *ca_; }
-  static network::ClientHooks hooks() { return {ca_->ca_file()}; }
+  static network::ClientHooks hooks() {
+    network::ClientHooks hooks;
+    hooks.ca_file = ca_->ca_file();
+    return hooks;
+  }
 
   // A Ghost target on the local origin, probed at its posts address.
   static Target ghost_at(const HttpsOrigin& origin) {

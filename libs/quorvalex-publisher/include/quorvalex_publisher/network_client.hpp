@@ -23,6 +23,11 @@ struct ClientHooks {
   // A certificate file trusted in place of the system roots, for the peer
   // and for an HTTPS proxy.
   std::string ca_file;
+  // libcurl connect-to entries ("HOST:PORT:CONNECT-HOST:CONNECT-PORT"), so a
+  // platform's fixed API host reaches a local server under its own name.
+  std::vector<std::string> connect_to;
+  // A whole-request limit below the 30 s one, in milliseconds; 0 keeps 30 s.
+  long total_limit_ms = 0;
 };
 
 struct HttpRequest {

@@ -20,6 +20,12 @@ inline constexpr std::string_view hashnode_api_host = "gql.hashnode.com";
 // text is unusable).
 quorvalex_core::Result<quorvalex_core::url::Url, Error> wordpress_url(std::string_view site);
 
+// A WordPress site's post list in its admin area.
+quorvalex_core::Result<std::string, Error> wordpress_editor_url(std::string_view site);
+
+// A Ghost site's admin page ("/ghost/" under the site's path).
+quorvalex_core::Result<std::string, Error> ghost_editor_url(std::string_view site);
+
 }  // namespace quorvalex_publisher
 
 namespace quorvalex_publisher::webhook {

@@ -15,11 +15,15 @@ namespace quorvalex_publisher::network {
 
 struct Client::Handle {
   explicit Handle(CURL* easy) : curl(easy) {}
-  ~Handle() { curl_easy_cleanup(curl); }
+  ~Handle() {
+    curl_easy_cleanup(curl);
+    curl_slist_free_all(connect_to);
+  }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
 
   CURL* curl;
+  curl_slist* connect_to = nullptr;  // test hook; must outlive the transfer
   bool used = false;
 };
 
@@ -53,9 +57,15 @@ class Options {
   bool ok_ = true;
 };
 
-void apply_common(Options& options, CURL* curl, const ClientHooks& hooks) {
-  options.set(CURLOPT_CONNECTTIMEOUT_MS, connect_limit_ms).set(CURLOPT_TIMEOUT_MS, total_limit_ms);
-  options.require(quorvalex_core::https::apply_secure_defaults(curl, hooks.ca_file));
+void apply_common(Options& options, Client::Handle& handle, const ClientHooks& hooks) {
+  options.set(CURLOPT_CONNECTTIMEOUT_MS, connect_limit_ms)
+      .set(CURLOPT_TIMEOUT_MS, hooks.total_limit_ms > 0 ? hooks.total_limit_ms : total_limit_ms);
+  options.require(quorvalex_core::https::apply_secure_defaults(handle.curl, hooks.ca_file));
+  for (const auto& entry : hooks.connect_to) {
+    curl_slist* grown = curl_slist_append(handle.connect_to, entry.c_str());
+    if (grown) handle.connect_to = grown;
+  }
+  if (handle.connect_to) options.set(CURLOPT_CONNECT_TO, handle.connect_to);
 }
 
 // The proxy for every request of the client, with an explicit port and
@@ -139,7 +149,7 @@ quorvalex_core::Result<Client, Error> Network::client(Platform platform,
   auto handle = std::make_unique<Client::Handle>(curl);
 
   Options options(curl);
-  apply_common(options, curl, hooks);
+  apply_common(options, *handle, hooks);
   switch (route(platform)) {
     case Route::direct:
       // An empty proxy disables every proxy, the environment's included.

@@ -28,6 +28,22 @@ quorvalex_core::Result<quorvalex_core::url::Url, Error> wordpress_url(std::strin
   return *address;
 }
 
+quorvalex_core::Result<std::string, Error> ghost_editor_url(std::string_view site) {
+  auto address = webhook::endpoint(site);
+  if (!address) return quorvalex_core::err(std::move(address).error());
+  address->path = without_trailing_slashes(address->path) + "/ghost/";
+  return address->href();
+}
+
+quorvalex_core::Result<std::string, Error> wordpress_editor_url(std::string_view site) {
+  auto address = wordpress_url(site);
+  if (!address) return quorvalex_core::err(std::move(address).error());
+  constexpr std::string_view api = "wp-json/wp/v2/posts";
+  address->path.resize(address->path.size() - api.size());
+  address->path += "wp-admin/edit.php";
+  return address->href();
+}
+
 }  // namespace quorvalex_publisher
 
 namespace quorvalex_publisher::webhook {
