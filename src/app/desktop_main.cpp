@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/context.hpp"
@@ -22,6 +23,7 @@
 #include "gtk/web_host.hpp"
 #include "open_requests/open_request_commands.hpp"
 #include "open_requests/queue.hpp"
+#include "publisher/publisher_commands.hpp"
 #include "quorvalex_config/app_config.hpp"
 #include "updates/install_target.hpp"
 #include "updates/updater.hpp"
@@ -32,6 +34,18 @@ namespace quorvalex_desktop {
 namespace {
 
 constexpr const char* kAutomationSwitch = "--automation";
+// A CA file that Publisher requests trust in place of the system roots, for
+// tests that run local platform peers; honoured only under automation.
+constexpr std::string_view kPublisherTestCaSwitch = "--publisher-test-ca=";
+
+void manage_publisher_test_hooks(quorvalex_platform::Services& services, const std::vector<std::string>& arguments) {
+  for (const auto& argument : arguments) {
+    if (!argument.starts_with(kPublisherTestCaSwitch)) continue;
+    auto& hooks = services.states.manage<publisher::TestHooks>();
+    hooks.client.ca_file = argument.substr(kPublisherTestCaSwitch.size());
+    return;
+  }
+}
 
 quorvalex_platform::updates::UpdaterOptions updater_options(const quorvalex_config::UpdateSettings& settings) {
   quorvalex_platform::updates::UpdaterOptions options;
@@ -66,6 +80,7 @@ int main(int argc, char** argv) {
   services.states.manage<Session>();
   services.states.manage<conversion::OutputDirectory>();
   services.runtime = std::make_shared<TaskRuntime>();
+  if (automation) manage_publisher_test_hooks(services, arguments);
 
   auto context = build_context_on_own_thread();
   if (!context) {

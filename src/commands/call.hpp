@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -38,6 +39,8 @@ struct Call {
   quorvalex_platform::Args args;
   quorvalex_platform::ReplyPtr reply;
   quorvalex_platform::Services* services = nullptr;
+  // The arguments exactly as the page sent them; valid while the body runs.
+  std::string_view args_text = {};
 
   template <class T>
   T& state() const {

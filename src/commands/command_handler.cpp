@@ -56,7 +56,7 @@ void run_body(const CommandEntry& entry, quorvalex_platform::Services& services,
     reply->fail(std::move(args).error());
     return;
   }
-  Call call{std::move(name), std::move(args).value(), std::move(reply), &services};
+  Call call{std::move(name), std::move(args).value(), std::move(reply), &services, args_json};
   entry.body(call);
 }
 

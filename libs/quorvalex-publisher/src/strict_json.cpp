@@ -49,17 +49,49 @@ bool keep_negative_zero(int, json::parse_event_t event, json& parsed) {
   return true;
 }
 
+// What nlohmann would read differently from JSON text.
+bool plain_text(std::string_view bytes) {
+  // nlohmann skips a leading byte-order mark; JSON text does not allow one.
+  // nlohmann ends the input at a NUL byte, which would hide whatever follows
+  // (a history padded with NULs after a crash); JSON text never holds one.
+  return !bytes.starts_with(byte_order_mark) && bytes.find('\0') == std::string_view::npos;
+}
+
 }  // namespace
 
 std::optional<json> parse_strict(std::string_view bytes) {
-  // nlohmann skips a leading byte-order mark; JSON text does not allow one.
-  if (bytes.starts_with(byte_order_mark)) return std::nullopt;
-  // nlohmann ends the input at a NUL byte, which would hide whatever follows
-  // (a history padded with NULs after a crash); JSON text never holds one.
-  if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
+  if (!plain_text(bytes)) return std::nullopt;
   DuplicateKeyCheck check;
   if (!json::sax_parse(bytes.begin(), bytes.end(), &check)) return std::nullopt;
   json value = json::parse(bytes.begin(), bytes.end(), keep_negative_zero, false);
+  if (value.is_discarded()) return std::nullopt;
+  return value;
+}
+
+std::optional<json> parse_marking_duplicates(std::string_view bytes) {
+  if (!plain_text(bytes)) return std::nullopt;
+  // One key set per open object, and whether it saw a key twice.
+  std::vector<std::pair<std::set<std::string>, bool>> open;
+  const json::parser_callback_t mark = [&open](int depth, json::parse_event_t event, json& parsed) {
+    switch (event) {
+      case json::parse_event_t::value:
+        return keep_negative_zero(depth, event, parsed);
+      case json::parse_event_t::object_start:
+        open.emplace_back();
+        break;
+      case json::parse_event_t::key:
+        if (!open.back().first.insert(parsed.get<std::string>()).second) open.back().second = true;
+        break;
+      case json::parse_event_t::object_end:
+        if (open.back().second) parsed = json::binary({});
+        open.pop_back();
+        break;
+      default:
+        break;
+    }
+    return true;
+  };
+  json value = json::parse(bytes.begin(), bytes.end(), mark, false);
   if (value.is_discarded()) return std::nullopt;
   return value;
 }

@@ -15,12 +15,15 @@
 // program started meanwhile (a browser opened on a link) cannot keep the lock.
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "quorvalex_core/result.hpp"
 #include "quorvalex_publisher/error.hpp"
 #include "quorvalex_publisher/records.hpp"
+#include "quorvalex_publisher/transport.hpp"
 
 namespace quorvalex_publisher {
 
@@ -29,6 +32,10 @@ using StoreResult = quorvalex_core::Result<T, Error>;
 
 // The largest "jobs.json" that is read; one byte more is "too large".
 inline constexpr std::uint64_t max_history_bytes = 33554432;
+
+inline constexpr std::size_t max_jobs = 100;
+inline constexpr std::size_t max_targets = 32;
+inline constexpr std::size_t max_markdown_bytes = 262144;
 
 inline constexpr const char* interrupted_delivery_message =
     "Interrupted delivery. Check the platform before creating another draft.";
@@ -76,6 +83,28 @@ class Store {
 
   // Every stored job, newest first, read under the lock.
   StoreResult<std::vector<Job>> list() const;
+
+  // ---- Job life (jobs.cpp). Each is one operation under the lock; nothing
+  // ---- runs by itself and nothing is retried.
+
+  // Checks and stores a new job, or answers the identical one stored already.
+  StoreResult<Job> submit(const Submission& submission) const;
+
+  // Runs the first queued delivery of the job (remote modes only when
+  // confirmed), saving "sending" before any work, and answers the job.
+  StoreResult<Job> run_with(std::string_view id, const Credentials& credentials, bool confirmed,
+                            Transport& transport) const;
+
+  // Asks a webhook receiver for the status of one delivery.
+  StoreResult<Job> poll_with(std::string_view id, std::uint64_t index,
+                             const Credentials& credentials, bool confirmed,
+                             Transport& transport) const;
+
+  // "cancel", "archive", "retry" or "reviewed". `index` is none when the
+  // request gave one that names no delivery. Answers the job, or
+  // {"archived": true}.
+  StoreResult<nlohmann::json> action(std::string_view id, std::string_view operation,
+                                     std::optional<std::uint64_t> index) const;
 
  private:
   explicit Store(std::string root) : root_(std::move(root)) {}

@@ -60,6 +60,12 @@ using json = nlohmann::json;
 // leading byte-order mark and a key given twice in any object.
 std::optional<json> parse_strict(std::string_view bytes);
 
+// Like parse_strict, but a key given twice does not refuse the whole text:
+// the innermost object that holds it becomes a binary value, which no
+// reader accepts, so only the record it belongs to is unreadable. For
+// requests, whose keys each fail with their own sentence.
+std::optional<json> parse_marking_duplicates(std::string_view bytes);
+
 // Parses bytes with parse_strict and reads them as R. nullopt when either fails.
 template <class R>
 std::optional<R> read_bytes(std::string_view bytes);
