@@ -213,6 +213,9 @@ std::uint16_t free_port() {
 }
 
 Server::Server(std::function<void(int)> serve) : serve_(std::move(serve)) {
+  // A client that went away (or was killed) must not end the test with its
+  // write to the closed connection.
+  signal(SIGPIPE, SIG_IGN);
   listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address = loopback(0);
   socklen_t size = sizeof address;
