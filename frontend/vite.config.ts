@@ -30,8 +30,6 @@ export default defineConfig({
           include: ["tests/browser/**/*.test.ts"],
           environment: "node",
           globalSetup: ["tests/browser/page-server-setup.ts"],
-          // Each file drives a Chromium of its own: more at once only slows every page down.
-          maxWorkers: "50%",
           testTimeout: 240_000,
           hookTimeout: 240_000,
         },
