@@ -102,7 +102,7 @@ test("preview headings named like the workspaces and their titles do not stand i
   await page.keyboard.press("Control+A");
   await page.keyboard.insertText("# Converter workspace\n\n# Batch title\n\n# Publisher workspace\n\n# Publisher title\n");
   const ids = ["converter-workspace", "batch-title", "publisher-workspace", "publisher-title"];
-  await page.waitForFunction((ids) => ids.every((id) => document.querySelector(`#preview #${id}`) !== null), ids);
+  await page.waitForFunction((ids) => ids.every((id) => document.querySelector(`#preview [id="doc:${id}"]`) !== null), ids);
 
   const real = (section: string, title: string) =>
     page.evaluate(([section, title]) => ({
