@@ -67,7 +67,7 @@ test("a failure shows its text in the error banner until the next guarded operat
   expect(await page.textContent("#error")).toBe("The document is busy.");
 
   await emitHostEvent(page, "request-close");
-  // The close road reaches the guard after its storage reads, which a busy machine delays.
+  // The banner hides when the close road's guarded operation starts; a busy machine may delay that.
   await page.waitForSelector("#error", { state: "hidden" });
   await expect.poll(async () => (await hostCalls(page)).length, POLL).toBe(2);
   await settleCall(page, 1, { value: null });
