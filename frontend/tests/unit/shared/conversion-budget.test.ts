@@ -7,8 +7,8 @@ const WHOLE_LIMIT = "Documents support up to 8 MiB including embedded figures.";
 const FIGURE_BUDGET = "Embedded figures exceed the document image budget.";
 const PIXEL_LIMIT = "An embedded image exceeds the PDF pixel limit.";
 
-// Parsing 7 MiB twice takes seconds on a busy machine.
-const HEAVY = 60_000;
+// Parsing 7 MiB twice takes a minute or more on a fully loaded machine: the limit only catches a hang.
+const HEAVY = 240_000;
 
 const base64 = (bytes: number[]) => Buffer.from(bytes).toString("base64");
 const figure = (url: string) => `![figure](${url})`;
