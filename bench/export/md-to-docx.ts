@@ -2,9 +2,8 @@
 // module worker as the export runs it: parse, Office Math for every formula (MathJax's
 // chunk loaded once per worker, as in a fresh export worker), package and CRC-32.
 import { startHarness } from "../../frontend/tests/browser/harness";
+import { documentText, FORMULAS, median } from "./bench-document";
 
-const BYTES = 1024 * 1024 - 4096; // just inside the 1 MiB text budget
-const FORMULAS = 200;
 
 export async function main(args: string[]): Promise<void> {
   const runs = Number(args[0] ?? 5);
@@ -12,24 +11,7 @@ export async function main(args: string[]): Promise<void> {
   try {
     const page = await harness.open();
     const result = await page.evaluate(
-      async ({ bytes, formulas, runs }) => {
-        const section = (n: number, formula: boolean) =>
-          [
-            `## Section ${n}`, "",
-            `Paragraph ${n} with *emphasis*, **strong text**, \`code\` and a [link](https://example.org/${n}).` +
-              (formula ? ` Inline $a_{${n % 100}} + \\frac{${n % 100}}{x^2}$ here.` : ""),
-            "Another sentence follows so that the paragraph wraps over more than one line.", "",
-            `- item ${n}`, `- item ${n + 1}`, "",
-            "| a | b |", "| --- | --- |", `| ${n} | ${n * 2} |`, "", "",
-          ].join("\n");
-        const parts: string[] = [];
-        for (let n = 1, length = 0; length < bytes; n++) {
-          parts.push(section(n, false));
-          length += parts[parts.length - 1]!.length;
-        }
-        const step = Math.max(1, Math.floor(parts.length / formulas));
-        for (let i = 0, placed = 0; i < parts.length && placed < formulas; i += step, placed++) parts[i] = section(i + 1, true);
-        const text = parts.join("").slice(0, bytes);
+      async ({ text, runs }) => {
         const source = `self.onmessage = async (e) => {
             let start = performance.now();
             const { writeDocx } = await import("${location.origin}/src/export/docx/docx-export.ts");
@@ -55,9 +37,8 @@ export async function main(args: string[]): Promise<void> {
         }
         return { length: text.length, times: times.slice(1) };
       },
-      { bytes: BYTES, formulas: FORMULAS, runs },
+      { text: documentText(), runs },
     );
-    const median = (values: number[]) => [...values].sort((a, b) => a - b)[values.length >> 1]!;
     const ms = result.times.map((t) => t.ms);
     console.log(
       `md → docx, ${(result.length / 1024).toFixed(0)} KiB, ${FORMULAS} formulas, ${runs} runs: ` +
