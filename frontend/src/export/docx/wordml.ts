@@ -1,17 +1,17 @@
 // Text, runs and paragraphs of WordprocessingML. Run properties follow the schema's order
 // (character style, fonts, bold, italic), which stricter readers than ours insist on.
-import { stripXmlForbidden, XML_FORBIDDEN_CLASS } from "../xml-text";
+import { CONTROL_CHARACTER_CLASS, withoutControlCharacters } from "../../shared/control-characters";
 
 export const INLINE_CODE_STYLE = "QuorvalexInlineCode";
 export const CODE_FONT = "Consolas";
 
 // Most text needs no change at all; one test spares it five passes.
-const NEEDS_ESCAPE = new RegExp(`[${XML_FORBIDDEN_CLASS}&<>"]`);
+const NEEDS_ESCAPE = new RegExp(`[${CONTROL_CHARACTER_CLASS}&<>"]`);
 
 /** Text for a run or an attribute: forbidden characters removed, markup characters escaped. */
 export function escapeWordText(text: string): string {
   if (!NEEDS_ESCAPE.test(text)) return text;
-  return stripXmlForbidden(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
+  return withoutControlCharacters(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
 }
 
 export interface RunMarks {

@@ -1,13 +1,13 @@
 // MathJax's compiled MathML tree as Office Math (OMML): node by node, with the structures
 // that Word and other office suites know. A node without an equivalent fails the formula.
 import type { MathTreeNode } from "../../shared/mathjax/mathjax-engine";
-import { stripXmlForbidden } from "../xml-text";
+import { withoutControlCharacters } from "../../shared/control-characters";
 
 export const OMML_NAMESPACE = "http://schemas.openxmlformats.org/officeDocument/2006/math";
 export const NEEDS_OTHER_FORM = "This equation needs a different Office Math representation.";
 
 function escapeOmml(text: string): string {
-  return stripXmlForbidden(text)
+  return withoutControlCharacters(text)
     .replace(/&/g, "&amp;")
     .replace(/</g, "&lt;")
     .replace(/>/g, "&gt;")

@@ -65,8 +65,8 @@ describe("text and runs", () => {
     );
   });
 
-  test("control characters and U+FFFE/U+FFFF are removed; tab stays; markup characters are escaped", () => {
-    const xml = documentOf("a\u0001\u0008b\u000b\u000c\u001f\ufffe\uffffc\td <&> \"q\" 'p'");
+  test("C0 and C1 control characters and U+FFFE/U+FFFF are removed; tab stays; markup characters are escaped", () => {
+    const xml = documentOf("a\u0001\u0008\u007f\u0085b\u000b\u000c\u001f\ufffe\uffffc\td <&> \"q\" 'p'");
     expect(xml).toContain('<w:t xml:space="preserve">abc\td &lt;&amp;&gt; &quot;q&quot; \'p\'</w:t>');
   });
 
