@@ -65,7 +65,16 @@ std::string key_id_hex(const std::array<std::uint8_t, 8>& id) {
   return hex;
 }
 
-bool same_hex(std::string_view a, std::string_view b) {
+// minisign prints the key id without leading zeros, so "0F1E" and "F1E" name the same key.
+bool names_key_id(std::string_view named, const std::string& hex) {
+  if (named.empty() || named.size() > hex.size() ||
+      !std::all_of(named.begin(), named.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+    return false;
+  const auto significant = [](std::string_view digits) {
+    const auto first = digits.find_first_not_of('0');
+    return first == std::string_view::npos ? std::string_view() : digits.substr(first);
+  };
+  const auto a = significant(named), b = significant(hex);
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
          });
@@ -74,7 +83,8 @@ bool same_hex(std::string_view a, std::string_view b) {
 }  // namespace
 
 quorvalex_core::Result<PublicKey, std::string> read_configured_key(std::string_view base64) {
-  if (base64.size() != 152) return err(std::string(kBadKey));
+  // 152 characters when the comment's key id has all 16 digits; fewer when minisign left out leading zeros.
+  if (base64.empty() || base64.size() > 152) return err(std::string(kBadKey));
   const auto text = from_base64(base64);
   if (!text) return err(std::string(kBadKey));
   return read_public_key(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
@@ -92,7 +102,7 @@ quorvalex_core::Result<PublicKey, std::string> read_public_key(std::string_view 
   // The comment names the key id; a key whose comment names another one is damaged.
   const std::string_view comment = lines[0];
   const auto space = comment.rfind(' ');
-  if (space == std::string_view::npos || !same_hex(comment.substr(space + 1), key_id_hex(key.key_id)))
+  if (space == std::string_view::npos || !names_key_id(comment.substr(space + 1), key_id_hex(key.key_id)))
     return err(std::string(kBadKey));
   return key;
 }

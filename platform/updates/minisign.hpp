@@ -2,7 +2,7 @@
 // minisign signatures, checked with libsodium.
 //
 // The release key is configured as Base64 of the two-line public-key text:
-//   untrusted comment: minisign public key <16 hex digits of the key id>
+//   untrusted comment: minisign public key <the key id in hex, up to 16 digits>
 //   <Base64 of "Ed" + 8-byte key id + 32-byte Ed25519 key>
 // A signature file has four lines: an untrusted comment, Base64 of the
 // algorithm ("Ed": over the file; "ED": over its BLAKE2b-512 hash), the key
@@ -31,7 +31,7 @@ struct Signature {
   std::array<std::uint8_t, 64> global_signature{};
 };
 
-// Reads the configured key: 152 Base64 characters of the two-line text.
+// Reads the configured key: at most 152 Base64 characters of the two-line text.
 quorvalex_core::Result<PublicKey, std::string> read_configured_key(std::string_view base64);
 // Reads the two-line public-key text itself.
 quorvalex_core::Result<PublicKey, std::string> read_public_key(std::string_view text);

@@ -292,5 +292,20 @@ TEST(MinisignKeys, TheConfiguredKeyMustBeTheTwoLineTextOfOneKey) {
   EXPECT_FALSE(minisign::read_configured_key("dW50cnVzdGVk").ok());
 }
 
+TEST(MinisignKeys, AKeyIdPrintedWithoutLeadingZerosNamesTheSameKey) {
+  // minisign writes the id as a number: a key whose id starts with a zero byte has a shorter comment.
+  const std::string line = "RWQBAgMEBQYHAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
+  for (const std::string named : {"0007060504030201", "7060504030201", "07060504030201"}) {
+    SCOPED_TRACE(named);
+    EXPECT_TRUE(minisign::read_public_key("untrusted comment: minisign public key " + named + "\n" + line + "\n").ok());
+  }
+  for (const std::string named : {"706050403020", "17060504030201", "", "7060504030201x"}) {
+    SCOPED_TRACE(named);
+    EXPECT_FALSE(minisign::read_public_key("untrusted comment: minisign public key " + named + "\n" + line + "\n").ok());
+  }
+  // The configured form of the shorter text is shorter than 152 characters.
+  EXPECT_TRUE(minisign::read_configured_key("dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNzA2MDUwNDAzMDIwMQpSV1FCQWdNRUJRWUhBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQQo=").ok());
+}
+
 }  // namespace
 }  // namespace quorvalex_platform::updates
