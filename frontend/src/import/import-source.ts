@@ -2,6 +2,7 @@
 import { checkConversionBudget } from "../shared/conversion-budget";
 import type { ImportOptions, Source, SourceKind } from "../shared/source";
 import { throwIfAborted } from "../shell/conversion-runtime";
+import { readDocx } from "./docx/read-docx";
 import { importMarkdown } from "./import-markdown";
 
 /**
@@ -22,11 +23,12 @@ async function readTextOrHtml(source: Source): Promise<string> {
   return importMarkdown(source.text ?? "", source.kind);
 }
 
-// DOCX, XLSX, PPTX, PDF and image readers take their places here.
+// PDF and image readers take their places here.
 const READERS: Partial<Record<SourceKind, SourceReader>> = {
   md: readMarkdown,
   txt: readTextOrHtml,
   html: readTextOrHtml,
+  docx: readDocx,
 };
 
 export async function importSource(source: Source, options: ImportOptions = {}): Promise<string> {

@@ -1,0 +1,32 @@
+// The namespaces and names a DOCX package is read by, Transitional and Strict alike.
+
+export const CONTENT_TYPES_NS = "http://schemas.openxmlformats.org/package/2006/content-types";
+export const PACKAGE_RELATIONSHIPS_NS = "http://schemas.openxmlformats.org/package/2006/relationships";
+export const WORDPROCESSING_NS = [
+  "http://schemas.openxmlformats.org/wordprocessingml/2006/main",
+  "http://purl.oclc.org/ooxml/wordprocessingml/main",
+] as const;
+export const RELATIONSHIP_ATTRIBUTE_NS = [
+  "http://schemas.openxmlformats.org/officeDocument/2006/relationships",
+  "http://purl.oclc.org/ooxml/officeDocument/relationships",
+] as const;
+export const MAIN_DOCUMENT_TYPE = "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+
+export const INLINE_CODE_STYLE = "QuorvalexInlineCode";
+const MONOSPACE_FONTS = new Set(["consolas", "courier new", "courier", "menlo", "monaco"]);
+
+export function isMonospaceFont(name: string | null): boolean {
+  return name !== null && MONOSPACE_FONTS.has(name.toLowerCase());
+}
+
+/** An on/off property such as bold: present and not switched off. */
+export function isSwitchedOn(value: string | null): boolean {
+  return value === null || !["false", "0", "off"].includes(value);
+}
+
+/** A decimal integer within bounds, or null. */
+export function boundedInteger(value: string | null, low: number, high: number): number | null {
+  if (value === null || !/^\d+$/.test(value)) return null;
+  const number = Number(value);
+  return number >= low && number <= high ? number : null;
+}

@@ -1,0 +1,214 @@
+// DOCX import in the page: LibreOffice-made files through importSource and its worker, and
+// hand-built parts through the conversion, for the rules a real file seldom shows alone.
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { convertWithOffice } from "../../tools/office-suite";
+import { plainWords } from "../../tools/plain-words";
+import { startHarness, type Harness } from "../harness";
+
+let harness: Harness;
+let page: Page;
+beforeAll(async () => {
+  harness = await startHarness();
+  page = await harness.open();
+});
+afterAll(async () => {
+  await harness?.close();
+});
+
+const FIXTURES = new URL("../../fixtures/office/", import.meta.url);
+
+function importFile(bytes: number[] | null, kind: string): Promise<{ markdown?: string; error?: string; notice?: string }> {
+  return page.evaluate(
+    async ({ bytes, kind }) => {
+      const { importSource } = await load("/src/import/import.ts");
+      const { errorText } = await load("/src/shell/conversion-runtime.ts");
+      let notice: string | undefined;
+      try {
+        const source = { name: `file.${kind}`, kind, text: null, bytes, error: null };
+        const markdown = await importSource(source, { notice: (text: string) => (notice = text) });
+        return { markdown, notice };
+      } catch (failure) {
+        return { error: errorText(failure) };
+      }
+    },
+    { bytes, kind },
+  );
+}
+
+const W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+const CONTENT_TYPES = `<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>`;
+
+function documentXml(body: string, namespace = W): string {
+  return `<w:document xmlns:w="${namespace}" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"><w:body>${body}</w:body></w:document>`;
+}
+
+function relationships(entries: Record<string, string>): string {
+  const items = Object.entries(entries)
+    .map(([id, target]) => `<Relationship Id="${id}" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink" Target="${target}" TargetMode="External"/>`)
+    .join("");
+  return `<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">${items}</Relationships>`;
+}
+
+const styles = `<w:styles xmlns:w="${W}">
+  <w:style w:styleId="Custom"><w:name w:val="My Custom"/><w:basedOn w:val="Heading2"/></w:style>
+  <w:style w:styleId="Chapter"><w:name w:val="heading 3"/></w:style>
+</w:styles>`;
+
+const numbering = `<w:numbering xmlns:w="${W}">
+  <w:abstractNum w:abstractNumId="7">
+    <w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/></w:lvl>
+    <w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="decimal"/></w:lvl>
+  </w:abstractNum>
+  <w:abstractNum w:abstractNumId="8"><w:lvl w:ilvl="0"><w:numFmt w:val="bullet"/></w:lvl></w:abstractNum>
+  <w:num w:numId="1"><w:abstractNumId w:val="7"/></w:num>
+  <w:num w:numId="2"><w:abstractNumId w:val="8"/></w:num>
+  <w:num w:numId="3"><w:abstractNumId w:val="7"/><w:lvlOverride w:ilvl="0"><w:startOverride w:val="5"/></w:lvlOverride></w:num>
+</w:numbering>`;
+
+const run = (text: string, properties = "") => `<w:r><w:rPr>${properties}</w:rPr><w:t xml:space="preserve">${text}</w:t></w:r>`;
+const para = (content: string, properties = "") => `<w:p><w:pPr>${properties}</w:pPr>${content}</w:p>`;
+const item = (numId: number, level: number, text: string) =>
+  para(run(text), `<w:numPr><w:ilvl w:val="${level}"/><w:numId w:val="${numId}"/></w:numPr>`);
+const mono = (text: string) => run(text, `<w:rFonts w:ascii="Courier New"/>`);
+const cell = (content: string, properties = "") => `<w:tc><w:tcPr>${properties}</w:tcPr>${para(run(content))}</w:tc>`;
+
+function converted(body: string, extra: Record<string, string> = {}): Promise<{ markdown?: string; error?: string }> {
+  const parts = {
+    "[Content_Types].xml": CONTENT_TYPES,
+    "word/document.xml": documentXml(body),
+    "word/styles.xml": styles,
+    "word/numbering.xml": numbering,
+    "word/_rels/document.xml.rels": relationships({ rId1: "https://example.test/a(b)", rId2: "https://example.test/a b" }),
+    ...extra,
+  };
+  return page.evaluate(async (parts) => {
+    const { docxMarkdownSteps } = await load("/src/import/docx/docx-markdown.ts");
+    const { runToEnd } = await load("/src/import/generator-runners.ts");
+    try {
+      return { markdown: runToEnd(docxMarkdownSteps(parts)) };
+    } catch (failure) {
+      return { error: (failure as Error).message };
+    }
+  }, parts);
+}
+
+describe("a LibreOffice-made DOCX", () => {
+  test("keeps headings, lists, emphasis, links and the table's cells, word for word as LibreOffice reads it", async () => {
+    const path = fileURLToPath(new URL("structure.docx", FIXTURES));
+    const bytes = [...readFileSync(path)];
+    const result = await importFile(bytes, "docx");
+    expect(result.notice).toBe(
+      "Imported document text and basic structure. Images become captions; page layout and merged table cells may change.",
+    );
+    expect(result.markdown).toBe(
+      [
+        "# Quarterly report",
+        "The **first** paragraph has *italic words* and a [link to the report](https://example.com/report).",
+        "## Plans",
+        "1. Gather the figures",
+        "2. Write the summary",
+        "   - keep it short",
+        "   - cite sources",
+        "3. Send it out",
+        "### Costs",
+        "| Item | Amount |\n| --- | --- |\n| Paper | 12 |\n| Ink and toner | 30 |",
+        "Contact [the team](mailto:team@example.com) with questions.",
+      ].join("\n\n"),
+    );
+    const dir = mkdtempSync(join(tmpdir(), "quorvalex-docx-import-"));
+    try {
+      const [text] = await convertWithOffice([path], "txt:Text (encoded):UTF8", dir);
+      expect(plainWords(result.markdown!)).toEqual(plainWords(readFileSync(text!, "utf8")));
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  }, 300_000);
+});
+
+test("the worker's failures reach the page as sentences", async () => {
+  expect(await importFile(null, "docx")).toEqual({ error: "DOCX import supports files up to 2 MiB." });
+  expect(await importFile([0x50, 0x4b, 3, 4, 0, 0], "docx")).toEqual({ error: "This DOCX file is damaged or unsupported." });
+});
+
+describe("DOCX conversion rules", () => {
+  const bodyCases: [string, string, string][] = [
+    ["a style based on Heading2", para(run("Custom"), `<w:pStyle w:val="Custom"/>`), "## Custom"],
+    ["a style named heading 3", para(run("Named"), `<w:pStyle w:val="Chapter"/>`), "### Named"],
+    ["outline level 0", para(run("Outlined"), `<w:outlineLvl w:val="0"/>`), "# Outlined"],
+    [
+      "nested numbering: the child under the parent's text, restarted by the next parent",
+      [item(1, 0, "one"), item(1, 1, "child"), item(1, 1, "child"), item(1, 0, "two"), item(1, 1, "again")].join(""),
+      "1. one\n\n   1. child\n\n   2. child\n\n2. two\n\n   1. again",
+    ],
+    [
+      "lists continue after other paragraphs; another numId counts on its own; a start override",
+      [item(1, 0, "a"), para(run("between")), item(1, 0, "b"), item(2, 0, "dot"), item(3, 0, "five")].join(""),
+      "1. a\n\nbetween\n\n2. b\n\n- dot\n\n5. five",
+    ],
+    ["bold italic keeps the space outside", para(run("word ", "<w:b/><w:i/>") + run("after")), "***word*** after"],
+    ["a switched-off property is plain", para(run("plain", `<w:b w:val="false"/><w:i w:val="0"/>`)), "plain"],
+    ["Courier New with two backticks", para(run("see ") + mono("a``b")), "see ``` a``b ```"],
+    ["three Consolas paragraphs are one block", [1, 2, 3].map((n) => para(run(`x = ${n}`, `<w:rFonts w:ascii="consolas"/>`))).join(""), "```\nx = 1\nx = 2\nx = 3\n```"],
+    [
+      "code lines come out before a content control's blocks",
+      para(mono("code")) + `<w:sdt><w:sdtContent>${para(run("inside"))}</w:sdtContent></w:sdt>`,
+      "```\ncode\n```\n\ninside",
+    ],
+    [
+      "links: parentheses encoded, a target with a space stays text",
+      para(`<w:hyperlink r:id="rId1">${run("paren")}</w:hyperlink>${run(" ")}<w:hyperlink r:id="rId2">${run("spaced")}</w:hyperlink>`) ,
+      "[paren](https://example.test/a%28b%29) spaced",
+    ],
+    ["deleted text is left out, inserted text kept", para(`<w:del>${run("gone")}</w:del><w:ins>${run("kept")}</w:ins>`), "kept"],
+    ["field instructions are dropped", para(`<w:r><w:instrText>PAGE</w:instrText></w:r>${run("shown")}`), "shown"],
+    [
+      "an image caption from its description",
+      para(`<w:r><w:drawing><wp:inline><wp:docPr id="1" name="x" descr="Chart"/></wp:inline></w:drawing></w:r>`),
+      "[Image: Chart]",
+    ],
+    ["markup characters are escaped", para(run("a*b_c #1 [x] &lt;y&gt; | \\")), "a\\*b\\_c \\#1 \\[x\\] \\<y\\> \\| \\\\"],
+    ["a line break is a hard break; a tab is four spaces", para(`<w:r><w:t>a</w:t><w:br/><w:t>b</w:t><w:tab/><w:t>c</w:t></w:r>`), "a  \nb    c"],
+    [
+      "a second row with gridSpan 3 is padded with two empty cells",
+      `<w:tbl><w:tr>${cell("h1")}${cell("h2")}${cell("h3")}</w:tr><w:tr>${cell("wide", `<w:gridSpan w:val="3"/>`)}</w:tr></w:tbl>`,
+      "| h1 | h2 | h3 |\n| --- | --- | --- |\n| wide |  |  |",
+    ],
+    [
+      "a table nested in a cell is flattened and code in a cell keeps its pipe escaped",
+      `<w:tbl><w:tr>${cell("outer")}<w:tc><w:tbl><w:tr>${cell("in1")}${cell("in2")}</w:tr></w:tbl></w:tc></w:tr><w:tr><w:tc>${para(mono("a|b") + run(" and ") + run("x", `<w:rStyle w:val="QuorvalexInlineCode"/>`))}</w:tc></w:tr></w:tbl>`,
+      "| outer | in1 in2 |\n| --- | --- |\n| ` a\\|b ` and ` x ` |  |",
+    ],
+  ];
+  test.each(bodyCases)("%s", async (_, body, markdown) => {
+    expect(await converted(body)).toEqual({ markdown });
+  });
+
+  test("the Strict vocabulary reads the same", async () => {
+    const strict = "http://purl.oclc.org/ooxml/wordprocessingml/main";
+    const result = await converted("", { "word/document.xml": documentXml(para(run("strict", "<w:b/>")), strict) });
+    expect(result).toEqual({ markdown: "**strict**" });
+  });
+
+  const deep = "<w:sdt><w:sdtContent>".repeat(40) + para(run("deep")) + "</w:sdtContent></w:sdt>".repeat(40);
+  const failures: [string, string, Record<string, string>, string][] = [
+    ["a gridSpan of 33", `<w:tbl><w:tr>${cell("x", `<w:gridSpan w:val="33"/>`)}</w:tr></w:tbl>`, {}, "This DOCX table is too large or has invalid column spans."],
+    ["a row over 32 cells", `<w:tbl><w:tr>${cell("x", `<w:gridSpan w:val="32"/>`)}${cell("y")}</w:tr></w:tbl>`, {}, "This DOCX table is too large to import."],
+    ["1,001 rows", `<w:tbl>${`<w:tr>${cell("r")}</w:tr>`.repeat(1_001)}</w:tbl>`, {}, "This DOCX table is too large to import."],
+    ["nesting deeper than 80", deep, {}, "This DOCX document is too complex to import."],
+    ["more than 30,000 nodes across the parts", para(run("x")).repeat(5_000), {}, "This DOCX document is too complex to import."],
+    ["a document type declaration", "", { "word/styles.xml": `<!doctype x [<!ENTITY a "b">]><x/>` }, "This DOCX file is damaged or unsupported."],
+    ["XML that does not parse", "", { "word/numbering.xml": "<w:numbering>" }, "This DOCX file is damaged or unsupported."],
+    ["a content type that is not a Word document", "", { "[Content_Types].xml": CONTENT_TYPES.replace("document.main", "template.main") }, "This DOCX file is damaged or unsupported."],
+    ["a root outside the WordprocessingML namespaces", "", { "word/document.xml": documentXml("", "urn:other") }, "This DOCX file is damaged or unsupported."],
+    ["no body", "", { "word/document.xml": `<w:document xmlns:w="${W}"/>` }, "This DOCX file is damaged or unsupported."],
+    ["over 1 MiB of XML in all", "", { "word/styles.xml": `<w:styles xmlns:w="${W}">${" ".repeat(1_048_576)}</w:styles>` }, "This DOCX file is damaged or unsupported."],
+  ];
+  test.each(failures)("%s fails with its sentence", async (_, body, extra, error) => {
+    expect(await converted(body, extra)).toEqual({ error });
+  });
+});
