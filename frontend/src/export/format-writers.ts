@@ -17,18 +17,14 @@ export type FormatWriter = (text: string, warnings: string[]) => Uint8Array | Pr
 export const UNSUPPORTED_FORMAT = "Unsupported export format.";
 export const FORMAT_NOT_READY = "This format cannot be exported yet. Choose another format.";
 
-const notReady: FormatWriter = () => {
-  throw new Error(FORMAT_NOT_READY);
-};
-
 // Loaded on first use, so a Markdown export never loads the HTML page's formula engine.
 const WRITERS: Partial<Record<OutputFormat, () => Promise<FormatWriter>>> = {
   md: async () => (await import("./writers/markdown-writer")).writeMarkdown,
   txt: async () => (await import("./writers/text-writer")).writeText,
   html: async () => (await import("./writers/html-writer")).writeHtml,
   docx: async () => (await import("./docx/docx-export")).writeDocx,
-  xlsx: async () => notReady,
-  pptx: async () => notReady,
+  xlsx: async () => (await import("./office/office")).workbookBytes,
+  pptx: async () => (await import("./office/office")).presentationBytes,
 };
 
 /** The bytes of `text` written in `format`; throws "Unsupported export format." for a format no writer here knows. */

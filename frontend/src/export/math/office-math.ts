@@ -1,19 +1,10 @@
 // MathJax's compiled MathML tree as Office Math (OMML): node by node, with the structures
 // that Word and other office suites know. A node without an equivalent fails the formula.
 import type { MathTreeNode } from "../../shared/mathjax/mathjax-engine";
-import { withoutControlCharacters } from "../../shared/control-characters";
+import { escapeXml } from "../xml-escape";
 
 export const OMML_NAMESPACE = "http://schemas.openxmlformats.org/officeDocument/2006/math";
 export const NEEDS_OTHER_FORM = "This equation needs a different Office Math representation.";
-
-function escapeOmml(text: string): string {
-  return withoutControlCharacters(text)
-    .replace(/&/g, "&amp;")
-    .replace(/</g, "&lt;")
-    .replace(/>/g, "&gt;")
-    .replace(/"/g, "&quot;")
-    .replace(/'/g, "&apos;");
-}
 
 function textOf(node: MathTreeNode | null): string {
   if (!node) return "";
@@ -21,7 +12,7 @@ function textOf(node: MathTreeNode | null): string {
   return node.childNodes.map(textOf).join("");
 }
 
-const run = (text: string) => `<m:r><m:t xml:space="preserve">${escapeOmml(text)}</m:t></m:r>`;
+const run = (text: string) => `<m:r><m:t xml:space="preserve">${escapeXml(text)}</m:t></m:r>`;
 
 // Nodes that only group their children.
 const TRANSPARENT = new Set(["math", "mrow", "inferredMrow", "TeXAtom", "mstyle", "mtd", "mpadded"]);
@@ -66,7 +57,7 @@ function omml(node: MathTreeNode | null): string {
       return `<m:sSubSup><m:e>${child(node, 1)}</m:e><m:sub>${child(node, 2)}</m:sub><m:sup>${child(node, 3)}</m:sup></m:sSubSup>`;
     case "mover":
       if (node.attributes?.get("accent") === true) {
-        const accent = escapeOmml(textOf(node.childNodes[1] ?? null));
+        const accent = escapeXml(textOf(node.childNodes[1] ?? null));
         return `<m:acc><m:accPr><m:chr m:val="${accent}"/></m:accPr><m:e>${child(node, 1)}</m:e></m:acc>`;
       }
       return `<m:limUpp><m:e>${child(node, 1)}</m:e><m:lim>${child(node, 2)}</m:lim></m:limUpp>`;

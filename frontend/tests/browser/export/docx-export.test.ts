@@ -8,6 +8,7 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { convertWithOffice } from "../../tools/office-suite";
 import { startHarness, type Harness } from "../harness";
+import { exportedBytes } from "./exported-bytes";
 
 let harness: Harness;
 let page: Page;
@@ -22,22 +23,10 @@ afterAll(async () => {
   rmSync(dir, { recursive: true, force: true });
 });
 
-function exported(text: string): Promise<{ bytes?: number[]; warnings?: string[]; error?: string }> {
-  return page.evaluate(async (text) => {
-    const { exportSource } = await load("/src/export/export-task.ts");
-    const { errorText } = await load("/src/shell/conversion-runtime.ts");
-    try {
-      const result = await exportSource(text, "docx");
-      return { bytes: [...result.bytes], warnings: result.warnings };
-    } catch (failure) {
-      return { error: errorText(failure) };
-    }
-  }, text);
-}
 
 test("the worker writes formulas as Office Math, keeps one it cannot as TeX with a warning, and LibreOffice reads the text", async () => {
   const text = "# 公式\n\nInline $\\frac{1}{2}$ and $\\boxed{x}$ kept.\n\n$$\n\\sqrt{y}\n$$\n\n- [link](https://example.test/)\n";
-  const result = await exported(text);
+  const result = await exportedBytes(page, text, "docx");
   expect(result.warnings).toEqual(["An unsupported equation is kept as TeX source."]);
   const path = join(dir, "formulas.docx");
   writeFileSync(path, Uint8Array.from(result.bytes!));
@@ -53,7 +42,7 @@ test("the worker writes formulas as Office Math, keeps one it cannot as TeX with
 }, 300_000);
 
 test("a text without dollar signs needs no mathematics; a tenth nested list fails with its sentence", async () => {
-  expect((await exported("plain")).warnings).toEqual([]);
+  expect((await exportedBytes(page, "plain", "docx")).warnings).toEqual([]);
   const deep = Array.from({ length: 10 }, (_, i) => `${"  ".repeat(i)}- level`).join("\n");
-  expect(await exported(deep)).toEqual({ error: "DOCX export supports up to 9 nested list levels." });
+  expect(await exportedBytes(page, deep, "docx")).toEqual({ error: "DOCX export supports up to 9 nested list levels." });
 });

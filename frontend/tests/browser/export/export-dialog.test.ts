@@ -107,7 +107,7 @@ describe("an export run", () => {
     expect(await page.evaluate((key) => localStorage.getItem(key), HISTORY_KEY)).toBeNull();
 
     // A format whose writer has not arrived answers in the dialog without calling the host.
-    await page.selectOption("#export-format", "xlsx");
+    await page.selectOption("#export-format", "images");
     await page.click("#export-start");
     await idle(page);
     expect(await text(page, "export-message")).toBe("This format cannot be exported yet. Choose another format.");

@@ -229,7 +229,7 @@ describe("the HTML page", () => {
 describe("routing and limits", () => {
   test("formats without a writer here answer a sentence; the budget comes first", async () => {
     expect(await exported("x", "json")).toEqual({ error: "Unsupported export format." });
-    for (const format of ["pdf", "images", "xlsx", "pptx"]) {
+    for (const format of ["pdf", "images"]) {
       expect(await exported("x", format)).toEqual({
         error: "This format cannot be exported yet. Choose another format.",
       });
