@@ -3,8 +3,19 @@
 
 const FENCE_LINE = /^\s{0,3}(`{3,}|~{3,})/;
 
+/** The run that opened a fence: its character and length. */
+export interface FenceRun {
+  marker: string;
+  length: number;
+}
+
 export class FenceScanner {
-  private open: { marker: string; length: number } | null = null;
+  /** `open`: the fence the first line fed lies in, when a scan starts inside a text. */
+  constructor(private open: FenceRun | null = null) {}
+
+  get openFence(): FenceRun | null {
+    return this.open;
+  }
 
   /**
    * Feeds the next line (without its line break). Answers true when the line is a fence

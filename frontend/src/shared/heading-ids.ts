@@ -25,7 +25,11 @@ export class HeadingIds {
   private readonly taken = new Set<string>();
 
   next(text: string): string {
-    const slug = headingSlug(text);
+    return this.take(headingSlug(text));
+  }
+
+  /** The same for a slug already worked out. */
+  take(slug: string): string {
     let id = slug;
     for (let n = 1; this.taken.has(id); n++) id = `${slug}-${n}`;
     this.taken.add(id);
