@@ -1,14 +1,13 @@
 // Formulas of the preview as SVG: collected from the text, converted by MathJax and kept in
 // a small cache. Loaded by the preview worker only when a text first holds a dollar sign.
 import type MarkdownIt from "markdown-it";
-import type { Token } from "markdown-it";
 import { createMarkdown } from "../../shared/markdown-factory";
-import { formulaKey, type FormulaMap, type FormulaPair, type RenderedFormula } from "./formula-key";
+import { formulaKey, formulasInTokens, MAX_FORMULAS, type FormulaMap, type FormulaPair, type RenderedFormula } from "./formula-key";
 import { createMathJax, type MathJaxEngine } from "../../shared/mathjax/mathjax-engine";
 import { svgMarkup, svgVerticalAlign, viewBoxSize, withSize } from "../../shared/mathjax/svg-markup";
 import { isRefusedTex } from "../../shared/mathjax/tex-limits";
 
-export const MAX_FORMULAS = 128;
+export { MAX_FORMULAS };
 /** Room for every formula of two messages, so an edit converts only the formulas it changed. */
 export const CACHE_SIZE = 2 * MAX_FORMULAS;
 const PIXELS_PER_UNIT = 0.016;
@@ -24,23 +23,7 @@ const cache = new Map<string, RenderedFormula>();
 /** The distinct formulas of `text`, in order of first appearance, at most 128. */
 export function equationsIn(text: string): FormulaPair[] {
   parser ??= createMarkdown({ math: true });
-  return equationsInTokens(parser.parse(text, {}));
-}
-
-/** The same for a text already parsed with the math plugin (the preview's own parse). */
-export function equationsInTokens(tokens: readonly Token[]): FormulaPair[] {
-  const pairs = new Map<string, FormulaPair>();
-  const record = (tex: string, display: boolean) => {
-    const key = formulaKey(tex, display);
-    if (!pairs.has(key)) pairs.set(key, [tex, display]);
-  };
-  for (const token of tokens) {
-    if (token.type === "math_block") record(token.content, true);
-    for (const child of token.children ?? []) {
-      if (child.type === "math_inline") record(child.content, false);
-    }
-  }
-  return [...pairs.values()].slice(0, MAX_FORMULAS);
+  return [...formulasInTokens(parser.parse(text, {})).values()].slice(0, MAX_FORMULAS);
 }
 
 /** The SVG of one formula, sized in pixels, or null when it is refused or too large. */

@@ -7,6 +7,7 @@
 // parsed again; the blocks outside keep their tokens and the HTML rendered from them.
 import type MarkdownIt from "markdown-it";
 import type { Token } from "markdown-it";
+import { commonEnd, firstDifference } from "./text-difference";
 
 export interface ParsedBlock {
   /** Zero-based first source line of the block in the current text. */
@@ -81,19 +82,6 @@ function source(parsed: ParsedText, block: ParsedBlock): string {
   return text.slice(lineStarts[block.line], last < lineStarts.length ? lineStarts[last] : text.length);
 }
 
-function firstDifference(a: string, b: string): number {
-  const most = Math.min(a.length, b.length);
-  let at = 0;
-  while (at < most && a.charCodeAt(at) === b.charCodeAt(at)) at++;
-  return at;
-}
-
-function commonEnd(a: string, b: string, limit: number): number {
-  let length = 0;
-  while (length < limit && a.charCodeAt(a.length - 1 - length) === b.charCodeAt(b.length - 1 - length)) length++;
-  return length;
-}
-
 export class PreviewBlocks {
   private previous: ParsedText | null = null;
 
@@ -164,7 +152,7 @@ export class PreviewBlocks {
       const tail = fresh.at(-1);
       const tailEnd = tail ? (tail.tokens[0]!.map?.[1] ?? 0) + from : from;
       if (!atEnd && tail && (tailEnd > to - 1 || openEnded.has(tail.tokens[0]!.type))) continue;
-      const after = blocks.slice(last).map((block) => ({ ...block, line: block.line + shift }));
+      const after = shift === 0 ? blocks.slice(last) : blocks.slice(last).map((block) => ({ ...block, line: block.line + shift }));
       const parsed = { text, lineStarts, blocks: [...before, ...fresh, ...after], references: old.references };
       this.keepUnchanged(old, blocks.slice(Math.max(first, 0), last), parsed, before.length, fresh.length);
       return parsed;

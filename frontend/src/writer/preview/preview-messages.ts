@@ -17,6 +17,8 @@ export interface PreviewRequest {
   /** Render blocks (a view shows the preview and the text is not too long). */
   preview: boolean;
   images: ImageMap;
+  /** The id of the block list the page holds; the reply may then come as a patch of it. */
+  base?: number;
 }
 
 export interface PreviewHeading {
@@ -32,11 +34,29 @@ export interface PreviewBlock {
   html: string;
 }
 
+/** A block list as its change to the list `base`. */
+export interface BlockPatch {
+  base: number;
+  /** Blocks of the base list kept at its start and at its end. */
+  start: number;
+  end: number;
+  /** The blocks between them. */
+  blocks: PreviewBlock[];
+  /**
+   * How far kept blocks moved: pairs of an index into the new list and the lines added
+   * before it, each holding for the kept blocks from that index on (0 before the first).
+   */
+  moves: number[];
+}
+
 export interface PreviewReply {
   revision: number;
   headings: PreviewHeading[];
-  /** Null without preview or when the text is over the conversion budget. */
+  /** Null without preview or when the text is over the conversion budget (and on the wire when `patch` stands in). */
   blocks: PreviewBlock[] | null;
+  /** The id of the block list that `blocks` or `patch` gives. */
+  list?: number;
+  patch?: BlockPatch;
   /** UTF-16 code units of the text. */
   characters: number;
   /** Set only when the worker itself broke while handling the request. */

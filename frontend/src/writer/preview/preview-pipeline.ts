@@ -8,10 +8,12 @@ import { refreshStatus, setStatus } from "../../shell/status";
 import { openDocumentLink } from "../document/document-link";
 import { noteUserChange, retestDirty } from "../document/document-state";
 import { resolveDocumentImages } from "../images/document-images";
+import { applyBlockPatch } from "./block-patch";
 import { findSourceLineNode, PreviewPatcher } from "./preview-patcher";
 import {
   MAX_PREVIEW_TEXT,
   PREVIEW_ID_PREFIX,
+  type PreviewBlock,
   type PreviewHeading,
   type PreviewReply,
   type PreviewRequest,
@@ -79,6 +81,8 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
   let pending = false;
   let parked: PreviewReply | null = null;
   let outlineKey = "";
+  /** The worker's last block list, which its next reply may patch. */
+  let held: { id: number; blocks: PreviewBlock[] } | null = null;
   let sourceLines: readonly Element[] = [];
   let timer: ReturnType<typeof setTimeout> | undefined;
   const editorScroll = { top: 0, left: 0 };
@@ -109,6 +113,7 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
     const text = view.state.doc.toString();
     const preview = mode() !== "source" && text.length <= MAX_PREVIEW_TEXT;
     const request: PreviewRequest = { revision, text, preview, images: Object.create(null) };
+    if (preview && held) request.base = held.id;
     if (preview) {
       try {
         request.images = await resolveDocumentImages(text);
@@ -127,6 +132,17 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
     pending = false;
     showError("Preview could not be generated. Your source remains editable.");
     elements.status.textContent = "";
+  }
+
+  /** The reply with its whole block list, or null when its patch does not fit the list held. */
+  function decoded(reply: PreviewReply): PreviewReply | null {
+    let blocks = reply.blocks;
+    if (reply.patch) {
+      if (held?.id !== reply.patch.base) return null;
+      blocks = applyBlockPatch(held.blocks, reply.patch);
+    }
+    if (blocks && reply.list !== undefined) held = { id: reply.list, blocks };
+    return { ...reply, blocks };
   }
 
   function rebuildOutline(headings: readonly PreviewHeading[]): void {
@@ -175,11 +191,19 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
       return;
     }
     inFlight = false;
-    if (view.composing) {
-      parked = reply;
+    const whole = decoded(reply);
+    if (!whole) {
+      // Out of step with the worker: ask again for a whole list.
+      held = null;
+      pending = true;
+      void sendPreviewRequest();
       return;
     }
-    applyPreviewReply(reply);
+    if (view.composing) {
+      parked = whole;
+      return;
+    }
+    applyPreviewReply(whole);
     void sendPreviewRequest();
   });
   worker.addEventListener("error", (event) => {

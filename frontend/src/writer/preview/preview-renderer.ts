@@ -7,8 +7,8 @@ import type { RendererRule } from "markdown-it";
 import { checkEmbeddedImage } from "../../shared/embedded-image";
 import { imageAltText } from "../images/image-alt-text";
 import { createMarkdown } from "../../shared/markdown-factory";
-import { HeadingIds, headingAnchors, headingText, sourcePageId } from "../../shared/heading-ids";
-import { formulaKey, type FormulaMap } from "./formula-key";
+import { HeadingIds, headingAnchors, headingSlug, headingText, sourcePageId } from "../../shared/heading-ids";
+import { formulaKey, formulasInTokens, MAX_FORMULAS, type FormulaMap, type FormulaPair } from "./formula-key";
 import { PreviewBlocks, type ParsedBlock } from "./preview-blocks";
 import { PREVIEW_ID_PREFIX, type ImageMap, type PreviewBlock } from "./preview-messages";
 
@@ -20,7 +20,12 @@ interface RenderEnv {
 /** A text parsed once per message: its formulas are read from the same tokens. */
 export interface ParsedText {
   blocks: ParsedBlock[];
-  tokens: Token[];
+}
+
+/** What the rendering of a block depends on besides its tokens, read once per block. */
+interface BlockFacts {
+  formulas: Map<string, FormulaPair>;
+  headings: { index: number; slug: string; page: string | null }[];
 }
 
 /** What one message renders with. */
@@ -61,23 +66,27 @@ function formulaHtml(inputs: MessageInputs, tex: string, display: boolean): stri
   return `<span class="math-inline" style="vertical-align: ${formula.verticalAlign}px">${formula.svg}</span>`;
 }
 
-/** The formulas of a block: their keys, in order. */
-function blockFormulas(tokens: readonly Token[]): string[] {
-  const keys: string[] = [];
-  for (const token of tokens) {
-    if (token.type === "math_block") keys.push(formulaKey(token.content, true));
-    for (const child of token.children ?? []) {
-      if (child.type === "math_inline") keys.push(formulaKey(child.content, false));
-    }
-  }
-  return keys;
+function factsOf(tokens: Token[]): BlockFacts {
+  const headings: BlockFacts["headings"] = [];
+  tokens.forEach((token, index) => {
+    if (token.type !== "heading_open") return;
+    const text = headingText(tokens, index);
+    headings.push({ index, slug: headingSlug(text), page: sourcePageId(text) });
+  });
+  return { formulas: formulasInTokens(tokens), headings };
+}
+
+function sameImages(a: ImageMap, b: ImageMap): boolean {
+  const keys = Object.keys(a);
+  return keys.length === Object.keys(b).length && keys.every((key) => Object.hasOwn(b, key) && a[key] === b[key]);
 }
 
 export class PreviewRenderer {
   private readonly md: MarkdownIt;
   private readonly blocks: PreviewBlocks;
   private inputs: MessageInputs = { formulas: new Map(), images: Object.create(null) };
-  private imagesKey = "{}";
+  /** Kept with the tokens, which kept blocks share from one text to the next. */
+  private readonly facts = new WeakMap<Token[], BlockFacts>();
 
   constructor() {
     this.md = headingAnchors(createMarkdown({ math: true, linkify: true }));
@@ -87,27 +96,50 @@ export class PreviewRenderer {
 
   /** The blocks of `text`, rendered later by `render`; blocks the edit left alone come from the previous text. */
   parse(text: string): ParsedText {
-    const blocks = this.blocks.parse(text);
-    return { blocks, tokens: blocks.flatMap((block) => block.tokens) };
+    return { blocks: this.blocks.parse(text) };
+  }
+
+  /** The distinct formulas of a parsed text, in order, at most 128. */
+  formulaPairs(parsed: ParsedText): FormulaPair[] {
+    const pairs = new Map<string, FormulaPair>();
+    for (const block of parsed.blocks) {
+      for (const [key, pair] of this.factsOf(block).formulas) {
+        if (pairs.size === MAX_FORMULAS) return [...pairs.values()];
+        if (!pairs.has(key)) pairs.set(key, pair);
+      }
+    }
+    return [...pairs.values()];
   }
 
   /** Renders every top-level block of a parsed text; a block whose tokens and inputs are unchanged keeps its HTML. */
   render(parsed: ParsedText, formulas: FormulaMap, images: ImageMap): PreviewBlock[] {
+    const imagesChanged = !sameImages(images, this.inputs.images);
     this.inputs = { formulas, images };
-    const imagesKey = JSON.stringify(images);
-    const imagesChanged = imagesKey !== this.imagesKey;
-    this.imagesKey = imagesKey;
     const ids = this.headingIds(parsed.blocks);
     return parsed.blocks.map((block, index) => {
-      const present = blockFormulas(block.tokens).map((key) => (formulas.has(key) ? "1" : "0")).join("");
-      const inputs = `${ids[index]}\u0000${present}`;
+      const facts = this.factsOf(block);
+      let inputs = `${ids[index]!.join(" ")}\u0000`;
+      for (const key of facts.formulas.keys()) inputs += formulas.has(key) ? "1" : "0";
       if (block.html === undefined || block.inputs !== inputs || imagesChanged) {
+        facts.headings.forEach(({ index: at }, n) => {
+          block.tokens[at]!.attrSet("id", ids[index]![n]!);
+          block.tokens[at]!.attrSet("tabindex", "-1");
+        });
         const env: RenderEnv = { blockOffset: block.tokens[0]!.map?.[0] ?? 0 };
         block.html = this.md.renderer.render(block.tokens, this.md.options, env);
         block.inputs = inputs;
       }
       return { line: block.line, html: block.html };
     });
+  }
+
+  private factsOf(block: ParsedBlock): BlockFacts {
+    let facts = this.facts.get(block.tokens);
+    if (!facts) {
+      facts = factsOf(block.tokens);
+      this.facts.set(block.tokens, facts);
+    }
+    return facts;
   }
 
   private installRules(): void {
@@ -148,29 +180,23 @@ export class PreviewRenderer {
   }
 
   /**
-   * Gives every heading of the text its id, numbered over the whole text (the parser numbered
-   * only the part it parsed), and answers the ids of each block. The first "Source page N"
-   * heading of a message always owns "source-page-N".
+   * The ids of every block's headings, numbered over the whole text (the parser numbered
+   * only the part it parsed). The first "Source page N" heading of a message always owns
+   * "source-page-N".
    */
-  private headingIds(blocks: readonly ParsedBlock[]): string[] {
+  private headingIds(blocks: readonly ParsedBlock[]): string[][] {
     const ids = new HeadingIds();
     const sourceIds = new Set<string>();
-    return blocks.map(({ tokens }) => {
-      const given: string[] = [];
-      tokens.forEach((token, index) => {
-        if (token.type !== "heading_open") return;
-        const text = headingText(tokens, index);
-        let id = ids.next(text);
-        const page = sourcePageId(text);
-        if (page !== null && !sourceIds.has(page)) {
-          sourceIds.add(page);
-          id = page;
-        }
-        token.attrSet("id", id);
-        token.attrSet("tabindex", "-1");
-        given.push(id);
+    const none: string[] = [];
+    return blocks.map((block) => {
+      const { headings } = this.factsOf(block);
+      if (headings.length === 0) return none;
+      return headings.map(({ slug, page }) => {
+        const id = ids.take(slug);
+        if (page === null || sourceIds.has(page)) return id;
+        sourceIds.add(page);
+        return page;
       });
-      return given.join(" ");
     });
   }
 }

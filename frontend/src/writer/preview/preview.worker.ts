@@ -1,13 +1,17 @@
 // The long-lived preview worker: one reply for every request, in the order received.
 import { checkConversionBudget } from "../../shared/conversion-budget";
+import { diffBlocks } from "./block-patch";
 import type { FormulaMap } from "./formula-key";
-import { outlineHeadings } from "./outline-headings";
+import { OutlineReader } from "./outline-headings";
 import type { PreviewBlock, PreviewReply, PreviewRequest } from "./preview-messages";
 import { PreviewRenderer, type ParsedText } from "./preview-renderer";
 
 type MathChunk = typeof import("./math-preview");
 
 const renderer = new PreviewRenderer();
+const outline = new OutlineReader();
+/** The last block list sent: the page holds it and names it as the base of its next request. */
+let sent: { id: number; blocks: PreviewBlock[] } = { id: 0, blocks: [] };
 let mathChunk: Promise<MathChunk> | undefined;
 
 function withinBudget(text: string): boolean {
@@ -23,7 +27,7 @@ async function formulasFor(parsed: ParsedText): Promise<FormulaMap> {
   try {
     mathChunk ??= import("./math-preview");
     const chunk = await mathChunk;
-    return chunk.renderPreviewMath("", chunk.equationsInTokens(parsed.tokens));
+    return chunk.renderPreviewMath("", renderer.formulaPairs(parsed));
   } catch {
     // A chunk that failed to load may load next time.
     mathChunk = undefined;
@@ -33,7 +37,7 @@ async function formulasFor(parsed: ParsedText): Promise<FormulaMap> {
 
 async function answer(request: PreviewRequest): Promise<PreviewReply> {
   const { revision, text } = request;
-  const headings = outlineHeadings(text);
+  const headings = outline.read(text);
   // The budget runs before any parse, so an oversized text costs nothing more.
   const preview = request.preview === true && withinBudget(text);
   let blocks: PreviewBlock[] | null = null;
@@ -42,7 +46,16 @@ async function answer(request: PreviewRequest): Promise<PreviewReply> {
     const formulas = text.includes("$") ? await formulasFor(parsed) : new Map();
     blocks = renderer.render(parsed, formulas, request.images ?? Object.create(null));
   }
-  return { revision, headings, blocks, characters: text.length };
+  const reply: PreviewReply = { revision, headings, blocks, characters: text.length };
+  if (blocks) {
+    reply.list = sent.id + 1;
+    if (request.base === sent.id && sent.id > 0) {
+      reply.patch = diffBlocks(sent.id, sent.blocks, blocks);
+      reply.blocks = null;
+    }
+    sent = { id: reply.list, blocks };
+  }
+  return reply;
 }
 
 function failed(request: PreviewRequest): PreviewReply {

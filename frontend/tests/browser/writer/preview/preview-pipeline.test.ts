@@ -141,6 +141,36 @@ test("a reply without blocks in Split shows the paused text until blocks come ba
   expect(result).toMatchObject({ after: "back\n", status: "" });
 });
 
+test("a reply may patch the block list the page holds; a patch of another list asks for a whole one", async () => {
+  const result = await inPage(async (f) => {
+    const p = (text: string, line = 1) => `<p data-source-line="${line}">${text}</p>\n`;
+    f.pipeline.setViewMode("split");
+    const first = await f.posted(f.worker.posted.length + 1);
+    f.worker.answer({ revision: first.revision, list: 4, blocks: [{ line: 0, html: p("one") }, { line: 2, html: p("two") }], characters: 9 });
+    const two = [...document.querySelectorAll("#preview p")][1];
+    f.type("x");
+    const second = await f.posted(f.worker.posted.length + 1);
+    // The first block became two lines: the kept block after it moves down one line.
+    const patch = { base: 4, start: 0, end: 1, blocks: [{ line: 0, html: p("ONE") + p("more", 2) }], moves: [1, 1] };
+    f.worker.answer({ revision: second.revision, list: 5, blocks: null, patch, characters: 10 });
+    const lines = () => [...document.querySelectorAll("#preview [data-source-line]")].map((e) => `${e.textContent}@${e.getAttribute("data-source-line")}`);
+    const patched = { lines: lines(), keptNode: [...document.querySelectorAll("#preview p")][2] === two };
+    f.type("y");
+    const third = await f.posted(f.worker.posted.length + 1);
+    f.worker.answer({ revision: third.revision, list: 7, blocks: null, patch: { ...patch, base: 6 }, characters: 11 });
+    const fourth = await f.posted(f.worker.posted.length + 1);
+    const afterMismatch = lines();
+    f.worker.answer({ revision: fourth.revision, list: 8, blocks: [{ line: 0, html: p("whole") }], characters: 11 });
+    return { bases: [first.base, second.base, third.base, fourth.base], patched, afterMismatch, final: lines() };
+  });
+  expect(result).toEqual({
+    bases: [undefined, 4, 5, undefined],
+    patched: { lines: ["ONE@1", "more@2", "two@4"], keptNode: true },
+    afterMismatch: ["ONE@1", "more@2", "two@4"],
+    final: ["whole@1"],
+  });
+});
+
 test("in Read view an outline click switches to Split and puts the caret on the heading", async () => {
   const result = await inPage(async (f) => {
     f.editor.load("intro\n\n## Second\n\ntext\n");

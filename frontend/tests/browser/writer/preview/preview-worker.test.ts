@@ -58,3 +58,19 @@ test("duplicate headings are numbered, CJK headings keep their letters, and ever
   const ids = reply.blocks.map((b: { html: string }) => /id="([^"]*)"/.exec(b.html)?.[1]);
   expect(ids).toEqual(["doc:notes", "doc:notes-1", "doc:数学-公式", "doc:section"]);
 });
+
+test("a request naming the last list sent gets only the changed blocks and the moves back", async () => {
+  const paragraphs = Array.from({ length: 50 }, (_, n) => `Paragraph ${n}.`);
+  const text = paragraphs.join("\n\n");
+  const whole = await ask({ revision: 8, text, preview: true, images: {} });
+  const edited = text.replace("Paragraph 20.", "Paragraph 20.\nand more");
+  const patched = await ask({ revision: 9, text: edited, preview: true, images: {}, base: whole.list });
+  expect(patched.blocks).toBeNull();
+  expect(patched.list).toBeGreaterThan(whole.list);
+  expect(patched.patch).toMatchObject({ base: whole.list, start: 20, end: 29, moves: [21, 1] });
+  expect(patched.patch.blocks).toEqual([{ line: 40, html: '<p data-source-line="1">Paragraph 20.\nand more</p>\n' }]);
+  // A base the worker did not send last gets the whole list.
+  const again = await ask({ revision: 10, text, preview: true, images: {}, base: whole.list });
+  expect(again.patch).toBeUndefined();
+  expect(again.blocks).toHaveLength(50);
+});

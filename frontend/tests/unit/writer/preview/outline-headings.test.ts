@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { outlineHeadings } from "../../../../src/writer/preview/outline-headings";
+import { OutlineReader, outlineHeadings } from "../../../../src/writer/preview/outline-headings";
 
 describe("outline headings", () => {
   test.each([
@@ -21,5 +21,35 @@ describe("outline headings", () => {
     const headings = outlineHeadings(text);
     expect(headings).toHaveLength(200);
     expect(headings.at(-1)).toEqual({ text: "H199", line: 200, level: 1 });
+  });
+});
+
+describe("reading a text again after an edit", () => {
+  const lines = ["# Head", "para", "===", "---", "", "```", "````", "~~~", "  ```", "## Sub #", "text line", "- item"];
+  function random(seed: number): () => number {
+    return () => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed / 2147483648;
+    };
+  }
+
+  // Many headings reach the limit, so edits above, at and below it are all tried.
+  test.each([
+    ["a few headings", 40],
+    ["past the heading limit", 900],
+  ])("random edits give the outline of a fresh read (%s)", (_name, count) => {
+    const next = random(count);
+    const pick = () => lines[Math.floor(next() * lines.length)]!;
+    let text = Array.from({ length: count }, pick).join("\n");
+    const reader = new OutlineReader();
+    reader.read(text);
+    const snippets = ["x", "\n", "\n\n", "#", "# ", "=", "-", "```", "`", "~~~\n", ...lines.map((line) => line + "\n")];
+    for (let round = 0; round < 300; round++) {
+      const from = Math.floor(next() * (text.length + 1));
+      const to = next() < 0.3 ? Math.min(text.length, from + Math.floor(next() * 20)) : from;
+      const insert = next() < 0.8 ? snippets[Math.floor(next() * snippets.length)]! : "";
+      text = text.slice(0, from) + insert + text.slice(to);
+      expect(reader.read(text), `round ${round}`).toEqual(outlineHeadings(text));
+    }
   });
 });
