@@ -4,6 +4,7 @@ import type { ImportOptions, Source, SourceKind } from "../shared/source";
 import { throwIfAborted } from "../shell/conversion-runtime";
 import { readDocx } from "./docx/read-docx";
 import { importMarkdown } from "./import-markdown";
+import { readOffice } from "./office/read-office";
 
 /**
  * A reader turns a source of its kind into Markdown. It tests `options.signal` before each
@@ -29,6 +30,8 @@ const READERS: Partial<Record<SourceKind, SourceReader>> = {
   txt: readTextOrHtml,
   html: readTextOrHtml,
   docx: readDocx,
+  xlsx: readOffice,
+  pptx: readOffice,
 };
 
 export async function importSource(source: Source, options: ImportOptions = {}): Promise<string> {

@@ -3,7 +3,8 @@
 
 const LINK_TARGET = /\]\([^)\s]*\)/g;
 const MARKUP = /[*#|[\]`]/g;
-const MARKER = /^(?:\d+\.|[-•◦▪–]|-{3,})$/;
+// A list number, or a bullet or rule of any glyph: no letter or digit in it.
+const MARKER = /^(?:\d+\.|[^\p{L}\p{N}]+)$/u;
 
 export function plainWords(text: string): string[] {
   return text

@@ -117,6 +117,6 @@ export function readPackageParts(bytes: Uint8Array, rules: PackageRules): Record
     }
     if (recorded !== null) throw new Error(recorded);
   }
-  if (seen.size !== total || rules.required.some((name) => !(name in parts))) throw new Error(rules.damaged);
+  if (seen.size !== total || rules.required.some((name) => !Object.hasOwn(parts, name))) throw new Error(rules.damaged);
   return parts;
 }

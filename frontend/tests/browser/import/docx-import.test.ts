@@ -3,12 +3,12 @@
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { fileURLToPath } from "node:url";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { convertWithOffice } from "../../tools/office-suite";
 import { plainWords } from "../../tools/plain-words";
 import { startHarness, type Harness } from "../harness";
+import { importBytes, officeFixture } from "./import-in-page";
 
 let harness: Harness;
 let page: Page;
@@ -19,26 +19,6 @@ beforeAll(async () => {
 afterAll(async () => {
   await harness?.close();
 });
-
-const FIXTURES = new URL("../../fixtures/office/", import.meta.url);
-
-function importFile(bytes: number[] | null, kind: string): Promise<{ markdown?: string; error?: string; notice?: string }> {
-  return page.evaluate(
-    async ({ bytes, kind }) => {
-      const { importSource } = await load("/src/import/import.ts");
-      const { errorText } = await load("/src/shell/conversion-runtime.ts");
-      let notice: string | undefined;
-      try {
-        const source = { name: `file.${kind}`, kind, text: null, bytes, error: null };
-        const markdown = await importSource(source, { notice: (text: string) => (notice = text) });
-        return { markdown, notice };
-      } catch (failure) {
-        return { error: errorText(failure) };
-      }
-    },
-    { bytes, kind },
-  );
-}
 
 const W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 const CONTENT_TYPES = `<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>`;
@@ -99,9 +79,8 @@ function converted(body: string, extra: Record<string, string> = {}): Promise<{ 
 
 describe("a LibreOffice-made DOCX", () => {
   test("keeps headings, lists, emphasis, links and the table's cells, word for word as LibreOffice reads it", async () => {
-    const path = fileURLToPath(new URL("structure.docx", FIXTURES));
-    const bytes = [...readFileSync(path)];
-    const result = await importFile(bytes, "docx");
+    const path = officeFixture("structure.docx");
+    const result = await importBytes(page, [...readFileSync(path)], "docx");
     expect(result.notice).toBe(
       "Imported document text and basic structure. Images become captions; page layout and merged table cells may change.",
     );
@@ -131,8 +110,8 @@ describe("a LibreOffice-made DOCX", () => {
 });
 
 test("the worker's failures reach the page as sentences", async () => {
-  expect(await importFile(null, "docx")).toEqual({ error: "DOCX import supports files up to 2 MiB." });
-  expect(await importFile([0x50, 0x4b, 3, 4, 0, 0], "docx")).toEqual({ error: "This DOCX file is damaged or unsupported." });
+  expect(await importBytes(page, null, "docx")).toEqual({ error: "DOCX import supports files up to 2 MiB." });
+  expect(await importBytes(page, [0x50, 0x4b, 3, 4, 0, 0], "docx")).toEqual({ error: "This DOCX file is damaged or unsupported." });
 });
 
 describe("DOCX conversion rules", () => {

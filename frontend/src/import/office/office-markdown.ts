@@ -1,0 +1,23 @@
+// XLSX and PPTX parts to Markdown on the page's main thread, yielding at step boundaries.
+import { runToEnd } from "../generator-runners";
+import { utf8Length } from "../../shared/conversion-budget";
+import type { OfficeKind } from "./office-parts";
+import { pptxSections } from "./pptx-markdown";
+import { xlsxSections } from "./xlsx-markdown";
+
+export { OFFICE_LIMIT } from "./office-parts";
+export { PRESENTATION_SLIDES } from "../../shared/presentation-limits";
+export { parseXml } from "./office-xml";
+
+const MAX_MARKDOWN_BYTES = 1_048_576;
+
+export function* officeSteps(parts: Record<string, string>, kind: OfficeKind): Generator<void, string, undefined> {
+  const sections = kind === "xlsx" ? yield* xlsxSections(parts) : yield* pptxSections(parts);
+  const markdown = sections.join("\n\n");
+  if (utf8Length(markdown) > MAX_MARKDOWN_BYTES) throw new Error("Converted text exceeds 1 MiB.");
+  return markdown;
+}
+
+export function officeMarkdown(parts: Record<string, string>, kind: OfficeKind): string {
+  return runToEnd(officeSteps(parts, kind));
+}

@@ -1,0 +1,130 @@
+// A workbook's sheets as Markdown: one heading and one table per sheet, cells as the
+// spreadsheet shows them (shared and inline strings, booleans, cached formula results,
+// dates, times and percentages).
+import { attribute, childElements, descendants, firstChild } from "../xml/xml-lookups";
+import { formatNumber, type NumberStyle } from "./number-format";
+import { damaged, officeText, parsePart, readRelationships, relatedPart } from "./office-xml";
+import { officeTable } from "./office-table";
+
+const MAX_SHEETS = 20;
+const MAX_ROWS = 1_000;
+const MAX_COLUMNS = 32;
+const NO_CACHED_VALUE = "[Formula without cached value]";
+
+interface Workbook {
+  date1904: boolean;
+  /** numFmtId to format code. */
+  codes: Map<number, string>;
+  /** Cell style index to its numFmtId. */
+  styleFormats: number[];
+  strings: string[];
+}
+
+/** The text of a string item, its phonetic guide runs left out. */
+function stringText(item: Element): string {
+  return descendants(item, null, "t")
+    .filter((t) => !isInsidePhonetic(t, item))
+    .map((t) => t.textContent ?? "")
+    .join("");
+}
+
+function isInsidePhonetic(node: Element, stop: Element): boolean {
+  for (let at = node.parentElement; at && at !== stop; at = at.parentElement) if (at.localName === "rPh") return true;
+  return false;
+}
+
+function* readWorkbook(parts: Record<string, string>, workbook: Document): Generator<void, Workbook, undefined> {
+  const flag = attribute(descendants(workbook, null, "workbookPr")[0], null, "date1904");
+  const book: Workbook = { date1904: flag === "1" || flag === "true", codes: new Map(), styleFormats: [], strings: [] };
+  if (parts["xl/styles.xml"] !== undefined) {
+    const styles = yield* parsePart(parts["xl/styles.xml"]);
+    for (const format of descendants(styles, null, "numFmt")) {
+      book.codes.set(Number(format.getAttribute("numFmtId")), format.getAttribute("formatCode") ?? "");
+    }
+    const cellStyles = descendants(styles, null, "cellXfs")[0] ?? styles.documentElement;
+    book.styleFormats = childElements(cellStyles, null, "xf").map((xf) => Number(xf.getAttribute("numFmtId") ?? 0));
+  }
+  if (parts["xl/sharedStrings.xml"] !== undefined) {
+    book.strings = descendants(yield* parsePart(parts["xl/sharedStrings.xml"]), null, "si").map(stringText);
+  }
+  return book;
+}
+
+function columnOf(reference: string | null): number | null {
+  const letters = /^([A-Z]+)\d+$/.exec(reference ?? "")?.[1];
+  if (letters === undefined) return null;
+  let column = 0;
+  for (const letter of letters) column = column * 26 + (letter.charCodeAt(0) - 64);
+  return column;
+}
+
+function numberStyle(cell: Element, book: Workbook): NumberStyle {
+  const index = Number(cell.getAttribute("s") ?? 0);
+  const id = Number.isInteger(index) ? (book.styleFormats[index] ?? 0) : 0;
+  return { id: Number.isFinite(id) ? id : 0, code: book.codes.get(id) ?? "" };
+}
+
+function cellValue(cell: Element, book: Workbook): string {
+  const type = cell.getAttribute("t");
+  if (type === "inlineStr") return childElements(cell, null, "is").map(stringText).join("");
+  const valueElement = firstChild(cell, null, "v");
+  if (!valueElement && firstChild(cell, null, "f")) return NO_CACHED_VALUE;
+  const value = valueElement?.textContent ?? "";
+  switch (type) {
+    case "s": {
+      const index = /^\d+$/.test(value) ? Number(value) : -1;
+      if (index < 0 || index >= book.strings.length) damaged();
+      return book.strings[index]!;
+    }
+    case "b":
+      return value === "1" ? "TRUE" : "FALSE";
+    case null:
+    case "n":
+      return valueElement ? formatNumber(value, numberStyle(cell, book), book.date1904) : value;
+    default:
+      return value;
+  }
+}
+
+function holdsValue(cell: Element): boolean {
+  return descendants(cell, null, "v").length + descendants(cell, null, "t").length + descendants(cell, null, "f").length > 0;
+}
+
+function* sheetRows(sheet: Document, book: Workbook): Generator<void, string[][], undefined> {
+  const rows: string[][] = [];
+  for (const row of descendants(sheet, null, "row")) {
+    yield;
+    const cells = childElements(row, null, "c").filter(holdsValue);
+    if (cells.length === 0) continue;
+    const numberText = row.getAttribute("r");
+    const number = numberText === null ? rows.length + 1 : /^\d+$/.test(numberText) ? Number(numberText) : 0;
+    if (number < 1 || number > MAX_ROWS) throw new Error("Worksheets support up to 1,000 rows.");
+    while (rows.length < number) rows.push([]);
+    const target = rows[number - 1]!;
+    let next = 1;
+    for (const cell of cells) {
+      const column = columnOf(cell.getAttribute("r")) ?? next;
+      if (column > MAX_COLUMNS) throw new Error("Worksheets support up to 32 columns.");
+      while (target.length < column) target.push("");
+      target[column - 1] = cellValue(cell, book);
+      next = column + 1;
+    }
+  }
+  return rows;
+}
+
+export function* xlsxSections(parts: Record<string, string>): Generator<void, string[], undefined> {
+  const workbook = yield* parsePart(parts["xl/workbook.xml"]);
+  const relationships = yield* readRelationships(parts["xl/_rels/workbook.xml.rels"], "xl");
+  const book = yield* readWorkbook(parts, workbook);
+  const sheets = descendants(workbook, null, "sheet");
+  if (sheets.length > MAX_SHEETS) throw new Error("Workbooks support up to 20 worksheets.");
+  const sections: string[] = [];
+  for (const sheet of sheets) {
+    const rows = yield* sheetRows(yield* parsePart(relatedPart(sheet, relationships, parts)), book);
+    const heading = `## ${officeText(sheet.getAttribute("name") || "Sheet")}`;
+    const table = officeTable(rows);
+    sections.push(table === "" ? heading : `${heading}\n\n${table}`);
+  }
+  return sections;
+}
