@@ -3,7 +3,7 @@
 import { invokeCommand, isDesktop } from "../shell/bridge";
 import { runGuarded } from "../shell/busy-guard";
 import { errorText, throwIfAborted } from "../shell/conversion-runtime";
-import { loadOnce } from "../shell/load-once";
+import { loadExportTask } from "../shell/export-task-loader";
 import { displayPath } from "../shared/display-path";
 import type { ExportOptions, ExportRecord, ExportResult, OutputFormat, PaperSize } from "../shared/export-records";
 import { addToExportHistory, renderExportHistory, type OpenCommand } from "./export-history";
@@ -20,8 +20,6 @@ export interface ExportDialogNeeds {
 const DESKTOP_ONLY = "Export files from the desktop app.";
 const PREVIEW_NOT_READY = "The PDF preview is not available yet.";
 const CANCELLED_SAVE = "Export cancelled. Your draft is unchanged.";
-
-const loadExportTask = loadOnce(() => import("./export-task"));
 
 function byId<T extends HTMLElement = HTMLElement>(id: string): T {
   return document.getElementById(id) as T;

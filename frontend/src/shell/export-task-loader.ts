@@ -1,0 +1,4 @@
+// The export-task chunk, loaded once per page for the Writer's Export dialog and the Converter alike.
+import { loadOnce } from "./load-once";
+
+export const loadExportTask = loadOnce(() => import("../export/export-task"));
