@@ -1,6 +1,17 @@
-// The Converter workspace's chunk, loaded the first time the Converter is opened.
-
-import type { ExportRecord } from "../shared/export-records";
+// The Converter workspace's chunk, loaded the first time the Converter is opened: the sources,
+// the output formats and folder, the batch with Stop and Retry, and the saved report.
+import { invokeCommand } from "../shell/bridge";
+import { errorText } from "../shell/conversion-runtime";
+import { loadExportTask } from "../shell/export-task-loader";
+import { loadImportChunk } from "../shell/import-loader";
+import { reportRunningWork } from "../shell/running-work";
+import type { ExportRecord, OutputFormat } from "../shared/export-records";
+import type { Source } from "../shared/source";
+import { batchElements } from "./batch-elements";
+import { ConversionBatch } from "./batch-run";
+import { renderBatch, type OpenCommand } from "./batch-view";
+import { conversionReport, makeItems, readStoredItems, storeItems, summaryText, type ConversionItem } from "./conversion-items";
+import { setupFormatChoices } from "./format-choices";
 
 export type { ExportRecord };
 
@@ -9,9 +20,125 @@ export interface BatchControl {
   cancel(): void;
 }
 
-export async function setupBatch(
-  _isDesktop: boolean,
-  _onHistory: (record: ExportRecord) => void,
-): Promise<BatchControl> {
-  return { cancel() {} };
+const MAX_SOURCES = 8;
+const DESKTOP_ONLY = "Choose files from the desktop app.";
+const TOO_MANY = "Choose up to 8 files.";
+const RUNNING = "Converting. Review progress and results below.";
+const STOPPING = "Stopping. Completed outputs will be kept.";
+const NOT_AVAILABLE = "The output is no longer available.";
+
+export async function setupBatch(isDesktop: boolean, onHistory: (record: ExportRecord) => void): Promise<BatchControl> {
+  const elements = batchElements();
+  let sources: Source[] = [];
+  let folder: string | null = null;
+  let items: ConversionItem[] = readStoredItems(localStorage);
+
+  const showMessage = (text: string) => {
+    elements.message.textContent = text;
+  };
+  const store = () => storeItems(localStorage, items);
+  const open = (command: OpenCommand, path: string) => {
+    invokeCommand(command, { path }).catch(() => showMessage(NOT_AVAILABLE));
+  };
+  const refresh = () => {
+    formats.setDisabled(batch.running);
+    renderBatch(elements, { items, sourceCount: sources.length, folder, running: batch.running }, open);
+  };
+
+  const batch = new ConversionBatch({
+    importSource: async (source, options) => (await loadImportChunk()).importSource(source, options),
+    exportSource: async (text, format, options) => (await loadExportTask()).exportSource(text, format, options),
+    writeOutput: (name, format, bytes) => invokeCommand("write_conversion_output", { name, format, bytes }),
+    onHistory,
+    changed: refresh,
+    store,
+  });
+  reportRunningWork("converter-batch", () => batch.running);
+
+  function showGuidance(): void {
+    if (sources.length === 0) showMessage(`Next: choose source files. Output: ${formats.mainLabel()}.`);
+    else if (folder === null) showMessage("Next: choose an output folder.");
+    else showMessage("Ready to convert. Existing files are never overwritten.");
+  }
+
+  function remakeItems(): void {
+    items = makeItems(sources, formats.chosen(), new Date().toISOString());
+    store();
+  }
+
+  const formats = setupFormatChoices(elements.format, elements.formats, () => {
+    if (batch.running) return;
+    remakeItems();
+    showGuidance();
+    refresh();
+  });
+
+  async function pickSources(): Promise<void> {
+    if (batch.running) return;
+    if (!isDesktop) return showMessage(DESKTOP_ONLY);
+    try {
+      const picked = await invokeCommand<Source[] | null>("pick_conversion_sources");
+      if (picked === null) return;
+      if (picked.length > MAX_SOURCES) return showMessage(TOO_MANY);
+      sources = picked;
+      remakeItems();
+      showGuidance();
+      refresh();
+    } catch (failure) {
+      showMessage(errorText(failure));
+    }
+  }
+
+  async function pickFolder(): Promise<void> {
+    if (batch.running || sources.length === 0) return;
+    try {
+      const picked = await invokeCommand<string | null>("pick_output_directory");
+      if (picked !== null) folder = picked;
+      showGuidance();
+      refresh();
+    } catch (failure) {
+      showMessage(errorText(failure));
+    }
+  }
+
+  async function runBatch(retry: boolean): Promise<void> {
+    if (batch.running || sources.length === 0 || folder === null) return;
+    showMessage(RUNNING);
+    try {
+      await batch.run(items, sources, elements.language.value, retry);
+      showMessage(summaryText(items));
+    } catch (failure) {
+      showMessage(errorText(failure));
+    }
+  }
+
+  function cancel(): void {
+    if (batch.stop()) showMessage(STOPPING);
+  }
+
+  async function saveReport(): Promise<void> {
+    if (batch.running || items.length === 0) return;
+    const bytes = new TextEncoder().encode(conversionReport(items, new Date().toISOString()));
+    try {
+      const path = await invokeCommand<string | null>("export_document", { format: "json" satisfies OutputFormat, name: "conversion-report", bytes });
+      showMessage(path === null ? "Report not saved." : "Report saved.");
+    } catch {
+      showMessage("Report could not be saved. Choose a new filename.");
+    }
+  }
+
+  elements.files.addEventListener("click", () => void pickSources());
+  elements.folder.addEventListener("click", () => void pickFolder());
+  elements.start.addEventListener("click", () => void runBatch(false));
+  elements.retry.addEventListener("click", () => void runBatch(true));
+  elements.stop.addEventListener("click", cancel);
+  elements.report.addEventListener("click", () => void saveReport());
+  // Each later opening of the workspace (the first one is this set-up).
+  elements.workspaceButton.addEventListener("click", () => {
+    if (!batch.running) showGuidance();
+  });
+
+  showGuidance();
+  refresh();
+  return { cancel };
 }
