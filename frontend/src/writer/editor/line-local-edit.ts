@@ -15,14 +15,14 @@ export interface Edit {
 }
 
 /** Blocks shorter than this re-parse fast enough the usual way. */
-const minimumBlock = 16 * 1024;
+export const minimumBlock = 16 * 1024;
 /** How far a line is searched for its ends. */
 const lineLimit = 4096;
 
 /** Inline syntax characters (code, emphasis, links, images, HTML, entities, escapes, link titles). */
-const inlineSyntax = /[`*_[\]<>!&;\\"'()]/;
+export const inlineSyntax = /[`*_[\]<>!&;\\"'()]/;
 /** A line that goes on a paragraph: not blank, starting with no block marker, ending in no hard break. */
-function plainParagraphLine(line: string): boolean {
+export function plainParagraphLine(line: string): boolean {
   return /^[ \t]*[^\s#>+*=_`~<[-]/.test(line) && !/^[ \t]*\d+[.)]/.test(line) && !/ {2}$/.test(line);
 }
 /** A line inside a fenced block that cannot close it. */
@@ -53,7 +53,7 @@ function topLevel(node: SyntaxNode): SyntaxNode {
 }
 
 /** Start of the line around `pos` (not before `floor`), or -1 when the line is too long. */
-function lineStart(input: Input, pos: number, floor: number): number {
+export function lineStart(input: Input, pos: number, floor: number): number {
   const from = Math.max(floor, pos - lineLimit);
   const newline = input.read(from, pos).lastIndexOf("\n");
   if (newline >= 0) return from + newline + 1;
@@ -61,7 +61,7 @@ function lineStart(input: Input, pos: number, floor: number): number {
 }
 
 /** End of the line around `pos` (not after `ceiling`), or -1 when the line is too long. */
-function lineEnd(input: Input, pos: number, ceiling: number): number {
+export function lineEnd(input: Input, pos: number, ceiling: number): number {
   const to = Math.min(ceiling, pos + lineLimit);
   const newline = input.read(pos, to).indexOf("\n");
   if (newline >= 0) return pos + newline;

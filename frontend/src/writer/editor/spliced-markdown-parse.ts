@@ -5,8 +5,10 @@
 // large document costs time in proportion to everything above the caret. Block structure at the start
 // of a top-level block depends only on the unchanged text before it, so the parse can restart there:
 // the blocks above are carried over whole from the previous tree, and only the rest is parsed. An edit
-// inside plain lines of a long block needs no parse at all (see line-local-edit).
+// inside plain lines of a long block needs no parse at all (see line-local-edit), nor does a blank
+// line opened or removed inside a long paragraph (see blank-line-edit).
 import { Parser, Tree, type Input, type PartialParse, type TreeBuffer, type TreeFragment } from "@lezer/common";
+import { blankLineEditTree } from "./blank-line-edit";
 import { lineLocalEditTree } from "./line-local-edit";
 
 /** Below this many characters before the edit a plain re-parse is cheap enough. */
@@ -137,7 +139,7 @@ export class SplicedMarkdownParser extends Parser {
     return whole ? new RememberingParse(parse, input, this.texts) : parse;
   }
 
-  /** The shifted old tree when the one edit since it stays inside plain lines of a long block. */
+  /** The old tree shifted, cut or joined when the one edit since it stays inside plain lines of a long block. */
   private lineLocal(input: Input, fragments: readonly TreeFragment[]): Tree | null {
     const [before, after, further] = fragments;
     if (!before || !after || before.from !== 0 || before.offset !== 0 || after.tree !== before.tree) return null;
@@ -145,7 +147,8 @@ export class SplicedMarkdownParser extends Parser {
     const old = this.texts.get(tree);
     // One change only: the fragment after it reaches the end of a tree of the whole old text.
     if (!old || tree.length !== old.length || after.to + after.offset !== tree.length || further?.tree === tree) return null;
-    return lineLocalEditTree(tree, old, input, { from: before.to, toOld: after.from + after.offset, toNew: after.from });
+    const edit = { from: before.to, toOld: after.from + after.offset, toNew: after.from };
+    return lineLocalEditTree(tree, old, input, edit) ?? blankLineEditTree(tree, old, input, edit);
   }
 
   private splice(input: Input, fragments: readonly TreeFragment[]): PartialParse | null {

@@ -179,6 +179,71 @@ describe("spliced Markdown parse", () => {
       }
     }, 240_000);
 
+    /** Edits one after another, each at the place `at` finds in the current text, comparing with a full parse each time; answers the inner parses started. */
+    function editsAt(text: string, edits: [at: (text: string) => number, remove: number, insert: string][]): number {
+      const recording = new RecordingParser();
+      const spliced = new SplicedMarkdownParser(recording);
+      let tree = spliced.parse(text);
+      for (const [at, remove, insert] of edits) {
+        const from = at(text);
+        const edited = text.slice(0, from) + insert + text.slice(from + remove);
+        const fragments = TreeFragment.applyChanges(
+          TreeFragment.addTree(tree), [{ fromA: from, toA: from + remove, fromB: from, toB: from + insert.length }],
+        );
+        tree = spliced.parse(edited, fragments);
+        text = edited;
+        expect(shape(tree), `${JSON.stringify(insert)} for ${remove} at ${from}`).toEqual(shape(markdownParser.parse(text)));
+      }
+      return recording.starts.length - 1;
+    }
+    const paragraphOf = (count: number, line: (n: number) => string) => "start\n\n" + lines(count, line) + "\n\nafter\n";
+    const lineStartOf = (needle: string) => (text: string) => text.indexOf(needle);
+    const lineEndOf = (needle: string) => (text: string) => text.indexOf("\n", text.indexOf(needle));
+
+    test("Enter and Backspace between the lines of a long paragraph cut it, add blank lines and join it again without a parse", () => {
+      const text = paragraphOf(3_000, (n) => `words ${n} and *more* \`code\` words`);
+      const at1500 = lineStartOf("words 1500 ");
+      const parses = editsAt(text, [
+        [at1500, 0, "\n"], [at1500, 0, "\n"], [at1500, 0, "\n"],
+        [(t) => at1500(t) - 1, 1, ""], [(t) => at1500(t) - 1, 1, ""], [(t) => at1500(t) - 1, 1, ""],
+        [lineEndOf("words 1000 "), 0, "\n"], [lineEndOf("words 1000 "), 1, ""],
+        [lineEndOf("words 2000 "), 0, "\n\n"], [(t) => lineEndOf("words 2000 ")(t), 2, " "],
+      ]);
+      expect(parses).toBe(0);
+    });
+
+    test.each([
+      ["a cut before an indented line", (n: number) => (n === 1500 ? "    indented" : `words ${n}`), lineStartOf("    indented"), 0, "\n"],
+      ["a cut before an ordered-list number", (n: number) => (n === 1500 ? "2) two" : `words ${n}`), lineStartOf("2) two"), 0, "\n"],
+      ["a cut before a tag line", (n: number) => (n === 1500 ? "<x-tag>" : `words ${n}`), lineStartOf("<x-tag>"), 0, "\n"],
+      ["a cut inside emphasis over two lines", (n: number) => (n === 1500 ? "*open" : n === 1501 ? "close*" : `words ${n}`), lineStartOf("close*"), 0, "\n"],
+      ["a cut after a hard break", (n: number) => (n === 1500 ? "broken  " : `words ${n}`), lineStartOf("words 1501"), 0, "\n"],
+      ["a join that pairs emphasis across it", (n: number) => (n === 1500 ? "*open\n" : n === 1501 ? "close*" : `words ${n}`), lineStartOf("close*"), 1, ""],
+      ["a join that opens a hard break", (n: number) => (n === 1500 ? "broken  \n" : `words ${n}`), lineStartOf("words 1501"), 1, ""],
+      ["a join onto a setext underline", (n: number) => (n === 1500 ? "\n===" : `words ${n}`), lineStartOf("==="), 1, ""],
+      ["blank lines added after a list", (n: number) => (n === 1500 ? "- item\n" : `words ${n}`), lineStartOf("words 1501"), 0, "\n"],
+    ])("%s is parsed and matches a full parse", (_name, line, at, remove, insert) => {
+      expect(editsAt(paragraphOf(3_000, line), [[at, remove, insert]])).toBeGreaterThan(0);
+    });
+
+    test("random Enter and Backspace near the line breaks of long paragraphs match a full parse", () => {
+      const next = random(5);
+      const kinds = ["words", "*open", "close*", "broken  ", "  lead", "2) two", "<x-tag>", "`tick", "tock`", "[link", "](u)", "back\\"];
+      const text = lines(1_500, (n) => (n % 9 ? `words ${n} *e*` : `${kinds[n % kinds.length]} ${n}`)) + "\n\n" + lines(3_000, (n) => `more ${n}`);
+      const edits = Array.from({ length: 60 }, (): [(text: string) => number, number, string] => {
+        const line = Math.floor(next() * 4_500);
+        const remove = next() < 0.4 ? 1 + Math.floor(next() * 2) : 0;
+        const insert = remove > 0 && next() < 0.6 ? "" : ["\n", "\n\n", " ", "  "][Math.floor(next() * 4)]!;
+        const atEnd = next() < 0.5;
+        return [(t) => {
+          let at = 0;
+          for (let i = 0; i < line % t.split("\n").length; i++) at = t.indexOf("\n", at) + 1;
+          return Math.min(t.length - remove, atEnd ? Math.max(0, t.indexOf("\n", at)) : Math.max(0, at - (remove > 0 ? 1 : 0)));
+        }, remove, insert];
+      });
+      editsAt(text, edits);
+    }, 240_000);
+
     test("an edit at the end of the long paragraph and one at a line start inside it", () => {
       const text = "start\n\n" + lines(3_000, (n) => `words ${n} and *more* words`) + "\n\nafter\n";
       const end = text.indexOf("\n\nafter");
