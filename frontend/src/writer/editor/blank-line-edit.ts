@@ -25,6 +25,8 @@ const openingMarks = /[`*_[<]/;
 const whiteSpace = /^[ \t\n]*$/;
 /** How far a run of white space is followed. */
 const runLimit = 4096;
+/** How long after a cut the editor is taken to be idle. */
+const idleDelay = 300;
 
 /** The named top-level node that starts or ends at `pos`, when it is held in a tree of its own. */
 function topLevelAt(tree: Tree, pos: number, side: "from" | "to"): TreePiece | null {
@@ -158,7 +160,7 @@ function paragraph(model: Tree, pieces: Piece[], from: number, to: number): Tree
     pieces.map((piece) => piece.from - from),
     to - from,
     model.propValues,
-  );
+  ).balance();
 }
 
 /** True when no node but the paragraphs around them lies over the old text `from`-`to`. */
@@ -180,8 +182,31 @@ function noInlineNodes(tree: Tree, from: number, to: number): boolean {
 /** Nodes whose text is inline Markdown again: marks inside them may still pair with others. */
 const inlineContainers = new Set(["Emphasis", "StrongEmphasis", "Link", "Image"]);
 
+/** Paragraph trees known to leave no opening mark unmatched (or known not to), worked out once per tree. */
+const matchedMarks = new WeakMap<Tree, boolean>();
+
 /** True when every opening mark of the paragraph belongs to one of its inline nodes. */
 function marksAllMatched(input: Input, piece: TreePiece): boolean {
+  let known = matchedMarks.get(piece.node);
+  if (known === undefined) {
+    known = readMarks(input, piece);
+    matchedMarks.set(piece.node, known);
+  }
+  return known;
+}
+
+/**
+ * Works out, while the editor is idle, whether the halves of a cut paragraph leave marks
+ * unmatched, so that joining them again needs no pass over them. A tree that later edits
+ * keep stands for the same text.
+ */
+function learnMarksLater(input: Input, pieces: TreePiece[]): void {
+  setTimeout(() => {
+    for (const piece of pieces) marksAllMatched(input, piece);
+  }, idleDelay);
+}
+
+function readMarks(input: Input, piece: TreePiece): boolean {
   const tree = piece.node;
   let at = 0;
   let matched = true;
@@ -250,10 +275,13 @@ export function blankLineEditTree(tree: Tree, old: Input, input: Input, edit: Ed
     const second = piecesWithin(model, block.from, toOld, end, []);
     if (!first || !second) return null;
     const moved = second.map((piece) => ({ node: piece.node, from: piece.from + delta }));
-    return replaceTopLevel(tree, block.from, end, [
+    const halves = [
       { node: paragraph(model, first, block.from, from), from: block.from },
       { node: paragraph(model, moved, to, end + delta), from: to },
-    ], delta, 1);
+    ];
+    const result = replaceTopLevel(tree, block.from, end, halves, delta, 1);
+    if (result) learnMarksLater(input, halves);
+    return result;
   }
 
   if (linesOld >= 2 && linesNew <= 1) {

@@ -138,6 +138,8 @@ function shiftBuffer(buffer: TreeBuffer, start: number, shift: Shift): TreeBuffe
 }
 
 function shiftTree(tree: Tree, start: number, shift: Shift): Tree | null {
+  // The parser gives a paragraph all its inline nodes as direct children; grouped, later edits rebuild only the group on their path.
+  if (!tree.type.isAnonymous) tree = tree.balance();
   const children: (Tree | TreeBuffer)[] = [];
   const positions: number[] = [];
   let childrenEnd = 0;
