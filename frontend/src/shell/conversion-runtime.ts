@@ -10,6 +10,8 @@ const DEFAULT_TIME_LIMIT_MS = 120_000;
 export interface WorkerJobOptions {
   signal?: AbortSignal;
   progress?: (text: string) => void;
+  /** Leave the worker running after a result, for a next job; a failure still ends it. */
+  keepWorker?: boolean;
 }
 
 /** The part of a worker that a job needs; a real `Worker` fits. */
@@ -32,7 +34,7 @@ function nonEmptyText(record: unknown, key: string): string | undefined {
 /**
  * Posts `request` to `worker` once and settles with the first of: a reply that is neither
  * progress nor error (the result), an error reply, a worker error, an abort or the time limit.
- * The worker is terminated however the job ends.
+ * The worker is terminated however the job ends, unless `keepWorker` asks to keep it after a result.
  */
 export function runWorker<T = unknown>(
   worker: JobWorker,
@@ -40,10 +42,10 @@ export function runWorker<T = unknown>(
   options: WorkerJobOptions = {},
   timeLimitMs: number = DEFAULT_TIME_LIMIT_MS,
 ): Promise<T> {
-  const { signal, progress } = options;
+  const { signal, progress, keepWorker = false } = options;
   return new Promise<T>((resolve, reject) => {
     let settled = false;
-    const settle = (finish: () => void) => {
+    const settle = (finish: () => void, keep = false) => {
       if (settled) return;
       settled = true;
       clearTimeout(timer);
@@ -51,7 +53,7 @@ export function runWorker<T = unknown>(
       worker.removeEventListener("message", onMessage);
       worker.removeEventListener("error", onError);
       worker.removeEventListener("messageerror", onError);
-      worker.terminate();
+      if (!keep) worker.terminate();
       finish();
     };
     const fail = (error: unknown) => settle(() => reject(error));
@@ -67,7 +69,7 @@ export function runWorker<T = unknown>(
       }
       const errorMessage = nonEmptyText(reply, "error");
       if (errorMessage !== undefined) fail(new Error(errorMessage));
-      else settle(() => resolve(reply as T));
+      else settle(() => resolve(reply as T), keepWorker);
     };
     // A script that cannot load, or throws outside its own handling; a reply that cannot
     // be copied to the page would otherwise leave the job waiting for its time limit.

@@ -58,3 +58,30 @@ test("a request that cannot be posted fails the job and ends the worker at once"
   expect(await outcome).toBe("DataCloneError");
   expect([worker.terminated, vi.getTimerCount()]).toEqual([1, 0]);
 });
+
+test("a kept worker outlives its result, but never a failure, a time limit or a cancellation", async () => {
+  const kept = (run: (worker: ScriptedWorker, abort: AbortController) => void, timeLimitMs = 50) => {
+    const worker = new ScriptedWorker();
+    const abort = new AbortController();
+    const outcome = runWorker(worker, { job: 1 }, { signal: abort.signal, keepWorker: true }, timeLimitMs).then(
+      (result) => ({ result }),
+      (error: Error) => ({ error: error.message }),
+    );
+    run(worker, abort);
+    return { worker, outcome };
+  };
+  const result = kept((worker) => worker.reply({ value: 1 }));
+  const failure = kept((worker) => worker.reply({ error: "no" }));
+  const cancelled = kept((_, abort) => abort.abort());
+  const late = kept(() => undefined);
+  await vi.advanceTimersByTimeAsync(50);
+  expect(await result.outcome).toEqual({ result: { value: 1 } });
+  expect(await failure.outcome).toEqual({ error: "no" });
+  expect(await cancelled.outcome).toEqual({ error: "Conversion cancelled." });
+  expect(await late.outcome).toEqual({ error: "Conversion timed out. Try a smaller document." });
+  expect([result, failure, cancelled, late].map(({ worker }) => worker.terminated)).toEqual([0, 1, 1, 1]);
+  // The kept worker's next job hears only its own replies.
+  const next = runWorker(result.worker, { job: 2 }, { keepWorker: true }, 50);
+  result.worker.reply({ value: 2 });
+  expect(await next).toEqual({ value: 2 });
+});
