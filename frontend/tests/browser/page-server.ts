@@ -8,6 +8,7 @@ import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { ocrAssetsPlugin } from "../../plugins/ocr-assets";
 
 const root = fileURLToPath(new URL("../..", import.meta.url));
 
@@ -48,6 +49,7 @@ export async function startPageServer(): Promise<PageServer> {
     configFile: false,
     cacheDir,
     logLevel: "error",
+    plugins: [ocrAssetsPlugin(root)],
     server: {
       host: "127.0.0.1",
       port: 0,

@@ -1,0 +1,149 @@
+// The text-recognition files the page serves under "/ocr/": the engine's classic worker
+// script, its single-file LSTM core (the WebAssembly travels inside the script), the
+// "eng" and "chi_sim" fast LSTM models from Debian's tessdata, gzip-compressed here so
+// the same inputs always give the same bytes, their licence texts and "NOTICE.json" with
+// the origin and SHA-256 of each file. The build writes them; the development server
+// (and so every page test) serves the same bytes.
+import { execFileSync } from "node:child_process";
+import { createHash } from "node:crypto";
+import { existsSync, mkdirSync, readdirSync, readFileSync, renameSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import type { Plugin } from "vite";
+
+export const OCR_FOLDER = "ocr";
+
+/** Where Debian's tesseract-ocr-eng and tesseract-ocr-chi-sim put their models. */
+const TESSDATA_PARENT = "/usr/share/tesseract-ocr";
+
+export interface OcrAsset {
+  /** Name inside "/ocr/". */
+  name: string;
+  /** Where the bytes come from, for NOTICE.json. */
+  origin: string;
+  read(): Buffer;
+}
+
+function tessdataFolder(parent: string): string {
+  const versions = existsSync(parent) ? readdirSync(parent).sort() : [];
+  for (const version of versions.reverse()) {
+    const folder = join(parent, version, "tessdata");
+    if (existsSync(join(folder, "eng.traineddata"))) return folder;
+  }
+  throw new Error(`no tessdata under ${parent}: install tesseract-ocr-eng and tesseract-ocr-chi-sim`);
+}
+
+/** `gzip -9 -n`: no name and no time in the header, so the output depends on the input only. */
+export function gzipReproducibly(file: string): Buffer {
+  return execFileSync("gzip", ["-9", "-n", "-c", file], { maxBuffer: 256 * 1024 * 1024 });
+}
+
+/**
+ * The same, kept in `cacheFolder` under the input's SHA-256: compressing a model takes
+ * seconds, and every build and page-test run needs it.
+ */
+function cachedGzip(file: string, cacheFolder: string): Buffer {
+  const input = readFileSync(file);
+  const cached = join(cacheFolder, `${createHash("sha256").update(input).digest("hex")}.gz`);
+  if (existsSync(cached)) return readFileSync(cached);
+  const output = gzipReproducibly(file);
+  mkdirSync(cacheFolder, { recursive: true });
+  // Written aside first, so a parallel run never reads half a file.
+  const partial = `${cached}.${process.pid}.partial`;
+  writeFileSync(partial, output);
+  renameSync(partial, cached);
+  return output;
+}
+
+function packageFile(projectFolder: string, pkg: string, file: string): OcrAsset {
+  const path = join(projectFolder, "node_modules", pkg, file);
+  const version = (JSON.parse(readFileSync(join(projectFolder, "node_modules", pkg, "package.json"), "utf8")) as {
+    version: string;
+  }).version;
+  return { name: file.split("/").pop()!, origin: `npm ${pkg}@${version} ${file}`, read: () => readFileSync(path) };
+}
+
+function debianModel(folder: string, language: string, debianPackage: string, cacheFolder: string): OcrAsset[] {
+  const model = join(folder, `${language}.traineddata`);
+  return [
+    {
+      name: `${language}.traineddata.gz`,
+      origin: `Debian ${debianPackage} ${model}, gzip -9 -n`,
+      read: () => cachedGzip(model, cacheFolder),
+    },
+    {
+      name: `${language}.LICENSE.txt`,
+      origin: `Debian ${debianPackage} copyright file`,
+      read: () => readFileSync(`/usr/share/doc/${debianPackage}/copyright`),
+    },
+  ];
+}
+
+function renamed(asset: OcrAsset, name: string): OcrAsset {
+  return { ...asset, name };
+}
+
+/** Every file of "/ocr/" but NOTICE.json, each read only when asked for. */
+export function ocrAssets(projectFolder: string, tessdataParent = TESSDATA_PARENT): OcrAsset[] {
+  const models = tessdataFolder(tessdataParent);
+  const cacheFolder = join(projectFolder, "node_modules", ".cache", "ocr-models");
+  return [
+    packageFile(projectFolder, "tesseract.js", "dist/worker.min.js"),
+    packageFile(projectFolder, "tesseract.js", "dist/worker.min.js.LICENSE.txt"),
+    renamed(packageFile(projectFolder, "tesseract.js", "LICENSE.md"), "tesseract.js.LICENSE.txt"),
+    packageFile(projectFolder, "tesseract.js-core", "tesseract-core-lstm.wasm.js"),
+    renamed(packageFile(projectFolder, "tesseract.js-core", "LICENSE"), "tesseract.js-core.LICENSE.txt"),
+    ...debianModel(models, "eng", "tesseract-ocr-eng", cacheFolder),
+    ...debianModel(models, "chi_sim", "tesseract-ocr-chi-sim", cacheFolder),
+  ];
+}
+
+export interface OcrFile {
+  name: string;
+  bytes: Buffer;
+}
+
+/** The files with their bytes, NOTICE.json last. */
+export function ocrFiles(assets: readonly OcrAsset[]): OcrFile[] {
+  const files = assets.map((asset) => ({ asset, bytes: asset.read() }));
+  const notice = files.map(({ asset, bytes }) => ({
+    file: asset.name,
+    origin: asset.origin,
+    sha256: createHash("sha256").update(bytes).digest("hex"),
+  }));
+  return [
+    ...files.map(({ asset, bytes }) => ({ name: asset.name, bytes })),
+    { name: "NOTICE.json", bytes: Buffer.from(JSON.stringify(notice, null, 2) + "\n") },
+  ];
+}
+
+function contentType(name: string): string {
+  if (name.endsWith(".js")) return "text/javascript";
+  if (name.endsWith(".json")) return "application/json";
+  if (name.endsWith(".txt")) return "text/plain; charset=utf-8";
+  return "application/octet-stream";
+}
+
+export function ocrAssetsPlugin(projectFolder: string): Plugin {
+  let served: Map<string, Buffer> | undefined;
+  const servedFiles = () =>
+    (served ??= new Map(ocrFiles(ocrAssets(projectFolder)).map((file) => [file.name, file.bytes])));
+  return {
+    name: "ocr-assets",
+    generateBundle() {
+      for (const file of ocrFiles(ocrAssets(projectFolder))) {
+        this.emitFile({ type: "asset", fileName: `${OCR_FOLDER}/${file.name}`, source: file.bytes });
+      }
+    },
+    configureServer(server) {
+      server.middlewares.use(`/${OCR_FOLDER}/`, (request, response, next) => {
+        const name = decodeURIComponent((request.url ?? "").split("?")[0]!.replace(/^\//, ""));
+        const bytes = servedFiles().get(name);
+        if (bytes === undefined) return next();
+        // Plain bytes, as the program's own scheme serves them: the models stay gzip data.
+        response.setHeader("Content-Type", contentType(name));
+        response.setHeader("Content-Length", String(bytes.length));
+        response.end(bytes);
+      });
+    },
+  };
+}
