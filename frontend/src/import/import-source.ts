@@ -24,7 +24,12 @@ async function readTextOrHtml(source: Source): Promise<string> {
   return importMarkdown(source.text ?? "", source.kind);
 }
 
-// PDF and image readers take their places here.
+async function readImage(source: Source, options: ImportOptions): Promise<string> {
+  const { imageText } = await import("./media");
+  return imageText(Uint8Array.from(source.bytes ?? []), options);
+}
+
+// The PDF reader takes its place here.
 const READERS: Partial<Record<SourceKind, SourceReader>> = {
   md: readMarkdown,
   txt: readTextOrHtml,
@@ -32,6 +37,7 @@ const READERS: Partial<Record<SourceKind, SourceReader>> = {
   docx: readDocx,
   xlsx: readOffice,
   pptx: readOffice,
+  image: readImage,
 };
 
 export async function importSource(source: Source, options: ImportOptions = {}): Promise<string> {

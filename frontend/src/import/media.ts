@@ -1,0 +1,2 @@
+// The import routes for pictures and PDF, loaded when a source of such a kind is imported.
+export { imageText } from "./image-text";

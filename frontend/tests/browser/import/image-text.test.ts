@@ -1,0 +1,199 @@
+// Image import in the page: the checks before recognition, the picture the engine gets, and
+// recognition itself with the real engine and models served by the page's own origin.
+import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import type { Page, Worker } from "playwright-core";
+import { startHarness, type Harness } from "../harness";
+
+let harness: Harness;
+beforeAll(async () => {
+  harness = await startHarness();
+});
+afterAll(async () => {
+  await harness?.close();
+});
+
+function pngHeader(width: number, height: number): number[] {
+  const bytes = Buffer.alloc(33);
+  Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]).copy(bytes, 0);
+  bytes.writeUInt32BE(13, 8);
+  bytes.write("IHDR", 12, "latin1");
+  bytes.writeUInt32BE(width, 16);
+  bytes.writeUInt32BE(height, 20);
+  bytes.writeUInt8(8, 24);
+  bytes.writeUInt8(6, 25);
+  return [...bytes];
+}
+
+function gifHeader(): number[] {
+  return [...Buffer.from("GIF89a"), 10, 0, 10, 0, 0, 0, 0];
+}
+
+function noise(length: number): number[] {
+  let state = 7;
+  return Array.from({ length }, () => (state = (state * 1103515245 + 12345) % 2147483648) & 0xff);
+}
+
+/** imageText on `bytes` in the page: the text or the failure's message. */
+function imageTextIn(page: Page, bytes: number[] | { zeros: number }, language = "eng") {
+  return page.evaluate(
+    async ({ bytes, language }) => {
+      const { imageText } = await load("/src/import/media.ts");
+      const input = Array.isArray(bytes) ? Uint8Array.from(bytes) : new Uint8Array(bytes.zeros);
+      try {
+        return { text: (await imageText(input, { language })) as string };
+      } catch (failure) {
+        return { failure: (failure as Error).message };
+      }
+    },
+    { bytes, language },
+  );
+}
+
+describe("pictures refused before recognition", () => {
+  let page: Page;
+  beforeAll(async () => {
+    page = await harness.open();
+  });
+
+  test.each([
+    ["a file over 8 MiB", { zeros: 8_388_609 }, "Images support files up to 8 MiB."],
+    // Exactly 8 MiB passes the size check; the header check comes next.
+    ["8 MiB of zeros", { zeros: 8_388_608 }, "Use an image below 16 megapixels and 8,192 pixels per side."],
+    ["random bytes", noise(4096), "Choose a valid PNG, JPEG, WebP or BMP image."],
+    ["20 megapixels", pngHeader(5000, 4000), "Use an image below 16 megapixels and 8,192 pixels per side."],
+    ["a 9,000 pixel side", pngHeader(9000, 100), "Use an image below 16 megapixels and 8,192 pixels per side."],
+    ["no width", pngHeader(0, 10), "Use an image below 16 megapixels and 8,192 pixels per side."],
+    ["a GIF", gifHeader(), "Choose a PNG, JPEG, WebP or BMP image."],
+  ])("%s", async (_, bytes, message) => {
+    expect(await imageTextIn(page, bytes)).toEqual({ failure: message });
+  });
+});
+
+test("the engine reads at most 3 megapixels, on white where the picture was transparent", async () => {
+  const page = await harness.open();
+  const sizes = await page.evaluate(async () => {
+    const { recognitionPng } = await load("/src/import/image-text.ts");
+    const read = async (width: number, height: number, type: string) => {
+      const canvas = new OffscreenCanvas(width, height);
+      // Transparent but for one black pixel in the last corner.
+      const context = canvas.getContext("2d")!;
+      context.fillStyle = "#000";
+      context.fillRect(width - 1, height - 1, 1, 1);
+      const source = new Uint8Array(await (await canvas.convertToBlob({ type })).arrayBuffer());
+      const png: Uint8Array = await recognitionPng(source);
+      const bitmap = await createImageBitmap(new Blob([png as BlobPart]));
+      const pixel = new OffscreenCanvas(1, 1).getContext("2d")!;
+      pixel.drawImage(bitmap, 0, 0);
+      return { width: bitmap.width, height: bitmap.height, corner: [...pixel.getImageData(0, 0, 1, 1).data] };
+    };
+    return [await read(4000, 3000, "image/png"), await read(300, 200, "image/webp")];
+  });
+  expect(sizes).toEqual([
+    { width: 2000, height: 1500, corner: [255, 255, 255, 255] },
+    { width: 300, height: 200, corner: [255, 255, 255, 255] },
+  ]);
+});
+
+/** A PNG of black lines of text on a transparent background, drawn in the page. */
+async function textPicture(page: Page, lines: string[]): Promise<number[]> {
+  return page.evaluate(async (lines) => {
+    const canvas = new OffscreenCanvas(1100, 90 + lines.length * 70);
+    const context = canvas.getContext("2d")!;
+    context.fillStyle = "#000";
+    context.font = "40px sans-serif";
+    lines.forEach((line, index) => context.fillText(line, 30, 80 + index * 70));
+    return [...new Uint8Array(await (await canvas.convertToBlob({ type: "image/png" })).arrayBuffer())];
+  }, lines);
+}
+
+function recognitionWorkers(page: Page): Worker[] {
+  const workers: Worker[] = [];
+  page.on("worker", (worker) => {
+    if (/ocr/.test(worker.url())) workers.push(worker);
+  });
+  return workers;
+}
+
+function ownRequests(page: Page): { own: string[]; other: string[] } {
+  const requests = { own: [] as string[], other: [] as string[] };
+  page.context().on("request", (request) => {
+    (request.url().startsWith(harness.origin + "/") ? requests.own : requests.other).push(request.url());
+  });
+  return requests;
+}
+
+const fetched = (urls: string[], file: string) => urls.filter((url) => url.endsWith(`/ocr/${file}`)).length;
+
+test("a transparent picture with a heading line reads as literal text, from the page's own files only", async () => {
+  const page = await harness.open();
+  const requests = ownRequests(page);
+  const picture = await textPicture(page, ["# Quarterly report", "Sales grew by twelve percent."]);
+  const outcome = await page.evaluate(async (picture) => {
+    const { importSource } = await load("/src/import/import.ts");
+    const progress: string[] = [];
+    const notices: string[] = [];
+    const markdown: string = await importSource(
+      { name: "scan.png", kind: "image", text: null, bytes: picture, error: null },
+      { language: "eng", progress: (text: string) => progress.push(text), notice: (text: string) => notices.push(text) },
+    );
+    const databases = (await indexedDB.databases()).map((database) => database.name);
+    return { markdown, progress, notices, databases, storage: localStorage.length, caches: (await caches.keys()).length };
+  }, picture);
+
+  expect(outcome.markdown).toBe("\\# Quarterly report\nSales grew by twelve percent.");
+  expect(outcome.notices).toEqual(["OCR extracts text only. Check recognition, numbers and reading order."]);
+  const percents = outcome.progress.map((text) => /^Recognizing text · (\d+)%$/.exec(text)?.[1]).map(Number);
+  expect(percents.length).toBeGreaterThan(1);
+  expect(percents.every((percent, index) => index === 0 || percent > percents[index - 1]!)).toBe(true);
+  expect(percents.at(-1)).toBe(100);
+  // Nothing from elsewhere, nothing kept in the page's storage.
+  expect(requests.other).toEqual([]);
+  expect(["worker.min.js", "tesseract-core-lstm.wasm.js", "eng.traineddata.gz"].map((file) => fetched(requests.own, file))).toEqual([1, 1, 1]);
+  expect(fetched(requests.own, "chi_sim.traineddata.gz")).toBe(0);
+  expect([outcome.databases, outcome.storage, outcome.caches]).toEqual([[], 0, 0]);
+});
+
+test("a blank picture has no readable text", async () => {
+  const page = await harness.open();
+  expect(await imageTextIn(page, await textPicture(page, []))).toEqual({ failure: "No readable text was found. Try a clearer image." });
+});
+
+test("one recognition reads several pictures with the models loaded once, and ends its workers when closed or cancelled", async () => {
+  const page = await harness.open();
+  const requests = ownRequests(page);
+  const workers = recognitionWorkers(page);
+  const pictures = [await textPicture(page, ["First page of the scan"]), await textPicture(page, ["Second page follows"])];
+  const texts = await page.evaluate(async (pictures) => {
+    const { openTextRecognition } = await load("/src/import/ocr/text-recognition.ts");
+    const recognition = openTextRecognition({ language: "eng" });
+    const texts: string[] = [];
+    for (const picture of pictures) texts.push(await recognition.recognize(Uint8Array.from(picture)));
+    recognition.close();
+    return texts;
+  }, pictures);
+  expect(texts).toEqual(["First page of the scan", "Second page follows"]);
+  expect(fetched(requests.own, "eng.traineddata.gz")).toBe(1);
+  expect(fetched(requests.own, "tesseract-core-lstm.wasm.js")).toBe(1);
+  await expect.poll(() => workers.length).toBeGreaterThan(0);
+  await Promise.all(workers.map((worker) => new Promise((closed) => worker.once("close", closed))));
+
+  // Cancelled while it reads: the import fails as cancelled and its workers end.
+  workers.length = 0;
+  const cancelled = await page.evaluate(async (picture) => {
+    const { openTextRecognition } = await load("/src/import/ocr/text-recognition.ts");
+    const controller = new AbortController();
+    const recognition = openTextRecognition({
+      language: "eng",
+      signal: controller.signal,
+      progress: () => controller.abort(),
+    });
+    try {
+      return await recognition.recognize(Uint8Array.from(picture));
+    } catch (failure) {
+      return `${(failure as Error).name}: ${(failure as Error).message}`;
+    }
+  }, pictures[0]!);
+  expect(cancelled).toBe("AbortError: Conversion cancelled.");
+  await expect.poll(() => workers.length).toBeGreaterThan(0);
+  await Promise.all(workers.map((worker) => new Promise((closed) => worker.once("close", closed))));
+});
