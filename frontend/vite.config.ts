@@ -2,13 +2,14 @@ import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
 import { licenceNotices } from "./plugins/licence-notices.ts";
 import { ocrAssetsPlugin } from "./plugins/ocr-assets.ts";
+import { pdfjsAssets } from "./plugins/pdfjs-assets.ts";
 
 const projectFolder = fileURLToPath(new URL(".", import.meta.url));
 
 // The page is served from the executable's own scheme, so every asset path is absolute.
 export default defineConfig({
   base: "/",
-  plugins: [licenceNotices(projectFolder), ocrAssetsPlugin(projectFolder)],
+  plugins: [licenceNotices(projectFolder), ocrAssetsPlugin(projectFolder), pdfjsAssets(projectFolder)],
   build: {
     outDir: "dist",
     assetsDir: "assets",

@@ -9,6 +9,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { ocrAssetsPlugin } from "../../plugins/ocr-assets";
+import { pdfjsAssets } from "../../plugins/pdfjs-assets";
 
 const root = fileURLToPath(new URL("../..", import.meta.url));
 
@@ -49,7 +50,7 @@ export async function startPageServer(): Promise<PageServer> {
     configFile: false,
     cacheDir,
     logLevel: "error",
-    plugins: [ocrAssetsPlugin(root)],
+    plugins: [ocrAssetsPlugin(root), pdfjsAssets(root)],
     server: {
       host: "127.0.0.1",
       port: 0,

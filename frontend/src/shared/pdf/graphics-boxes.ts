@@ -1,0 +1,112 @@
+// Painted objects of a page (images and paths) as boxes in page space, read from the
+// operator list of the PDF library: the current matrix, the clip box and the saved states
+// are followed the way the content stream sets them.
+import { cutToClip, IDENTITY, multiply, transformRectangle, type Box, type Matrix } from "./matrix";
+
+export interface PdfGraphicsBox extends Box {
+  kind: "image" | "path";
+  /** For images whose operator gives a pixel size: the pixels that survive the clip. */
+  pixelWidth?: number;
+  pixelHeight?: number;
+}
+
+export interface OperatorListLike {
+  fnArray: ArrayLike<number>;
+  argsArray: ArrayLike<unknown>;
+}
+
+/** The operator codes this walk reads, by the library's own names. */
+export type OperatorCodes = Record<
+  | "save" | "restore" | "transform" | "paintFormXObjectBegin" | "paintFormXObjectEnd" | "clip" | "eoClip"
+  | "paintImageXObject" | "paintInlineImageXObject" | "paintImageMaskXObject" | "constructPath"
+  | "stroke" | "closeStroke" | "fillStroke" | "eoFillStroke" | "closeFillStroke" | "closeEOFillStroke" | "fill" | "eoFill",
+  number
+>;
+
+const MIN_IMAGE_SIDE = 18;
+const RULE_THICKNESS = 1.5;
+const MIN_IMAGE_SIDE_WITH_FILLS = 0.5;
+
+interface State {
+  matrix: Matrix;
+  clip: Box | null;
+}
+
+export interface GraphicsOptions {
+  /** Every filled path counts, and images from half a point. */
+  includeFills?: boolean;
+  /** Filled paths that are thin enough to be rules count: many writers draw table borders so. */
+  ruleFills?: boolean;
+}
+
+const isRule = (box: Box) => (box.height < RULE_THICKNESS && box.width > 8) || (box.width < RULE_THICKNESS && box.height > 8);
+
+function isMatrix(value: unknown): value is Matrix {
+  return Array.isArray(value) || ArrayBuffer.isView(value) ? (value as ArrayLike<unknown>).length === 6 : false;
+}
+
+function pixelSize(op: number, args: unknown[], ops: OperatorCodes): { width: number; height: number } | null {
+  if (op === ops.paintImageXObject) {
+    const [, width, height] = args;
+    return typeof width === "number" && typeof height === "number" ? { width, height } : null;
+  }
+  const image = args[0] as { width?: unknown; height?: unknown } | undefined;
+  return typeof image?.width === "number" && typeof image.height === "number" ? { width: image.width, height: image.height } : null;
+}
+
+export function graphicsBoxes(
+  operatorList: OperatorListLike,
+  ops: OperatorCodes,
+  viewportTransform: Matrix,
+  { includeFills = false, ruleFills = false }: GraphicsOptions = {},
+): PdfGraphicsBox[] {
+  const fills = new Set([ops.fill, ops.eoFill]);
+  const strokes = new Set([ops.stroke, ops.closeStroke, ops.fillStroke, ops.eoFillStroke, ops.closeFillStroke, ops.closeEOFillStroke]);
+  if (includeFills) for (const op of [ops.fill, ops.eoFill]) strokes.add(op);
+  const images = new Set([ops.paintImageXObject, ops.paintInlineImageXObject, ops.paintImageMaskXObject]);
+  const minImageSide = includeFills ? MIN_IMAGE_SIDE_WITH_FILLS : MIN_IMAGE_SIDE;
+  const boxes: PdfGraphicsBox[] = [];
+  const stack: State[] = [];
+  let state: State = { matrix: IDENTITY, clip: null };
+  let clipPending = false;
+  const toPage = (x0: number, y0: number, x1: number, y1: number) =>
+    cutToClip(transformRectangle(multiply(viewportTransform, state.matrix), x0, y0, x1, y1), state.clip);
+
+  for (let index = 0; index < operatorList.fnArray.length; index++) {
+    const op = operatorList.fnArray[index]!;
+    const args = (operatorList.argsArray[index] ?? []) as unknown[];
+    if (op === ops.save || op === ops.paintFormXObjectBegin) {
+      stack.push(state);
+      if (op === ops.paintFormXObjectBegin && isMatrix(args[0])) state = { ...state, matrix: multiply(state.matrix, args[0]) };
+    } else if (op === ops.restore || op === ops.paintFormXObjectEnd) {
+      state = stack.pop() ?? { matrix: IDENTITY, clip: null };
+      clipPending = false;
+    } else if (op === ops.transform) {
+      state = { ...state, matrix: multiply(state.matrix, args as unknown as Matrix) };
+    } else if (op === ops.clip || op === ops.eoClip) {
+      clipPending = true;
+    } else if (images.has(op)) {
+      const box = toPage(0, 0, 1, 1);
+      if (box.width < minImageSide || box.height < minImageSide) continue;
+      const image: PdfGraphicsBox = { ...box, kind: "image" };
+      const pixels = pixelSize(op, args, ops);
+      if (pixels) {
+        // The share of the image the clip leaves, in pixels.
+        const whole = transformRectangle(multiply(viewportTransform, state.matrix), 0, 0, 1, 1);
+        image.pixelWidth = whole.width > 0 ? (pixels.width * box.width) / whole.width : 0;
+        image.pixelHeight = whole.height > 0 ? (pixels.height * box.height) / whole.height : 0;
+      }
+      boxes.push(image);
+    } else if (op === ops.constructPath) {
+      const [paint, , minMax] = args as [number, unknown, ArrayLike<number> | null | undefined];
+      if (!minMax || minMax.length < 4) continue;
+      const box = toPage(minMax[0]!, minMax[1]!, minMax[2]!, minMax[3]!);
+      if (clipPending) {
+        state = { ...state, clip: box };
+        clipPending = false;
+      }
+      if (strokes.has(paint) || (ruleFills && fills.has(paint) && isRule(box))) boxes.push({ ...box, kind: "path" });
+    }
+  }
+  return boxes;
+}
