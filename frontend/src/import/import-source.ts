@@ -24,12 +24,11 @@ async function readTextOrHtml(source: Source): Promise<string> {
   return importMarkdown(source.text ?? "", source.kind);
 }
 
-async function readImage(source: Source, options: ImportOptions): Promise<string> {
-  const { imageText } = await import("./media");
-  return imageText(Uint8Array.from(source.bytes ?? []), options);
+/** A route of the media chunk, which reads a picked file's bytes. */
+function mediaReader(route: "imageText" | "pdfText"): SourceReader {
+  return async (source, options) => (await import("./media"))[route](Uint8Array.from(source.bytes ?? []), options);
 }
 
-// The PDF reader takes its place here.
 const READERS: Partial<Record<SourceKind, SourceReader>> = {
   md: readMarkdown,
   txt: readTextOrHtml,
@@ -37,7 +36,8 @@ const READERS: Partial<Record<SourceKind, SourceReader>> = {
   docx: readDocx,
   xlsx: readOffice,
   pptx: readOffice,
-  image: readImage,
+  image: mediaReader("imageText"),
+  pdf: mediaReader("pdfText"),
 };
 
 export async function importSource(source: Source, options: ImportOptions = {}): Promise<string> {

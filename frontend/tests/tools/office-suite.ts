@@ -8,12 +8,18 @@ import { basename, extname, join } from "node:path";
 
 /**
  * Converts every file in `files` to `format` (a LibreOffice filter such as "txt:Text" or
- * "odt") into `outDir`, and answers the written paths in the order of `files`.
+ * "odt") into `outDir`, and answers the written paths in the order of `files`. `extraArgs`
+ * (an input filter, say) go before the conversion.
  */
-export async function convertWithOffice(files: readonly string[], format: string, outDir: string): Promise<string[]> {
+export async function convertWithOffice(
+  files: readonly string[],
+  format: string,
+  outDir: string,
+  extraArgs: readonly string[] = [],
+): Promise<string[]> {
   const profile = await mkdtemp(join(tmpdir(), "quorvalex-office-"));
   try {
-    const args = [`-env:UserInstallation=file://${profile}`, "--headless", "--norestore", "--convert-to", format, "--outdir", outDir, ...files];
+    const args = [`-env:UserInstallation=file://${profile}`, "--headless", "--norestore", ...extraArgs, "--convert-to", format, "--outdir", outDir, ...files];
     const output: Buffer[] = [];
     const status = await new Promise<number | null>((resolve, reject) => {
       const child = spawn("soffice", args, { stdio: ["ignore", "pipe", "pipe"] });

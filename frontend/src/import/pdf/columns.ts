@@ -1,0 +1,106 @@
+// Side-by-side text columns. Lines of two columns share baselines, so grouping by baseline
+// alone would read across the gutter; a band of lines that all keep clear of one gutter is
+// read column by column instead.
+import type { Box } from "../../shared/pdf";
+import { bottom, right } from "./geometry";
+import { groupLines, type Line } from "./group-lines";
+
+export interface ColumnBand {
+  top: number;
+  bottom: number;
+  /** The gutter's x: no line of the band crosses it. */
+  gutter: number;
+}
+
+/** Lines with text on both sides of the gutter that make a band. */
+const MIN_SPLIT_LINES = 3;
+
+function gapsOf(line: Line): [number, number][] {
+  const boxes = [...line.boxes].sort((a, b) => a.x - b.x);
+  const gaps: [number, number][] = [];
+  for (let index = 1; index < boxes.length; index++) {
+    const start = right(boxes[index - 1]!);
+    const end = boxes[index]!.x;
+    if (end - start > Math.max(9, 1.5 * line.size)) gaps.push([start, end]);
+  }
+  return gaps;
+}
+
+const crosses = (box: Box, gutter: number) => box.x < gutter - 1 && right(box) > gutter + 1;
+const crossesLine = (line: Line, gutter: number) => line.boxes.some((box) => crosses(box, gutter));
+
+function bestGutter(lines: readonly Line[], W: number): number | null {
+  const gaps = lines.flatMap(gapsOf).filter(([start, end]) => end > 0.3 * W && start < 0.7 * W);
+  let best: number | null = null;
+  let bestCount = 0;
+  for (const [start, end] of gaps) {
+    const middle = Math.min(Math.max((start + end) / 2, 0.3 * W), 0.7 * W);
+    const count = lines.filter((line) => gapsOf(line).some(([s, e]) => s <= middle && e >= middle)).length;
+    if (count > bestCount) [best, bestCount] = [middle, count];
+  }
+  return bestCount >= MIN_SPLIT_LINES ? best : null;
+}
+
+/** Bands of `lines` read as two columns; `barriers` (tables, figures) that cross the gutter end a band. */
+export function findColumnBands(lines: readonly Line[], barriers: readonly Box[], W: number): ColumnBand[] {
+  const gutter = bestGutter(lines, W);
+  if (gutter === null) return [];
+  const walk = [
+    ...lines.map((line) => ({ box: line as Box, line: line as Line | null })),
+    ...barriers.filter((box) => crosses(box, gutter)).map((box) => ({ box, line: null })),
+  ].sort((a, b) => a.box.y - b.box.y);
+  const bands: ColumnBand[] = [];
+  let run: Line[] = [];
+  const closeRun = () => {
+    const split = run.filter((line) => line.boxes.some((b) => right(b) <= gutter) && line.boxes.some((b) => b.x >= gutter));
+    const leftWidth = Math.max(0, ...run.flatMap((line) => line.boxes.filter((b) => right(b) <= gutter).map((b) => b.width)));
+    const rightWidth = Math.max(0, ...run.flatMap((line) => line.boxes.filter((b) => b.x >= gutter).map((b) => b.width)));
+    if (split.length >= MIN_SPLIT_LINES && leftWidth > 0.2 * W && rightWidth > 0.2 * W) {
+      bands.push({ top: Math.min(...run.map((l) => l.y)), bottom: Math.max(...run.map(bottom)), gutter });
+    }
+    run = [];
+  };
+  for (const { line } of walk) {
+    if (line === null || crossesLine(line, gutter)) closeRun();
+    else run.push(line);
+  }
+  closeRun();
+  return bands;
+}
+
+/** The band that holds `box`; a line is judged by its own boxes, which may stand on both sides. */
+export function bandOf(box: Box | Line, bands: readonly ColumnBand[]): ColumnBand | null {
+  const middle = box.y + box.height / 2;
+  const clear = (gutter: number) => ("boxes" in box ? !crossesLine(box, gutter) : !crosses(box, gutter));
+  return bands.find((band) => middle >= band.top && middle <= band.bottom && clear(band.gutter)) ?? null;
+}
+
+/** The reading key of a part: a column band's parts are read column by column. */
+export function flowKey(box: Box, position: number, bands: readonly ColumnBand[]): number[] {
+  const band = bandOf(box, bands);
+  if (!band) return [position, 0, position, box.x];
+  const side = box.x + box.width / 2 < band.gutter ? 0 : 1;
+  return [band.top, side, position, box.x];
+}
+
+/** The lines in reading order: a band's lines are split at its gutter, left column first. */
+export function linesInReadingOrder(lines: readonly Line[], bands: readonly ColumnBand[]): Line[] {
+  const ordered: Line[] = [];
+  for (const line of lines) {
+    const band = bandOf(line, bands);
+    if (!band) {
+      ordered.push(line);
+      continue;
+    }
+    if (lines.find((first) => bandOf(first, bands) === band) !== line) continue;
+    const boxes = lines.filter((l) => bandOf(l, bands) === band).flatMap((l) => l.boxes);
+    const leftSide = boxes.filter((b) => b.x + b.width / 2 < band.gutter);
+    ordered.push(...groupLines(leftSide), ...groupLines(boxes.filter((b) => !leftSide.includes(b))));
+  }
+  return ordered;
+}
+
+export function compareKeys(a: readonly number[], b: readonly number[]): number {
+  for (let index = 0; index < a.length; index++) if (a[index] !== b[index]) return a[index]! - b[index]!;
+  return 0;
+}

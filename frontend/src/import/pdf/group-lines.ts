@@ -1,0 +1,56 @@
+// Text lines built from the boxes that share a baseline.
+import { ASCENT } from "../../shared/pdf/text-boxes";
+import type { Box, PdfTextBox } from "../../shared/pdf";
+import { union } from "./geometry";
+
+export interface Line extends Box {
+  /** The largest size of its boxes. */
+  size: number;
+  text: string;
+  boxes: PdfTextBox[];
+}
+
+const CLOSE_SCRIPT = /[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}]/u;
+const baseline = (b: Box) => b.y + ASCENT * b.height;
+
+function lineText(boxes: readonly PdfTextBox[]): string {
+  const ordered = [...boxes].sort((a, b) => a.x - b.x);
+  let text = "";
+  let previous: PdfTextBox | null = null;
+  for (const box of ordered) {
+    if (previous) {
+      const gap = box.x - (previous.x + previous.width);
+      const lastChar = text.trimEnd().slice(-1);
+      const firstChar = box.text.trimStart().charAt(0);
+      const spaced =
+        gap > 0.17 * Math.min(box.size, previous.size) &&
+        !/\s$/u.test(text) &&
+        !/^\s/u.test(box.text) &&
+        !(CLOSE_SCRIPT.test(lastChar) && CLOSE_SCRIPT.test(firstChar));
+      if (spaced) text += " ";
+    }
+    text += box.text;
+    previous = box;
+  }
+  return text.trim();
+}
+
+export function groupLines(textBoxes: readonly PdfTextBox[]): Line[] {
+  const ordered = [...textBoxes].sort((a, b) => a.y - b.y || a.x - b.x);
+  const lines: { box: Box; size: number; boxes: PdfTextBox[] }[] = [];
+  for (const box of ordered) {
+    const line = lines.find(
+      (candidate) => Math.abs(baseline(candidate.box) - baseline(box)) < 0.28 * Math.min(candidate.size, box.size),
+    );
+    if (line) {
+      line.box = union([line.box, box]);
+      line.size = Math.max(line.size, box.size);
+      line.boxes.push(box);
+    } else {
+      lines.push({ box: { x: box.x, y: box.y, width: box.width, height: box.height }, size: box.size, boxes: [box] });
+    }
+  }
+  return lines
+    .map((line) => ({ ...line.box, size: line.size, text: lineText(line.boxes), boxes: line.boxes }))
+    .sort((a, b) => a.y - b.y);
+}

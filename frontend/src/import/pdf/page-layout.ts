@@ -1,0 +1,87 @@
+// One page's text boxes and drawings, ordered for reading as Markdown parts: paragraphs,
+// headings, list items, ruled tables, tables of contents, a sidebar and the figures that
+// PDF import cuts from a rendering of the page.
+import type { Box, PdfGraphicsBox, PdfTextBox } from "../../shared/pdf";
+import { compareKeys, findColumnBands, flowKey, linesInReadingOrder } from "./columns";
+import { liesIn } from "./geometry";
+import { groupLines } from "./group-lines";
+import { clusterPaths, pagePaths, readCluster } from "./ruled-tables";
+import { findSidebar } from "./sidebar";
+import { bodySizeOf, flowParts } from "./text-flow";
+
+export interface LayoutPart extends Box {
+  markdown?: string;
+  figure?: true;
+  pixelWidth?: number;
+  pixelHeight?: number;
+  /** Where a sidebar is read, in place of its top. */
+  flowY?: number;
+}
+
+export interface PageLayout {
+  parts: LayoutPart[];
+  tables: number;
+  figures: number;
+}
+
+function isFooter(box: PdfTextBox, H: number, pageNumber: number, pageCount: number): boolean {
+  return box.y > 0.91 * H && new RegExp(`^${pageNumber}\\s*[/\uff0f]\\s*${pageCount}$`, "u").test(box.text.trim());
+}
+
+export function analysePageLayout(
+  textBoxes: readonly PdfTextBox[],
+  graphics: readonly PdfGraphicsBox[],
+  W: number,
+  H: number,
+  pageNumber: number,
+  pageCount: number,
+  outlineTitles: readonly string[] = [],
+): PageLayout {
+  const T = textBoxes.filter((box) => !isFooter(box, H, pageNumber, pageCount));
+  const parts: LayoutPart[] = [];
+  const occupied: Box[] = [];
+  let tables = 0;
+  let figures = 0;
+
+  for (const cluster of clusterPaths(pagePaths(graphics, W, H))) {
+    const found = readCluster(cluster, T, W, H);
+    if (!found) continue;
+    occupied.push(found.box);
+    if (found.kind === "table") {
+      parts.push({ ...found.box, markdown: found.markdown });
+      tables++;
+    } else {
+      parts.push({ ...found.box, figure: true });
+      figures++;
+    }
+  }
+  for (const image of graphics) {
+    if (image.kind !== "image" || occupied.some((region) => liesIn(image, region))) continue;
+    if (image.width > 0.94 * W && image.height > 0.94 * H) continue;
+    const { x, y, width, height, pixelWidth, pixelHeight } = image;
+    const part: LayoutPart = { x, y, width, height, figure: true };
+    if (pixelWidth !== undefined && pixelHeight !== undefined) Object.assign(part, { pixelWidth, pixelHeight });
+    parts.push(part);
+    occupied.push(image);
+    figures++;
+  }
+
+  let free = T.filter((box) => !occupied.some((region) => liesIn(box, region)));
+  const sidebar = findSidebar(free, W);
+  if (sidebar) {
+    free = free.filter((box) => !sidebar.boxes.includes(box));
+    parts.push({ ...sidebar.box, markdown: sidebar.markdown, flowY: sidebar.flowY });
+  }
+
+  const bodySize = T.length === 0 ? 12 : bodySizeOf(T);
+  const titlePage = pageNumber === 1 && T.some((box) => box.size >= 2.4 * bodySize);
+  const lines = groupLines(free);
+  const bands = findColumnBands(lines, occupied, W);
+  const flow = flowParts(linesInReadingOrder(lines, bands), { bodySize, titlePage, pageCount, outlineTitles, occupied });
+  parts.push(...flow.parts);
+  tables += flow.tables;
+
+  const keyed = parts.map((part) => ({ part, key: flowKey(part, part.flowY ?? part.y, bands) }));
+  keyed.sort((a, b) => compareKeys(a.key, b.key));
+  return { parts: keyed.map(({ part }) => part), tables, figures };
+}

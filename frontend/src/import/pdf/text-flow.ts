@@ -1,0 +1,120 @@
+// The free text of a page, line by line, into headings, list items, paragraphs and tables
+// of contents.
+import type { Box, PdfTextBox } from "../../shared/pdf";
+import { escapeMarkdownText } from "../escape-markdown-text";
+import { bottom, union } from "./geometry";
+import type { Line } from "./group-lines";
+
+export interface TextPart extends Box {
+  markdown: string;
+}
+
+export interface FlowContext {
+  /** Body size: the size that carries the most characters. */
+  bodySize: number;
+  titlePage: boolean;
+  pageCount: number;
+  outlineTitles: readonly string[];
+  occupied: readonly Box[];
+}
+
+const CONTENTS_LINE = /^(.+?)\.{4,}\s*(\d+)\s*$/u;
+const LIST_ITEM = /^(?:\d+[.)]|[•●▪◦-])\s/u;
+const HAN = /\p{Script=Han}/u;
+const DEFAULT_BODY_SIZE = 12;
+
+export function bodySizeOf(boxes: readonly PdfTextBox[]): number {
+  const characters = new Map<number, number>();
+  for (const box of boxes) {
+    const size = Math.round(box.size);
+    characters.set(size, (characters.get(size) ?? 0) + [...box.text].length);
+  }
+  let best = DEFAULT_BODY_SIZE;
+  let most = -1;
+  for (const [size, count] of characters) if (count > most) [best, most] = [size, count];
+  return best;
+}
+
+/** The lower quarter of the gaps between lines that are closer than one and a half body lines. */
+function typicalGap(lines: readonly Line[], bodySize: number): number {
+  const gaps: number[] = [];
+  for (let index = 1; index < lines.length; index++) {
+    const gap = lines[index]!.y - bottom(lines[index - 1]!);
+    if (gap >= 0 && gap < 1.5 * bodySize) gaps.push(gap);
+  }
+  gaps.sort((a, b) => a - b);
+  return gaps.length === 0 ? 0 : gaps[Math.floor(gaps.length * 0.25)]!;
+}
+
+const withoutSpace = (text: string) => text.replace(/\s+/gu, "");
+
+function joinLines(lines: readonly Line[]): string {
+  let text = "";
+  for (const line of lines) {
+    const tight = text === "" || HAN.test(text.slice(-1)) || HAN.test(line.text.charAt(0));
+    text += (tight ? "" : " ") + line.text;
+  }
+  return text;
+}
+
+function contentsTable(lines: readonly Line[], pageCount: number): string {
+  const rows = lines.map((line) => {
+    const [, title, number] = CONTENTS_LINE.exec(line.text)!;
+    const page = Number(number);
+    const target = page >= 1 && page <= pageCount ? `[${page}](#source-page-${page})` : escapeMarkdownText(number!);
+    return `| ${escapeMarkdownText(title!.trim())} | ${target} |`;
+  });
+  return ["| Original contents | Source page |", "| --- | --- |", ...rows].join("\n");
+}
+
+/** The parts of `lines` (in reading order) and the number of contents tables among them. */
+export function flowParts(lines: readonly Line[], context: FlowContext): { parts: TextPart[]; tables: number } {
+  const { bodySize: O, titlePage, occupied } = context;
+  const keys = new Set(context.outlineTitles.map(withoutSpace));
+  const contentsMode = lines.filter((line) => CONTENTS_LINE.test(line.text)).length >= 3;
+  const G = typicalGap(lines, O);
+  const parts: TextPart[] = [];
+  let tables = 0;
+  let paragraph: Line[] = [];
+  let contents: Line[] = [];
+  const closeParagraph = () => {
+    if (paragraph.length > 0) parts.push({ ...union(paragraph), markdown: escapeMarkdownText(joinLines(paragraph)) });
+    paragraph = [];
+  };
+  const closeContents = () => {
+    if (contents.length > 0) {
+      parts.push({ ...union(contents), markdown: contentsTable(contents, context.pageCount) });
+      tables++;
+    }
+    contents = [];
+  };
+  for (const line of lines) {
+    if (contentsMode && CONTENTS_LINE.test(line.text)) {
+      closeParagraph();
+      contents.push(line);
+      continue;
+    }
+    closeContents();
+    const heading = line.size >= 1.22 * O || keys.has(withoutSpace(line.text));
+    const listItem = LIST_ITEM.test(line.text);
+    const p = paragraph[paragraph.length - 1];
+    let separated = false;
+    if (p) {
+      const gap = line.y - bottom(p);
+      const regionBetween = occupied.some((r) => r.y >= bottom(p) - 2 && bottom(r) <= line.y + 2);
+      const indented = line.x > p.x + 1.4 * line.size;
+      separated = gap > Math.max(0.5 * line.size, G + 0.35 * line.size) || indented || regionBetween;
+    }
+    if (heading || listItem || separated || titlePage) closeParagraph();
+    if (heading) {
+      parts.push({ ...union([line]), markdown: `${line.size > 1.8 * O ? "#" : "##"} ${escapeMarkdownText(line.text)}` });
+    } else if (listItem) {
+      parts.push({ ...union([line]), markdown: escapeMarkdownText(line.text) });
+    } else {
+      paragraph.push(line);
+    }
+  }
+  closeParagraph();
+  closeContents();
+  return { parts, tables };
+}

@@ -1,0 +1,107 @@
+// PDFs for import tests: documents printed by LibreOffice from sources made here, and
+// hand-built hostile files.
+import { execFileSync } from "node:child_process";
+import { mkdtemp, readFile, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { convertWithOffice } from "../../tools/office-suite";
+
+/** Prints each named HTML or flat ODT source to PDF; answers the PDFs and their pdftotext -layout text. */
+export async function officePdfs(sources: Record<string, string>): Promise<Record<string, { bytes: Buffer; layoutText: string }>> {
+  const folder = await mkdtemp(join(tmpdir(), "quorvalex-pdf-fixtures-"));
+  const result: Record<string, { bytes: Buffer; layoutText: string }> = {};
+  for (const extension of ["html", "fodt"]) {
+    const names = Object.keys(sources).filter((name) => name.endsWith(`.${extension}`));
+    if (names.length === 0) continue;
+    for (const name of names) await writeFile(join(folder, name), sources[name]!);
+    // HTML goes through the word processor, not the web layout, so it prints as a document.
+    const filter = extension === "html" ? "pdf:writer_pdf_Export" : "pdf";
+    const infilter = extension === "html" ? ["--infilter=HTML (StarWriter)"] : [];
+    const pdfs = await convertWithOffice(names.map((name) => join(folder, name)), filter, folder, infilter);
+    for (const [index, name] of names.entries()) {
+      const pdf = pdfs[index]!;
+      result[name] = { bytes: await readFile(pdf), layoutText: execFileSync("pdftotext", ["-layout", pdf, "-"]).toString() };
+    }
+  }
+  return result;
+}
+
+/** A PDF of the given objects (object 1 the catalogue) with a correct cross-reference table. */
+export function rawPdf(objects: readonly string[]): Buffer {
+  const chunks: string[] = ["%PDF-1.4\n"];
+  let length = chunks[0]!.length;
+  const offsets: number[] = [];
+  objects.forEach((object, index) => {
+    offsets.push(length);
+    const text = `${index + 1} 0 obj\n${object}\nendobj\n`;
+    chunks.push(text);
+    length += Buffer.byteLength(text);
+  });
+  chunks.push(`xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`);
+  for (const offset of offsets) chunks.push(`${String(offset).padStart(10, "0")} 00000 n \n`);
+  chunks.push(`trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${length}\n%%EOF\n`);
+  return Buffer.from(chunks.join(""));
+}
+
+/** `count` empty pages, or one page whose page tree holds itself. */
+export function emptyPagesPdf(count: number): Buffer {
+  const kids = Array.from({ length: count }, (_, i) => `${i + 3} 0 R`).join(" ");
+  const page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>";
+  return rawPdf(["<< /Type /Catalog /Pages 2 0 R >>", `<< /Type /Pages /Kids [${kids}] /Count ${count} >>`, ...Array(count).fill(page)]);
+}
+
+export function pageTreeLoopPdf(): Buffer {
+  return rawPdf([
+    "<< /Type /Catalog /Pages 2 0 R >>",
+    "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>",
+    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+  ]);
+}
+
+/** `bytes` encrypted with a user password, by qpdf. */
+export async function encryptedPdf(bytes: Buffer): Promise<Buffer> {
+  const folder = await mkdtemp(join(tmpdir(), "quorvalex-pdf-encrypted-"));
+  await writeFile(join(folder, "in.pdf"), bytes);
+  execFileSync("qpdf", ["--encrypt", "user", "owner", "256", "--", join(folder, "in.pdf"), join(folder, "out.pdf")]);
+  return readFile(join(folder, "out.pdf"));
+}
+
+const words = (text: string) => text.toLowerCase().match(/[\p{L}\p{N}]+/gu) ?? [];
+
+function f1(found: readonly string[], expected: readonly string[]): number {
+  const counts = new Map<string, number>();
+  for (const item of expected) counts.set(item, (counts.get(item) ?? 0) + 1);
+  let hits = 0;
+  for (const item of found) {
+    const left = counts.get(item) ?? 0;
+    if (left === 0) continue;
+    hits++;
+    counts.set(item, left - 1);
+  }
+  return hits === 0 ? 0 : (2 * hits) / (found.length + expected.length);
+}
+
+const pairs = (list: readonly string[]) => list.slice(1).map((word, index) => `${list[index]} ${word}`);
+
+/** Word-level F1 of `text` against `source`, of single words and of adjacent pairs (which sees order). */
+export function wordF1(text: string, source: string): { words: number; pairs: number } {
+  const [found, expected] = [words(text), words(source)];
+  return { words: f1(found, expected), pairs: f1(pairs(found), pairs(expected)) };
+}
+
+const PAPER = { A4: ["21cm", "29.7cm"], LETTER: ["8.5in", "11in"] } as const;
+
+/** A flat ODT of `pages` pages on `paper`, each page one paragraph "Page N of the document". */
+export function pagedDocument(pages: number, paper: keyof typeof PAPER): string {
+  const [width, height] = PAPER[paper];
+  const paragraphs = Array.from({ length: pages }, (_, i) => `<text:p text:style-name="${i === 0 ? "First" : "Break"}">Page ${i + 1} of the document</text:p>`);
+  return `<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:automatic-styles>
+<style:page-layout style:name="Paper"><style:page-layout-properties fo:page-width="${width}" fo:page-height="${height}" fo:margin="2cm"/></style:page-layout>
+<style:style style:name="First" style:family="paragraph"/>
+<style:style style:name="Break" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style>
+</office:automatic-styles>
+<office:master-styles><style:master-page style:name="Standard" style:page-layout-name="Paper"/></office:master-styles>
+<office:body><office:text>${paragraphs.join("")}</office:text></office:body></office:document>`;
+}

@@ -1,0 +1,168 @@
+import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import type { Page } from "playwright-core";
+import { startHarness, type Harness } from "../harness";
+import { chromiumPdf, emptyPagesPdf, encryptedPdf, officePdfs, pageTreeLoopPdf, wordF1 } from "./pdf-fixtures";
+
+let harness: Harness;
+let page: Page;
+let pdfs: Awaited<ReturnType<typeof officePdfs>>;
+let filledBorders: Buffer;
+
+const cell = (text: string) => `<td style="border: 1px solid #000; padding: 4px">${text}</td>`;
+const filledBordersPage = `<html><body style="font: 12pt sans-serif"><h1>Filled Borders</h1><table style="border-collapse: collapse">
+<tr>${["Item", "Count", "Note"].map(cell).join("")}</tr><tr>${["Pens", "12", "blue"].map(cell).join("")}</tr><tr>${["Cups", "4", "white"].map(cell).join("")}</tr>
+</table></body></html>`;
+
+const vocabulary = "alpha beta gamma delta river mountain valley ocean forest desert island harbor castle bridge tower garden meadow".split(" ");
+/** Prose that cannot be read in the wrong order and still match: a fixed walk through the words. */
+function prose(seed: number, count: number): string {
+  const words: string[] = [];
+  for (let i = 0, x = seed; i < count; i++, x = (x * 1103515245 + 12345) % 2147483648) words.push(vocabulary[x % vocabulary.length]!);
+  return words.join(" ") + ".";
+}
+const columnParagraphs = Array.from({ length: 6 }, (_, i) => prose(i + 7, 60));
+const columnSource = ["Two Column Study", ...columnParagraphs].join("\n");
+const columnsDocument = `<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:automatic-styles><style:style style:name="Columns" style:family="section"><style:section-properties><style:columns fo:column-count="2" fo:column-gap="0.8cm"/></style:section-properties></style:style></office:automatic-styles>
+<office:body><office:text><text:h text:outline-level="1">Two Column Study</text:h><text:section text:style-name="Columns" text:name="Body">
+${columnParagraphs.map((p) => `<text:p>${p}</text:p>`).join("\n")}
+</text:section></office:text></office:body></office:document>`;
+
+const reportSource = [
+  "Quarterly Report",
+  "This report lists the quarterly results of the northern branch offices.",
+  "Region Sales Growth",
+  "North 1200 4%",
+  "South 900 2%",
+  "East 1500 7%",
+  "Actions",
+  "Open two new offices",
+  "Hire more staff",
+  "1. First numbered step",
+  "2. Second numbered step",
+  "Closing paragraph with some more words to read.",
+].join("\n");
+const reportDocument = `<html><body><h1>Quarterly Report</h1><p>This report lists the quarterly results of the northern branch offices.</p>
+<table border="1" cellspacing="0" cellpadding="4"><tr><th>Region</th><th>Sales</th><th>Growth</th></tr>
+<tr><td>North</td><td>1200</td><td>4%</td></tr><tr><td>South</td><td>900</td><td>2%</td></tr><tr><td>East</td><td>1500</td><td>7%</td></tr></table>
+<h2>Actions</h2><ul><li>Open two new offices</li><li>Hire more staff</li></ul><ol><li>First numbered step</li><li>Second numbered step</li></ol>
+<p>Closing paragraph with some more words to read. <a href="https://example.test/a b">a link</a></p></body></html>`;
+
+beforeAll(async () => {
+  [harness, pdfs, filledBorders] = await Promise.all([
+    startHarness(),
+    officePdfs({ "columns.fodt": columnsDocument, "report.html": reportDocument }),
+    chromiumPdf(filledBordersPage),
+  ]);
+  page = await harness.open();
+});
+afterAll(async () => {
+  await harness?.close();
+});
+
+/** importSource of a PDF in the page: the Markdown and the notice, or the failure. */
+function importPdf(bytes: Buffer, abortAfterOpening = false): Promise<{ markdown?: string; notice?: string; failure?: string }> {
+  return page.evaluate(
+    async ({ base64, abortAfterOpening }) => {
+      const { importSource } = await load("/src/import/import.ts");
+      const bytes = [...Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))];
+      const controller = new AbortController();
+      let notice: string | undefined;
+      const progress = (text: string) => {
+        if (abortAfterOpening && text.startsWith("Reading PDF")) controller.abort();
+      };
+      try {
+        const source = { name: "f.pdf", kind: "pdf", text: null, bytes, error: null };
+        const markdown = await importSource(source, { signal: controller.signal, progress, notice: (text: string) => (notice = text) });
+        return { markdown, notice };
+      } catch (failure) {
+        return { failure: (failure as Error).message };
+      }
+    },
+    { base64: bytes.toString("base64"), abortAfterOpening },
+  );
+}
+
+describe("PDF import of documents printed by LibreOffice", () => {
+  test("reads two columns one after the other, at least as well as pdftotext -layout", async () => {
+    const { bytes, layoutText } = pdfs["columns.fodt"]!;
+    const { markdown } = await importPdf(bytes);
+    expect(markdown).toMatch(/^### Source page 1\n\n## Two Column Study\n\n/);
+    for (const paragraph of columnParagraphs) expect(markdown).toContain(paragraph);
+    const ours = wordF1(markdown!.replace(/^### Source page \d+$/gm, ""), columnSource);
+    const yardstick = wordF1(layoutText, columnSource);
+    expect(ours.words).toBeGreaterThanOrEqual(yardstick.words);
+    expect(ours.pairs).toBeGreaterThanOrEqual(yardstick.pairs);
+    expect(ours.pairs).toBeGreaterThan(0.97);
+  });
+
+  test("keeps headings, the ruled table, list items and the link", async () => {
+    const { bytes, layoutText } = pdfs["report.html"]!;
+    const { markdown, notice } = await importPdf(bytes);
+    expect(markdown).toContain("# Quarterly Report\n\nThis report lists");
+    expect(markdown).toContain("| Region | Sales | Growth |\n| --- | --- | --- |\n| North | 1200 | 4% |\n| South | 900 | 2% |\n| East | 1500 | 7% |");
+    expect(markdown).toContain("## Actions\n\n• Open two new offices\n\n• Hire more staff\n\n1\\. First numbered step");
+    expect(markdown).toContain("Source links: [Link 1](https://example.test/a%20b)");
+    expect(notice).toBe(
+      "Imported 1 source pages, 1 tables, 0 figures and 1 links. Review table cells and reading order. Source page references use the original numbering; figure text remains in images.",
+    );
+    const text = markdown!.replace(/^### Source page \d+$|^Source links:.*$|\| --- .*$/gm, "");
+    expect(wordF1(text, reportSource).pairs).toBeGreaterThanOrEqual(wordF1(layoutText, reportSource).pairs);
+  });
+});
+
+describe("drawn rules as the pinned PDF library reports them", () => {
+  test("stroked table borders come out of the operator list as rules at their places", async () => {
+    type Rule = [kind: string, x: number, y: number, width: number, height: number];
+    const rules: { version: string; boxes: Rule[] } = await page.evaluate(async (base64) => {
+      const pdfModule = await load("/src/shared/pdf/index.ts");
+      const library = await pdfModule.pdfLibrary();
+      const { pdf, release } = await pdfModule.loadPdf(Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)));
+      const first = await pdf.getPage(1);
+      const viewport = first.getViewport({ scale: 1 });
+      const boxes = pdfModule.graphicsBoxes(await first.getOperatorList(), library.OPS, viewport.transform);
+      await release();
+      const round = (n: number) => Math.round(n);
+      return {
+        version: library.version as string,
+        boxes: boxes.map((b: any) => [b.kind, round(b.x), round(b.y), round(b.width), round(b.height)] as [string, number, number, number, number]),
+      };
+    }, pdfs["report.html"]!.bytes.toString("base64"));
+    expect(rules.version).toBe("6.4.299");
+    const horizontal = rules.boxes.filter(([, , , width, height]) => height === 0 && width > 100);
+    const vertical = rules.boxes.filter(([, , , width, height]) => width === 0 && height > 50);
+    expect(rules.boxes.every(([kind]) => kind === "path")).toBe(true);
+    expect(horizontal).toHaveLength(5);
+    expect(vertical).toHaveLength(4);
+    expect(new Set(vertical.map(([, , y, , height]) => `${y}+${height}`)).size).toBe(1);
+  });
+
+  test("a table whose borders are filled rectangles is found too", async () => {
+    const { markdown } = await importPdf(filledBorders);
+    expect(markdown).toContain("# Filled Borders");
+    expect(markdown).toContain("| Item | Count | Note |\n| --- | --- | --- |\n| Pens | 12 | blue |\n| Cups | 4 | white |");
+  });
+});
+
+describe("PDF import refuses what it cannot read, each with its sentence", () => {
+  test.each([
+    ["a truncated file", () => pdfs["report.html"]!.bytes.subarray(0, 400), "This PDF could not be read."],
+    ["an encrypted file", () => encryptedPdf(pdfs["report.html"]!.bytes), "Password-protected PDFs are not supported."],
+    ["a page tree that holds itself", () => pageTreeLoopPdf(), "This PDF could not be read."],
+    ["20,000 pages", () => emptyPagesPdf(20_000), "PDF import supports up to 50 pages."],
+    ["51 pages", () => emptyPagesPdf(51), "PDF import supports up to 50 pages."],
+    ["more than 8 MiB", () => Buffer.alloc(8_388_609, 32), "PDF import supports files up to 8 MiB."],
+  ])("%s", async (_, make, message) => {
+    expect(await importPdf(await make())).toEqual({ failure: message });
+  });
+
+  test("pages without text are sections without readable text, up to 20; a cancellation stops the import", async () => {
+    const { markdown } = await importPdf(emptyPagesPdf(20));
+    const sections = markdown!.split("\n\n### ");
+    expect(sections).toHaveLength(20);
+    expect(sections[19]).toBe("Source page 20\n\n[No readable text]");
+    expect(await importPdf(emptyPagesPdf(21))).toEqual({ failure: "Scanned PDF import supports up to 20 pages." });
+    expect(await importPdf(pdfs["report.html"]!.bytes, true)).toEqual({ failure: "Conversion cancelled." });
+  });
+});

@@ -1,0 +1,144 @@
+import { describe, expect, test } from "vitest";
+import type { PdfGraphicsBox, PdfTextBox } from "../../../src/shared/pdf";
+import { analysePageLayout } from "../../../src/import/pdf/page-layout";
+import { groupLines } from "../../../src/import/pdf/group-lines";
+
+const W = 595;
+const H = 842;
+
+/** A text box whose width follows its text, half an em a character. */
+function text(value: string, x: number, y: number, size = 12, width = [...value].length * size * 0.5): PdfTextBox {
+  return { x, y, width, height: size, text: value, size, font: "f" };
+}
+const path = (x: number, y: number, width: number, height: number): PdfGraphicsBox => ({ x, y, width, height, kind: "path" });
+
+/** Horizontal rules at `ys` and vertical rules at `xs`, spanning the grid. */
+function grid(xs: number[], ys: number[]): PdfGraphicsBox[] {
+  const [left, right] = [xs[0]!, xs[xs.length - 1]!];
+  const [top, bottom] = [ys[0]!, ys[ys.length - 1]!];
+  return [...ys.map((y) => path(left, y, right - left, 0)), ...xs.map((x) => path(x, top, 0, bottom - top))];
+}
+
+const markdown = (boxes: PdfTextBox[], graphics: PdfGraphicsBox[] = [], page = 2, pages = 10, titles: string[] = []) =>
+  analysePageLayout(boxes, graphics, W, H, page, pages, titles).parts.map((part) => part.markdown ?? "[figure]");
+
+const body = (count: number, top: number, pitch = 15) =>
+  Array.from({ length: count }, (_, i) => text(`Body line number ${i} with words`, 60, top + i * pitch));
+
+describe("groupLines", () => {
+  test("joins boxes on one baseline with a space only where a gap shows, and Han text without one", () => {
+    const lines = groupLines([text("world", 100, 100.5, 12, 30), text("Hello", 60, 100, 12, 30), text("中文", 60, 130, 12, 24), text("字", 84.5, 130, 12, 12)]);
+    expect(lines.map((line) => line.text)).toEqual(["Hello world", "中文字"]);
+    const tight = groupLines([text("Hel", 60, 100, 12, 18), text("lo", 79, 100, 12, 12)]);
+    expect(tight[0]!.text).toBe("Hello");
+  });
+});
+
+describe("analysePageLayout", () => {
+  test("drops the writer's page footer only where it stands and only for this page", () => {
+    const footer = (value: string, y: number) => markdown([text("Some body text here", 60, 100), text(value, 280, y)], [], 3, 12);
+    expect(footer("3 / 12", 800)).toEqual(["Some body text here"]);
+    expect(footer("3／12", 800)).toEqual(["Some body text here"]);
+    expect(footer("3 / 12", 500)).toEqual(["Some body text here", "3 / 12"]);
+    expect(footer("3 / 11", 800)).toEqual(["Some body text here", "3 / 11"]);
+  });
+
+  test("rebuilds a ruled grid as a table, with a made header before a switch-like first cell", () => {
+    const xs = [50, 150, 250, 350];
+    const ys = [100, 120, 140, 160, 180];
+    const cells = (first: string) =>
+      ys.slice(0, 4).flatMap((y, row) => xs.slice(0, 3).map((x, column) => text(row === 0 && column === 0 ? first : `r${row}c${column}`, x + 5, y + 4, 10)));
+    expect(markdown(cells("Name"), grid(xs, ys))).toEqual([
+      "| Name | r0c1 | r0c2 |\n| --- | --- | --- |\n| r1c0 | r1c1 | r1c2 |\n| r2c0 | r2c1 | r2c2 |\n| r3c0 | r3c1 | r3c2 |",
+    ]);
+    expect(markdown(cells("-5"), grid(xs, ys))[0]!.split("\n").slice(0, 3)).toEqual([
+      "| Column 1 | Column 2 | Column 3 |",
+      "| --- | --- | --- |",
+      "| -5 | r0c1 | r0c2 |",
+    ]);
+    // Rules 1.5 points apart are one edge: the doubled rules add no column.
+    const doubled = [...grid(xs, ys), ...xs.map((x) => path(x + 1.5, 100, 0, 80))];
+    expect(markdown(cells("Name"), doubled)[0]!.split("\n")[0]).toBe("| Name | r0c1 | r0c2 |");
+  });
+
+  test("a grid with one filled header cell is a figure when large, else its text stays in the flow", () => {
+    const xs = [50, 150, 250, 350];
+    const ys = [100, 120, 140, 160, 180];
+    const lone = [text("Only", 55, 104, 10)];
+    expect(markdown(lone, grid(xs, ys))).toEqual(["[figure]"]);
+    const small = grid([50, 60, 70, 80], [100, 105, 110, 115, 120]);
+    expect(markdown(lone, small)).toEqual(["Only"]);
+  });
+
+  test("turns a page of dotted contents lines into a link table", () => {
+    const lines = [text("Introduction ..... 1", 60, 100), text("Methods ..... 4", 60, 120), text("Index ..... 99", 60, 140)];
+    expect(markdown(lines, [], 2, 10)).toEqual([
+      "| Original contents | Source page |\n| --- | --- |\n| Introduction | [1](#source-page-1) |\n| Methods | [4](#source-page-4) |\n| Index | 99 |",
+    ]);
+  });
+
+  test.each([
+    ["24-point type", 24, [], "# Big title"],
+    ["16-point type", 16, [], "## Big title"],
+    ["13-point type", 13, [], "Big title"],
+    ["13-point type named by the outline", 13, ["Big  title"], "## Big title"],
+  ])("a line in %s over 12-point body", (_, size, titles, expected) => {
+    const parts = markdown([text("Big title", 60, 60, size), ...body(6, 100)], [], 2, 10, titles);
+    expect(parts[0]).toBe(expected);
+  });
+
+  test("joins close lines into a paragraph and starts a new one after a wide gap, a list item or an indent", () => {
+    const lines = [
+      text("First line of text", 60, 100),
+      text("goes on here.", 60, 115),
+      text("After a gap.", 60, 145),
+      text("1. Scope", 60, 160),
+      text("Plain again", 60, 175),
+      text("Indented start", 90, 190),
+    ];
+    expect(markdown(lines)).toEqual(["First line of text goes on here.", "After a gap.", "1\\. Scope", "Plain again", "Indented start"]);
+    expect(markdown([text("中文第一行", 60, 100), text("第二行", 60, 115)])).toEqual(["中文第一行第二行"]);
+  });
+
+  test("on a title page every line is its own paragraph", () => {
+    const lines = [text("Title", 60, 60, 30), ...body(3, 120)];
+    expect(markdown(lines, [], 1, 5)).toHaveLength(4);
+    expect(markdown(lines, [], 2, 5)).toHaveLength(2);
+  });
+
+  test("reads a narrow right-hand column as one quote after the text that begins above its foot", () => {
+    const main = Array.from({ length: 8 }, (_, i) => text(`Main text line ${i} runs wide across the page`, 60, 100 + i * 15, 12, 300));
+    const side = Array.from({ length: 6 }, (_, i) => text(`Aside ${i} words`, 420, 100 + i * 15, 12, 100));
+    const after = text("Closing text well below", 60, 400, 12, 300);
+    const parts = markdown([...main, ...side, after]);
+    expect(parts).toHaveLength(3);
+    expect(parts[1]).toBe(side.map((box) => `> ${box.text}  `).join("\n"));
+    expect(parts[2]).toBe("Closing text well below");
+  });
+
+  test("reads two columns one after the other, also when their lines share baselines", () => {
+    const left = Array.from({ length: 10 }, (_, i) => text(`left ${i} alpha beta gamma delta`, 60, 100 + i * 15, 12, 220));
+    const rightColumn = Array.from({ length: 10 }, (_, i) => text(`right ${i} alpha beta gamma delta`, 310, 100 + i * 15, 12, 220));
+    const parts = markdown([text("Heading Across", 60, 60, 18), ...left, ...rightColumn, text("Full width paragraph after the columns ends the page", 60, 300, 12, 470)]);
+    expect(parts).toEqual([
+      "## Heading Across",
+      left.map((box) => box.text).join(" "),
+      rightColumn.map((box) => box.text).join(" "),
+      "Full width paragraph after the columns ends the page",
+    ]);
+  });
+
+  test("keeps an image as a figure with its pixels, and a page-covering scan out", () => {
+    const image: PdfGraphicsBox = { x: 100, y: 300, width: 200, height: 100, kind: "image", pixelWidth: 400, pixelHeight: 200 };
+    const scan: PdfGraphicsBox = { x: 0, y: 0, width: W, height: H, kind: "image" };
+    const layout = analysePageLayout([text("Above the image", 60, 100), text("Below the image", 60, 500)], [image, scan], W, H, 2, 3);
+    expect(layout.figures).toBe(1);
+    expect(layout.parts.map((part) => part.markdown ?? part.pixelWidth)).toEqual(["Above the image", 400, "Below the image"]);
+  });
+
+  test("refuses a page of more than 5,000 separate paths", () => {
+    const paths = Array.from({ length: 5_001 }, (_, i) => path((i % 50) * 10, Math.floor(i / 50) * 8, 1, 1));
+    expect(() => analysePageLayout([], paths, W, H, 1, 1)).toThrow("This PDF page contains too many separate drawing paths.");
+    expect(() => analysePageLayout([], paths.slice(1), W, H, 1, 1)).not.toThrow();
+  });
+});
