@@ -9,6 +9,7 @@ import {
   type ExportRequest,
   type ExportResult,
   type OutputFormat,
+  type PaperSize,
 } from "../shared/export-records";
 import { FORMAT_NOT_READY } from "./format-writers";
 import { exportPreflightNotes } from "./preflight-notes";
@@ -24,7 +25,7 @@ const TOO_LARGE = "Output exceeds 16 MiB.";
 const FORMAT_WORKERS: Partial<Record<OutputFormat, () => Worker>> = {};
 
 // Formats whose writers have not arrived; each leaves this list when its writer lands.
-const NOT_READY: ReadonlySet<OutputFormat> = new Set(["pdf", "images"]);
+const NOT_READY: ReadonlySet<OutputFormat> = new Set(["pdf"]);
 
 function startWorker(format: OutputFormat): Worker {
   const start = FORMAT_WORKERS[format];
@@ -41,8 +42,19 @@ export async function exportSource(text: string, format: OutputFormat, options: 
   checkConversionBudget(text);
   const paper = options.paper ?? DEFAULT_PAPER;
   if (NOT_READY.has(format)) throw new Error(FORMAT_NOT_READY);
+  if (format === "images") {
+    const { imagePages } = await import("./images/image-pages");
+    return finishExport(await imagePages(text, paper, options), text, format);
+  }
   const request: ExportRequest = { text, format, paper };
   return finishExport(await runWorker<ExportResult>(startWorker(format), request, options, WORKER_TIME_LIMIT_MS), text, format);
+}
+
+/** The PDF of `text`, as the PDF export writes it, for the formats made from its pages. */
+export async function writePdf(text: string, paper: PaperSize, options: ExportOptions): Promise<ExportResult> {
+  if (NOT_READY.has("pdf")) throw new Error(FORMAT_NOT_READY);
+  const request: ExportRequest = { text, format: "pdf", paper };
+  return runWorker<ExportResult>(startWorker("pdf"), request, options, WORKER_TIME_LIMIT_MS);
 }
 
 /** A writer's result as exportSource hands it on: within 16 MiB, the notes added, no repeats. */
