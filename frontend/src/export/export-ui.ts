@@ -4,9 +4,12 @@ import { invokeCommand, isDesktop } from "../shell/bridge";
 import { runGuarded } from "../shell/busy-guard";
 import { errorText, throwIfAborted } from "../shell/conversion-runtime";
 import { loadExportTask } from "../shell/export-task-loader";
+import { loadOnce } from "../shell/load-once";
 import { displayPath } from "../shared/display-path";
 import type { ExportOptions, ExportRecord, ExportResult, OutputFormat, PaperSize } from "../shared/export-records";
 import { addToExportHistory, renderExportHistory, type OpenCommand } from "./export-history";
+import type { PdfPreview, PdfReview, PdfReviewReport } from "./pdf-preview";
+import { reviewWarnings } from "./pdf-preview/review-warnings";
 import { exportPreflightNotes } from "./preflight-notes";
 
 export interface ExportDialogNeeds {
@@ -18,8 +21,9 @@ export interface ExportDialogNeeds {
 }
 
 const DESKTOP_ONLY = "Export files from the desktop app.";
-const PREVIEW_NOT_READY = "The PDF preview is not available yet.";
 const CANCELLED_SAVE = "Export cancelled. Your draft is unchanged.";
+
+const loadPdfPreview = loadOnce(() => import("./pdf-preview"));
 
 function byId<T extends HTMLElement = HTMLElement>(id: string): T {
   return document.getElementById(id) as T;
@@ -68,6 +72,35 @@ export function setupExportDialog(needs: ExportDialogNeeds): void {
 
   let lastExport: ExportRecord | undefined;
   let running: AbortController | undefined;
+  let preview: PdfPreview | undefined;
+  // The last previewed PDF: saving the same text on the same paper saves these very bytes.
+  let previewCache: { source: string; paper: PaperSize; result: ExportResult } | undefined;
+
+  async function pdfPreview(): Promise<PdfPreview> {
+    const { setupPdfPreview } = await loadPdfPreview();
+    preview ??= setupPdfPreview(needs.showError, isDesktop ? saveReviewReport : undefined);
+    return preview;
+  }
+
+  async function saveReviewReport(review: PdfReview): Promise<void> {
+    const report: PdfReviewReport = {
+      version: 1,
+      createdAt: new Date().toISOString(),
+      scope: "Generated PDF text geometry and source-fragment presence; visual review still required.",
+      review,
+    };
+    const bytes = new TextEncoder().encode(JSON.stringify(report, null, 2));
+    await runGuarded(async () => {
+      const path = await invokeCommand<string | null>("export_document", { format: "json", name: "pdf-review", bytes });
+      message.textContent = path === null ? "Report not saved. Your PDF preview is unchanged." : `Review report saved to ${displayPath(path)}`;
+    });
+  }
+
+  function resetExportPreview(): void {
+    if (previewCache) message.textContent = "";
+    previewCache = undefined;
+    preview?.clear().catch(needs.showError);
+  }
 
   const format = () => formatSelect.value as OutputFormat;
   const paper = () => paperSelect.value as PaperSize;
@@ -87,7 +120,7 @@ export function setupExportDialog(needs: ExportDialogNeeds): void {
     stop.disabled = !on;
   }
 
-  async function runExport(preview: boolean): Promise<void> {
+  async function runExport(previewOnly: boolean): Promise<void> {
     if (start.disabled) return;
     actions.hidden = true;
     message.textContent = "Preparing your copy…";
@@ -98,7 +131,7 @@ export function setupExportDialog(needs: ExportDialogNeeds): void {
     const name = byId("filename").textContent || "Untitled.md";
     try {
       const text = needs.text();
-      if (!isDesktop && !preview) throw new Error(DESKTOP_ONLY);
+      if (!isDesktop && !previewOnly) throw new Error(DESKTOP_ONLY);
       const source = chosen === "md" ? text : await needs.inlineImages(text);
       const { exportSource } = await loadExportTask();
       const options: ExportOptions = {
@@ -108,9 +141,17 @@ export function setupExportDialog(needs: ExportDialogNeeds): void {
           message.textContent = progressText;
         },
       };
-      const result = await exportSource(source, chosen, options);
+      const cached = chosen === "pdf" && previewCache?.source === source && previewCache.paper === options.paper;
+      const result = cached ? previewCache!.result : await exportSource(source, chosen, options);
       throwIfAborted(controller.signal);
-      if (preview) throw new Error(PREVIEW_NOT_READY);
+      if (previewOnly) {
+        const shown = await (await pdfPreview()).show(result.bytes, source, options);
+        if (!shown) return;
+        const reviewed = { ...result, warnings: [...new Set([...result.warnings, ...reviewWarnings(shown.review)])] };
+        previewCache = { source, paper: options.paper!, result: reviewed };
+        message.textContent = withWarnings(`PDF preview · ${shown.pages} pages · ${kibText(result.bytes.length)}. Nothing saved.`, reviewed.warnings);
+        return;
+      }
       const path = await invokeCommand<string | null>("export_document", { format: chosen, name, bytes: result.bytes });
       if (path === null) {
         message.textContent = CANCELLED_SAVE;
@@ -152,7 +193,10 @@ export function setupExportDialog(needs: ExportDialogNeeds): void {
   formatSelect.addEventListener("change", () => {
     showFormatOptions();
     showExportNotes();
+    resetExportPreview();
   });
+  paperSelect.addEventListener("change", resetExportPreview);
+  dialog.addEventListener("close", resetExportPreview);
   start.addEventListener("click", () => void runGuarded(() => runExport(false)));
   previewButton.addEventListener("click", () => void runGuarded(() => runExport(true)));
   stop.addEventListener("click", () => running?.abort());

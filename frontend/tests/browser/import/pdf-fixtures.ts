@@ -105,3 +105,33 @@ export function pagedDocument(pages: number, paper: keyof typeof PAPER): string 
 <office:master-styles><style:master-page style:name="Standard" style:page-layout-name="Paper"/></office:master-styles>
 <office:body><office:text>${paragraphs.join("")}</office:text></office:body></office:document>`;
 }
+
+/** A flat ODT on A4 with the PDF writer's 48-point margins, of paragraphs and headings. */
+export function reviewDocument(blocks: readonly { heading?: string; text?: string; intoMargin?: boolean; newPage?: boolean }[]): string {
+  const body = blocks.map((block) =>
+    block.heading !== undefined
+      ? `<text:h text:style-name="Heading" text:outline-level="2">${block.heading}</text:h>`
+      : `<text:p text:style-name="${block.intoMargin ? "Wide" : block.newPage ? "Break" : "Body"}">${block.text}</text:p>`,
+  );
+  return `<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:automatic-styles>
+<style:page-layout style:name="Paper"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm" fo:margin="48pt"/></style:page-layout>
+<style:style style:name="Body" style:family="paragraph"><style:paragraph-properties fo:margin-bottom="6pt"/></style:style>
+<style:style style:name="Heading" style:family="paragraph"><style:text-properties fo:font-size="16pt" fo:font-weight="bold"/></style:style>
+<style:style style:name="Wide" style:family="paragraph"><style:paragraph-properties fo:margin-right="-36pt" fo:text-align="justify"/></style:style>
+<style:style style:name="Break" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style>
+</office:automatic-styles>
+<office:master-styles><style:master-page style:name="Standard" style:page-layout-name="Paper"/></office:master-styles>
+<office:body><office:text>${body.join("")}</office:text></office:body></office:document>`;
+}
+
+/** `html` printed to PDF by headless Chromium, which draws table borders as filled rectangles. */
+export async function chromiumPdf(html: string): Promise<Buffer> {
+  const folder = await mkdtemp(join(tmpdir(), "quorvalex-chromium-pdf-"));
+  await writeFile(join(folder, "page.html"), html);
+  const pdf = join(folder, "page.pdf");
+  const args = ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+  execFileSync("chromium", [...args, `--user-data-dir=${join(folder, "profile")}`, "--no-pdf-header-footer", `--print-to-pdf=${pdf}`, `file://${join(folder, "page.html")}`], { stdio: "ignore" });
+  return readFile(pdf);
+}

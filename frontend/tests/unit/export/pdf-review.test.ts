@@ -1,0 +1,67 @@
+import { describe, expect, test } from "vitest";
+import type { PdfTextBox } from "../../../src/shared/pdf";
+import { compareSourceText } from "../../../src/export/pdf-preview/compare-source";
+import { graphicsIssues, textIssues } from "../../../src/export/pdf-preview/geometry-issues";
+
+const W = 595;
+const H = 842;
+const box = (text: string, x: number, y: number, width = 100, size = 12): PdfTextBox => ({ x, y, width, height: size, text, size, font: "f" });
+const kinds = (issues: { kind: string }[]) => issues.map((issue) => issue.kind);
+
+describe("page geometry", () => {
+  test.each([
+    ["text inside the margins", [box("ok", 48, 100, 499)], []],
+    ["a table column 10 points into the right margin", [box("wide", 48, 100, 509)], ["margin"]],
+    ["text 4 points past the page edge", [box("past", 48, 100, 551)], ["page-edge"]],
+    ["text 3 points past the page edge only enters the margin", [box("edge", 48, 100, 550)], ["margin"]],
+  ])("%s", (_, boxes, expected) => {
+    expect(kinds(textIssues(boxes, W, H, 1, 1, new Set()))).toEqual(expected);
+  });
+
+  test("a heading as the last line of a page is stranded, unless it is the last page or text follows it", () => {
+    const keys = new Set(["StrandedHeading"]);
+    const page = [box("Body text", 60, 700), box("Stranded", 60, 760, 60, 16), box("Heading", 125, 760.5, 60, 16), box("2 / 3", 280, 800)];
+    expect(kinds(textIssues(page, W, H, 2, 3, keys))).toEqual(["heading"]);
+    expect(kinds(textIssues(page, W, H, 3, 3, keys))).toEqual([]);
+    expect(kinds(textIssues([...page, box("More text", 60, 780)], W, H, 2, 3, keys))).toEqual([]);
+  });
+
+  test("drawings past the page count, empty or non-finite ones do not", () => {
+    const path = (x: number, width: number) => ({ x, y: 100, width, height: 10, kind: "path" as const });
+    expect(kinds(graphicsIssues([path(590, 10)], W, H, 1))).toEqual(["graphic-edge"]);
+    expect(kinds(graphicsIssues([path(590, 8), { ...path(700, 0), height: 0 }, path(Number.NaN, 5)], W, H, 1))).toEqual([]);
+  });
+});
+
+describe("source text against the PDF's", () => {
+  test("a long paragraph is cut into pieces of 120 code points, each looked up", async () => {
+    // 300 distinct code points, so no piece occurs inside another.
+    const paragraph = Array.from({ length: 300 }, (_, i) => String.fromCodePoint(0x4e00 + i)).join("");
+    const found = await compareSourceText(paragraph, [...paragraph].slice(0, 240).join(""), true);
+    expect([found.examined, found.found, found.notLocated]).toEqual([3, 2, 1]);
+    expect(found.differences).toEqual([{ line: 1, kind: "text", text: [...paragraph].slice(240).join("") }]);
+    expect(found.status).toBe("complete");
+  });
+
+  test("white space, zero width spaces and soft hyphens do not count, and a heading is of its kind", async () => {
+    const result = await compareSourceText("# Main heading\n\nWords in a row.", "Mainhead\u00ading Wo\u200brds in a r o w.", true);
+    expect([result.found, result.notLocated, result.status]).toEqual([2, 0, "complete"]);
+    const missing = await compareSourceText("# Main heading\n\n| a | b |\n|---|---|\n| cell | x |", "", true);
+    expect(missing.differences.map((d) => [d.line, d.kind])).toEqual([[1, "heading"], [3, "table"], [3, "table"], [5, "table"], [5, "table"]]);
+  });
+
+  test("a piece the PDF's fonts cannot draw is skipped and makes the comparison partial", async () => {
+    const result = await compareSourceText("Smile 😀 here.\n\nPlain words.", "Plain words.", true);
+    expect([result.examined, result.skipped, result.status, result.flow.complete]).toEqual([1, 1, "partial", false]);
+    expect((await compareSourceText("😀", "", true)).status).toBe("not-comparable");
+    expect((await compareSourceText("Plain words.", "Plain words.", false)).status).toBe("partial");
+  });
+
+  test("a repeated paragraph found once is one possible missing occurrence; a moved one a possible order change", async () => {
+    const repeated = "This sentence is exactly forty chars ok.";
+    const twice = await compareSourceText(`${repeated}\n\n${repeated}`, repeated, true);
+    expect([twice.flow.repeatedGroups, twice.flow.possibleMissingOccurrences]).toEqual([1, 1]);
+    const moved = await compareSourceText("First paragraph here.\n\nSecond paragraph here.", "Second paragraph here. First paragraph here.", true);
+    expect([moved.flow.uniqueFragments, moved.flow.possibleOrderChanges, moved.notLocated]).toEqual([2, 1, 0]);
+  });
+});
