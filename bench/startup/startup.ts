@@ -18,8 +18,17 @@ async function residentKiB(pid: number): Promise<number> {
   return Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
 }
 
+/** Where the program's start goes, in ms after exec: the page's origin, its HTML, the main module's start and end. */
+interface Phases {
+  originMs: number;
+  htmlMs: number;
+  mainStartMs: number;
+  mainEndMs: number;
+}
+
 interface Round {
   firstPaintMs: number;
+  phases?: Phases;
   programKiB: number;
   webKiB: number;
   networkKiB: number;
@@ -37,6 +46,22 @@ async function round(binary?: string): Promise<Round> {
       // No paint timing: the next frame after load is the first render.
       return new Promise<number>((done) => requestAnimationFrame(() => done(performance.timeOrigin + performance.now())));
     });
+    const phases = binary ? undefined : await app.execute<Phases>(() => {
+      const mark = (name: string) => performance.getEntriesByName(name)[0]?.startTime ?? NaN;
+      const navigation = performance.getEntriesByType("navigation")[0] as PerformanceNavigationTiming | undefined;
+      return {
+        originMs: performance.timeOrigin,
+        htmlMs: navigation?.responseEnd ?? NaN,
+        mainStartMs: mark("main-start"),
+        mainEndMs: mark("main-started"),
+      };
+    });
+    if (phases) {
+      phases.originMs -= exec;
+      phases.htmlMs += phases.originMs;
+      phases.mainStartMs += phases.originMs;
+      phases.mainEndMs += phases.originMs;
+    }
     await new Promise((done) => setTimeout(done, 1000)); // let memory settle after start-up
     const processes = await childProcesses(pid);
     const kib = (name: string) => {
@@ -45,6 +70,7 @@ async function round(binary?: string): Promise<Round> {
     };
     return {
       firstPaintMs: paint - exec,
+      phases,
       programKiB: await residentKiB(pid),
       webKiB: await kib("WebKitWebProces"),
       networkKiB: await kib("WebKitNetworkPr"),
@@ -76,7 +102,13 @@ export async function main(args: string[]): Promise<void> {
         `web process ${(result.webKiB / 1024).toFixed(1)} MiB, network process ${(result.networkKiB / 1024).toFixed(1)} MiB`,
     );
   }
-  const pick = (key: keyof Round) => median(results.map((result) => result[key]));
+  const pick = (key: Exclude<keyof Round, "phases">) => median(results.map((result) => result[key]));
+  const phase = (key: keyof Phases) => median(results.map((result) => result.phases![key])).toFixed(0);
+  console.log(
+    `median of ${rounds}, ms after exec: page origin ${phase("originMs")}, HTML read ${phase("htmlMs")}, ` +
+      `main module starts ${phase("mainStartMs")} (bundle read, compiled and its libraries set up), ` +
+      `main module done ${phase("mainEndMs")} (editor, preview, buttons), first paint ${pick("firstPaintMs").toFixed(0)}`,
+  );
   console.log(`median of ${rounds}: exec to first paint ${pick("firstPaintMs").toFixed(0)} ms (exec time from /proc, 10 ms steps; started under WebKitWebDriver)`);
   console.log(
     `median resident memory: program ${(pick("programKiB") / 1024).toFixed(1)} MiB, web process ${(pick("webKiB") / 1024).toFixed(1)} MiB, ` +

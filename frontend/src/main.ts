@@ -140,6 +140,8 @@ function startUpdatePanel(): void {
 }
 
 function start(): void {
+  // The start-up bench reads these two marks to tell the bundle's loading from the start itself.
+  performance.mark("main-start");
   const mac = applyShortcutLabels();
   // 2. The welcome text waits for the editor; the page state starts in its own module.
   startRecovery();
@@ -158,6 +160,7 @@ function start(): void {
   startOpenRequestPoller();
   startFirstPreview();
   startUpdatePanel();
+  performance.mark("main-started");
 }
 
 start();
