@@ -77,37 +77,60 @@ function converted(body: string, extra: Record<string, string> = {}): Promise<{ 
   }, parts);
 }
 
-describe("a LibreOffice-made DOCX", () => {
-  test("keeps headings, lists, emphasis, links and the table's cells, word for word as LibreOffice reads it", async () => {
-    const path = officeFixture("structure.docx");
-    const result = await importBytes(page, [...readFileSync(path)], "docx");
-    expect(result.notice).toBe(
-      "Imported document text and basic structure. Images become captions; page layout and merged table cells may change.",
-    );
-    expect(result.markdown).toBe(
-      [
-        "# Quarterly report",
-        "The **first** paragraph has *italic words* and a [link to the report](https://example.com/report).",
-        "## Plans",
-        "1. Gather the figures",
-        "2. Write the summary",
-        "   - keep it short",
-        "   - cite sources",
-        "3. Send it out",
-        "### Costs",
-        "| Item | Amount |\n| --- | --- |\n| Paper | 12 |\n| Ink and toner | 30 |",
-        "Contact [the team](mailto:team@example.com) with questions.",
-      ].join("\n\n"),
-    );
-    const dir = mkdtempSync(join(tmpdir(), "quorvalex-docx-import-"));
-    try {
-      const [text] = await convertWithOffice([path], "txt:Text (encoded):UTF8", dir);
-      expect(plainWords(result.markdown!)).toEqual(plainWords(readFileSync(text!, "utf8")));
-    } finally {
-      rmSync(dir, { recursive: true, force: true });
+const LIBREOFFICE_FILES: [string, string[]][] = [
+  [
+    "structure.docx",
+    [
+      "# Quarterly report",
+      "The **first** paragraph has *italic words* and a [link to the report](https://example.com/report).",
+      "## Plans",
+      "1. Gather the figures",
+      "2. Write the summary",
+      "   - keep it short",
+      "   - cite sources",
+      "3. Send it out",
+      "### Costs",
+      "| Item | Amount |\n| --- | --- |\n| Paper | 12 |\n| Ink and toner | 30 |",
+      "Contact [the team](mailto:team@example.com) with questions.",
+    ],
+  ],
+  [
+    "features.docx",
+    [
+      "# Release notes",
+      "Version ***two*** ships with quorvalex --check and a new [manual](https://example.org/docs?a=%281%29).",
+      "## Steps",
+      "1. Install the package",
+      "   1. download it",
+      "   2. verify the signature",
+      "2. Run the check",
+      // LibreOffice marks code with its own styles, not a monospace font on the run: plain text here.
+      "make build",
+      "make test",
+      "## Matrix",
+      "| Feature | Linux | Notes |\n| --- | --- | --- |\n| Export | yes | PDF and DOCX |\n| Import from a spreadsheet |  | values only |",
+      "Symbols such as \\* and \\_ and \\# stay literal.",
+    ],
+  ],
+];
+
+test("LibreOffice-made files keep headings, lists, emphasis, links and table cells, word for word as LibreOffice reads them", async () => {
+  const paths = LIBREOFFICE_FILES.map(([name]) => officeFixture(name));
+  const dir = mkdtempSync(join(tmpdir(), "quorvalex-docx-import-"));
+  try {
+    const texts = await convertWithOffice(paths, "txt:Text (encoded):UTF8", dir);
+    for (const [k, [, blocks]] of LIBREOFFICE_FILES.entries()) {
+      const result = await importBytes(page, [...readFileSync(paths[k]!)], "docx");
+      expect(result.notice).toBe(
+        "Imported document text and basic structure. Images become captions; page layout and merged table cells may change.",
+      );
+      expect(result.markdown).toBe(blocks.join("\n\n"));
+      expect(plainWords(result.markdown!)).toEqual(plainWords(readFileSync(texts[k]!, "utf8")));
     }
-  }, 300_000);
-});
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}, 300_000);
 
 test("the worker's failures reach the page as sentences", async () => {
   expect(await importBytes(page, null, "docx")).toEqual({ error: "DOCX import supports files up to 2 MiB." });
