@@ -97,7 +97,7 @@ describe("spliced Markdown parse", () => {
       }
     }
     expect(recording.starts.filter((start) => start > 64 * 1024).length).toBeGreaterThan(15);
-  }, 180_000);
+  }, 600_000); // about 40 s alone; the limit only catches a hang, as a fully loaded machine can take minutes
 
   test("a line changed at the start of a block restarts before that block", () => {
     // The edit turns "- b" into "  b", which then continues the list above.
