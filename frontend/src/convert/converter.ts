@@ -33,18 +33,6 @@ export async function setupBatch(isDesktop: boolean, onHistory: (record: ExportR
   let folder: string | null = null;
   let items: ConversionItem[] = readStoredItems(localStorage);
 
-  const showMessage = (text: string) => {
-    elements.message.textContent = text;
-  };
-  const store = () => storeItems(localStorage, items);
-  const open = (command: OpenCommand, path: string) => {
-    invokeCommand(command, { path }).catch(() => showMessage(NOT_AVAILABLE));
-  };
-  const refresh = () => {
-    formats.setDisabled(batch.running);
-    renderBatch(elements, { items, sourceCount: sources.length, folder, running: batch.running }, open);
-  };
-
   const batch = new ConversionBatch({
     importSource: async (source, options) => (await loadImportChunk()).importSource(source, options),
     exportSource: async (text, format, options) => (await loadExportTask()).exportSource(text, format, options),
@@ -54,6 +42,29 @@ export async function setupBatch(isDesktop: boolean, onHistory: (record: ExportR
     store,
   });
   reportRunningWork("converter-batch", () => batch.running);
+  const formats = setupFormatChoices(elements.format, elements.formats, () => {
+    if (batch.running) return;
+    remakeItems();
+    showGuidance();
+    refresh();
+  });
+
+  function showMessage(text: string): void {
+    elements.message.textContent = text;
+  }
+
+  function store(): void {
+    storeItems(localStorage, items);
+  }
+
+  function open(command: OpenCommand, path: string): void {
+    invokeCommand(command, { path }).catch(() => showMessage(NOT_AVAILABLE));
+  }
+
+  function refresh(): void {
+    formats.setDisabled(batch.running);
+    renderBatch(elements, { items, sourceCount: sources.length, folder, running: batch.running }, open);
+  }
 
   function showGuidance(): void {
     if (sources.length === 0) showMessage(`Next: choose source files. Output: ${formats.mainLabel()}.`);
@@ -65,13 +76,6 @@ export async function setupBatch(isDesktop: boolean, onHistory: (record: ExportR
     items = makeItems(sources, formats.chosen(), new Date().toISOString());
     store();
   }
-
-  const formats = setupFormatChoices(elements.format, elements.formats, () => {
-    if (batch.running) return;
-    remakeItems();
-    showGuidance();
-    refresh();
-  });
 
   async function pickSources(): Promise<void> {
     if (batch.running) return;
