@@ -115,7 +115,12 @@ export function platformVersionPanel(section: HTMLElement, platform: Platform, c
     control.addEventListener("input", update);
     control.addEventListener("change", update);
   }
-  panel.addEventListener("focusin", update);
+  // Focus coming in from elsewhere; not the action runner putting it back on Copy, which
+  // would replace the copy's own status.
+  panel.addEventListener("focusin", (event) => {
+    const from = event.relatedTarget;
+    if (from instanceof Node && !panel.contains(from)) update();
+  });
   panel.addEventListener("toggle", update);
   return { update };
 }

@@ -1,55 +1,27 @@
 // The Publisher bridge in the real program: the page submits a job and runs its
 // webhook delivery against a local HTTPS receiver (trusted through a test CA
 // passed on the command line), which checks the signature over the exact bytes.
-import { execFile } from "node:child_process";
-import { createHmac } from "node:crypto";
-import { mkdtemp, readFile, rm, stat, writeFile } from "node:fs/promises";
-import { createServer, type Server } from "node:https";
-import type { AddressInfo } from "node:net";
+import { mkdtemp, readFile, rm, stat } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { promisify } from "node:util";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { startApp, type App } from "./harness";
+import { makeCa, startWebhookReceiver, type WebhookReceiver } from "./publisher-peers";
 
-const run = promisify(execFile);
 const SECRET = "e2e-webhook-secret-".padEnd(40, "x");
 
 let app: App;
 let files: string;
-let receiver: Server;
+let receiver: WebhookReceiver;
 let endpoint: string;
-const received: { headers: Record<string, string | string[] | undefined>; body: string }[] = [];
-
-async function makeCa(dir: string): Promise<{ ca: string; key: string; cert: string }> {
-  const ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"];
-  await writeFile(join(dir, "server.ext"), "subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
-  await run("openssl", ["req", "-x509", ...ec, "-keyout", join(dir, "ca.key"), "-out", join(dir, "ca.pem"), "-days", "2", "-subj", "/CN=Quorvalex-E2E-CA"]);
-  await run("openssl", ["req", ...ec, "-keyout", join(dir, "server.key"), "-out", join(dir, "server.csr"), "-subj", "/CN=localhost"]);
-  await run("openssl", ["x509", "-req", "-in", join(dir, "server.csr"), "-CA", join(dir, "ca.pem"), "-CAkey", join(dir, "ca.key"),
-    "-CAcreateserial", "-days", "2", "-out", join(dir, "server.pem"), "-extfile", join(dir, "server.ext")]);
-  return { ca: join(dir, "ca.pem"), key: join(dir, "server.key"), cert: join(dir, "server.pem") };
-}
+let received: WebhookReceiver["received"];
 
 beforeAll(async () => {
   files = await mkdtemp(join(tmpdir(), "quorvalex-publisher-"));
   const pki = await makeCa(files);
-  receiver = createServer({ key: await readFile(pki.key), cert: await readFile(pki.cert) }, (request, response) => {
-    const chunks: Buffer[] = [];
-    request.on("data", (chunk: Buffer) => chunks.push(chunk));
-    request.on("end", () => {
-      const body = Buffer.concat(chunks).toString("utf8");
-      received.push({ headers: request.headers, body });
-      const signature = "v1=" + createHmac("sha256", SECRET).update(`${request.headers["x-quorvalex-timestamp"]}.${body}`).digest("hex");
-      const signed = signature === request.headers["x-quorvalex-signature"];
-      response.writeHead(signed ? 200 : 401, { "Content-Type": "application/json" });
-      response.end(JSON.stringify(signed
-        ? { version: 1, idempotency_key: request.headers["idempotency-key"], status: "accepted", remote_id: "receipt-1" }
-        : { error: "bad signature" }));
-    });
-  });
-  await new Promise<void>((done) => receiver.listen(0, "127.0.0.1", done));
-  endpoint = `https://localhost:${(receiver.address() as AddressInfo).port}/hook`;
+  receiver = await startWebhookReceiver(pki, SECRET, "receipt-1");
+  endpoint = receiver.endpoint;
+  received = receiver.received;
   app = await startApp({
     args: [`--publisher-test-ca=${pki.ca}`],
     beforeLaunch: async (env) => {
@@ -59,7 +31,7 @@ beforeAll(async () => {
 });
 afterAll(async () => {
   await app?.stop();
-  await new Promise((done) => receiver?.close(done));
+  await receiver?.close();
   await rm(files, { recursive: true, force: true });
 });
 

@@ -80,7 +80,7 @@ test("cards show the settings, checklist and assisted section that their mode ne
     await page.fill(`#publish-wordpress-${field}`, value!);
   }
   expect(await page.textContent("#publish-wordpress-state")).toBe("Settings entered. Connection not verified.");
-  expect(await page.textContent(".publish-group summary")).toBe("Automatic delivery platforms · 5 — 1 selected");
+  expect(await page.textContent(".publish-group > summary")).toBe("Automatic delivery platforms · 5 — 1 selected");
 
   // The assisted editor button opens the user's own site.
   await page.selectOption("#publish-wordpress-mode", "assisted");

@@ -32,7 +32,7 @@ test("a waiting file opens after the question; declining removes it and the poll
 });
 
 test("an accepted file shows the Writer, also over a workspace that is still loading", async () => {
-  const page = await openWriter(harness, { desktop: true, answers: { document_changed: false } });
+  const page = await openWriter(harness, { desktop: true, answers: { document_changed: false, publisher_request: [] } });
   // The Publisher's chunk takes its time.
   await page.route("**/src/publisher/**", async (route) => { await new Promise((done) => setTimeout(done, 1500)); await route.continue(); });
   await page.click("#workspace-publisher");
