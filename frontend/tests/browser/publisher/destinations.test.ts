@@ -85,8 +85,7 @@ test("cards show the settings, checklist and assisted section that their mode ne
   // The assisted editor button opens the user's own site.
   await page.selectOption("#publish-wordpress-mode", "assisted");
   await page.click("#publish-wordpress-assisted >> text=Open platform editor");
-  await idle(page);
-  expect(await page.evaluate(() => window.engine.commands)).toEqual([
+  await expect.poll(() => page.evaluate(() => window.engine.commands)).toEqual([
     { name: "publisher_open_editor", args: { platform: "wordpress", endpoint: "https://blog.example" } },
   ]);
   // Secrets are password fields that the browser is asked not to remember.
