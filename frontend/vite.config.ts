@@ -3,13 +3,20 @@ import { defineConfig } from "vitest/config";
 import { licenceNotices } from "./plugins/licence-notices.ts";
 import { ocrAssetsPlugin } from "./plugins/ocr-assets.ts";
 import { pdfjsAssets } from "./plugins/pdfjs-assets.ts";
+import { pdfFontAssets, pdfFontCoverage } from "./plugins/pdf-fonts.ts";
 
 const projectFolder = fileURLToPath(new URL(".", import.meta.url));
 
 // The page is served from the executable's own scheme, so every asset path is absolute.
 export default defineConfig({
   base: "/",
-  plugins: [licenceNotices(projectFolder), ocrAssetsPlugin(projectFolder), pdfjsAssets(projectFolder)],
+  plugins: [
+    licenceNotices(projectFolder),
+    ocrAssetsPlugin(projectFolder),
+    pdfjsAssets(projectFolder),
+    pdfFontCoverage(projectFolder),
+    pdfFontAssets(projectFolder),
+  ],
   build: {
     outDir: "dist",
     assetsDir: "assets",
@@ -17,7 +24,7 @@ export default defineConfig({
     sourcemap: false,
     chunkSizeWarningLimit: 8192,
   },
-  worker: { format: "es" },
+  worker: { format: "es", plugins: () => [pdfFontCoverage(projectFolder)] },
   test: {
     // Page tests poll for what the page does asynchronously; a loaded machine is slow, not wrong.
     expect: { poll: { timeout: 30_000 } },

@@ -3,6 +3,7 @@
 // pre-bundled into a few files, so a page load fetches the sources and not every module
 // of every library. One server serves a whole run (see page-server-setup.ts).
 import { createServer } from "vite";
+import { pdfFontAssets, pdfFontCoverage } from "../../plugins/pdf-fonts.ts";
 import { readdirSync, readFileSync } from "node:fs";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -48,6 +49,7 @@ export async function startPageServer(): Promise<PageServer> {
   const server = await createServer({
     root,
     configFile: false,
+    plugins: [pdfFontCoverage(root), pdfFontAssets(root)],
     cacheDir,
     logLevel: "error",
     plugins: [ocrAssetsPlugin(root), pdfjsAssets(root)],
