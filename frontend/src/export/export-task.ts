@@ -11,7 +11,6 @@ import {
   type OutputFormat,
   type PaperSize,
 } from "../shared/export-records";
-import { FORMAT_NOT_READY } from "./format-writers";
 import { exportPreflightNotes } from "./preflight-notes";
 
 export { exportPreflightNotes };
@@ -22,10 +21,9 @@ const TOO_LARGE = "Output exceeds 16 MiB.";
 // The worker each format is written in; every format not listed goes to export.worker,
 // whose writer table (format-writers.ts) refuses what it cannot write. "images" is written
 // by the media chunk, not by a worker of its own.
-const FORMAT_WORKERS: Partial<Record<OutputFormat, () => Worker>> = {};
-
-// Formats whose writers have not arrived; each leaves this list when its writer lands.
-const NOT_READY: ReadonlySet<OutputFormat> = new Set(["pdf"]);
+const FORMAT_WORKERS: Partial<Record<OutputFormat, () => Worker>> = {
+  pdf: () => new Worker(new URL("./pdf/pdf.worker.ts", import.meta.url), { type: "module" }),
+};
 
 function startWorker(format: OutputFormat): Worker {
   const start = FORMAT_WORKERS[format];
@@ -41,7 +39,6 @@ export async function exportSource(text: string, format: OutputFormat, options: 
   throwIfAborted(options.signal);
   checkConversionBudget(text);
   const paper = options.paper ?? DEFAULT_PAPER;
-  if (NOT_READY.has(format)) throw new Error(FORMAT_NOT_READY);
   if (format === "images") {
     const { imagePages } = await import("./images/image-pages");
     return finishExport(await imagePages(text, paper, options), text, format);
@@ -52,7 +49,6 @@ export async function exportSource(text: string, format: OutputFormat, options: 
 
 /** The PDF of `text`, as the PDF export writes it, for the formats made from its pages. */
 export async function writePdf(text: string, paper: PaperSize, options: ExportOptions): Promise<ExportResult> {
-  if (NOT_READY.has("pdf")) throw new Error(FORMAT_NOT_READY);
   const request: ExportRequest = { text, format: "pdf", paper };
   return runWorker<ExportResult>(startWorker("pdf"), request, options, WORKER_TIME_LIMIT_MS);
 }

@@ -15,7 +15,6 @@ import type { OutputFormat } from "../shared/export-records";
 export type FormatWriter = (text: string, warnings: string[]) => Uint8Array | Promise<Uint8Array>;
 
 export const UNSUPPORTED_FORMAT = "Unsupported export format.";
-export const FORMAT_NOT_READY = "This format cannot be exported yet. Choose another format.";
 
 // Loaded on first use, so a Markdown export never loads the HTML page's formula engine.
 const WRITERS: Partial<Record<OutputFormat, () => Promise<FormatWriter>>> = {

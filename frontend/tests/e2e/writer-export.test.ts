@@ -1,6 +1,8 @@
 // Export in the real program: the dialog writes the HTML page, the fake portal's save
 // dialog names the file, the native side writes it create-new, and the history opens it
-// through xdg-open (a fake one, first on PATH, that records how it was started).
+// through xdg-open (a fake one, first on PATH, that records how it was started). A PDF
+// export runs the PDF worker with the fonts the executable serves; Poppler reads it back.
+import { execFileSync } from "node:child_process";
 import { mkdtemp, readFile, realpath, rm, stat, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -34,12 +36,12 @@ const message = () => app.execute<string>(() => document.getElementById("export-
 const idle = () =>
   waitFor(() => app.execute<boolean>(() => !document.querySelector<HTMLButtonElement>("#export-start")!.disabled), "the run to end", 60_000);
 
-async function exportHtml(): Promise<void> {
-  await app.execute(() => {
+async function exportAs(format: string): Promise<void> {
+  await app.execute((format: string) => {
     const select = document.getElementById("export-format") as HTMLSelectElement;
-    select.value = "html";
+    select.value = format;
     select.dispatchEvent(new Event("change"));
-  });
+  }, format);
   // The click disables "Export copy" before it returns; the run ends when it is enabled again.
   await app.click("#export-start");
   await idle();
@@ -55,7 +57,7 @@ test("Export → HTML → the save dialog writes the page once; the same name is
   const saved = join(files, "notes-export.html");
   await portal.answer([saved]);
   await app.click("#export");
-  await exportHtml();
+  await exportAs("html");
   expect(await message()).toMatch(new RegExp(`^Exported to ${saved.replace(/[.]/g, "\\.")}\\. [\\d.]+ KiB\\.$`));
   const page = await readFile(saved, "utf8");
   expect(page).toMatch(/^<!doctype html>/);
@@ -69,7 +71,7 @@ test("Export → HTML → the save dialog writes the page once; the same name is
   expect(save?.options.filters).toEqual([["HTML", [[0, "*.[hH][tT][mM][lL]"]]]]);
 
   await portal.answer([saved]);
-  await exportHtml();
+  await exportAs("html");
   expect(await message()).toBe("A file with that name already exists. Choose a different filename.");
   expect(await readFile(saved, "utf8")).toBe(page);
 
@@ -84,4 +86,19 @@ test("Export → HTML → the save dialog writes the page once; the same name is
   await app.click("#export-history-list li button");
   const args = await opener.started();
   expect(args).toBe(`1\n${await realpath(saved)}\n`);
+});
+
+test("Export → PDF on A4 writes a file whose pages and text Poppler reads", async () => {
+  await app.execute(() => document.querySelector<HTMLDialogElement>("#export-history-dialog")?.close());
+  const saved = join(files, "notes-export.pdf");
+  await portal.answer([saved]);
+  await app.click("#export");
+  await exportAs("pdf");
+  expect(await message()).toMatch(/^Exported to .*notes-export\.pdf\. PDF · 1 pages · /);
+  const info = execFileSync("pdfinfo", [saved]).toString();
+  expect(info).toMatch(/Page size:\s+595.28 x 841.89 pts/);
+  expect(info).toMatch(/Pages:\s+1\n/);
+  const lines = execFileSync("pdftotext", [saved, "-"]).toString().split("\n").map((line) => line.trim()).filter(Boolean);
+  expect(lines).toEqual(["Notes", "Area", "in 中文.", "1/1"]);
+  expect(execFileSync("pdffonts", [saved]).toString()).toContain("+QuorvalexPDFSans-Regular");
 });

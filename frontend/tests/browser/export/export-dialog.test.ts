@@ -106,12 +106,6 @@ describe("an export run", () => {
     expect(await hidden(page, "error")).toBe(true);
     expect(await page.evaluate((key) => localStorage.getItem(key), HISTORY_KEY)).toBeNull();
 
-    // A format whose writer has not arrived answers in the dialog without calling the host.
-    await page.selectOption("#export-format", "images");
-    await page.click("#export-start");
-    await idle(page);
-    expect(await text(page, "export-message")).toBe("This format cannot be exported yet. Choose another format.");
-    expect((await calls(page)).filter((name) => name === "export_document")).toHaveLength(2);
     await page.keyboard.press("Escape");
     await page.waitForFunction(() => !document.querySelector<HTMLDialogElement>("#export-dialog")!.open);
   });

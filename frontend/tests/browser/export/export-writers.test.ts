@@ -227,13 +227,8 @@ describe("the HTML page", () => {
 });
 
 describe("routing and limits", () => {
-  test("formats without a writer here answer a sentence; the budget comes first", async () => {
+  test("a format without a writer answers a sentence; the budget comes first", async () => {
     expect(await exported("x", "json")).toEqual({ error: "Unsupported export format." });
-    for (const format of ["pdf", "images"]) {
-      expect(await exported("x", format)).toEqual({
-        error: "This format cannot be exported yet. Choose another format.",
-      });
-    }
     expect(await exported("a".repeat(1_048_577), "md")).toEqual({
       error: "Conversion supports up to 1 MiB of text plus 6 MiB of embedded figures.",
     });

@@ -1,4 +1,6 @@
-// Smallest image headers the size reader accepts: enough to carry a type and a pixel size.
+// Smallest image headers the size reader accepts: enough to carry a type and a pixel size;
+// and real images, for writers whose output another program decodes.
+import { crc32, deflateSync } from "node:zlib";
 
 function base64(bytes: number[] | Uint8Array): string {
   return Buffer.from(bytes).toString("base64");
@@ -37,4 +39,28 @@ export function pngUrlOfLength(length: number, width = 1, height = 1): string {
   const url = prefix + base64(bytes).replace(/=+$/, "");
   if (url.length !== length) throw new Error(`no PNG data URL has ${length} characters`);
   return url;
+}
+
+/** A real (decodable) PNG of one colour. */
+export function realPng(width: number, height: number): string {
+  const chunk = (type: string, data: Buffer) => {
+    const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(data.length);
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(body));
+    return Buffer.concat([length, body, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 3, 0x80)]);
+  const png = Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk("IHDR", header),
+    chunk("IDAT", deflateSync(Buffer.concat(Array.from({ length: height }, () => row)))),
+    chunk("IEND", Buffer.alloc(0)),
+  ]);
+  return `data:image/png;base64,${png.toString("base64")}`;
 }

@@ -1,0 +1,166 @@
+// The block walk: markdown-it's token stream as pdfmake content nodes.
+import type { Token } from "markdown-it";
+import { checkEmbeddedImage } from "../../shared/embedded-image";
+import { imageCaption, inlineRuns, textRuns } from "./pdf-inline";
+import { tableNodes, tableRows } from "./pdf-tables";
+import { CODE_BACKGROUND, RULE, SECONDARY, TALLEST, type PdfContext, type PdfNode } from "./pdf-context";
+
+export const INLINE_EQUATIONS = "Inline equations use separate lines in PDF to preserve their notation.";
+export const EQUATION_KEPT = "An unsupported equation is kept as TeX source.";
+
+const HEADING_SIZES = [24, 20, 17, 14, 12, 11];
+const HEADING_MARGIN = [0, 14, 0, 7];
+const SOURCE_PAGE = /^Source page (\d+)$/;
+const FIGURE_SCALE = /^PDF figure ([\d.]+)x$/;
+
+export function sourcePageAnchor(content: string): string | null {
+  const number = SOURCE_PAGE.exec(content)?.[1];
+  return number === undefined ? null : `source-page-${number}`;
+}
+
+function equationNode(tex: string, display: boolean, context: PdfContext): PdfNode {
+  try {
+    if (!context.equation) throw new Error("no equation renderer");
+    const { svg, width, height } = context.equation(tex, display);
+    const scale = Math.min(1, context.width / width, TALLEST / height);
+    const node: PdfNode = { svg, width: width * scale, height: height * scale };
+    return display ? { ...node, alignment: "center", margin: [0, 8, 0, 12] } : { ...node, alignment: "left", margin: [0, 2, 0, 4] };
+  } catch {
+    context.warnings.add(EQUATION_KEPT);
+    const mark = display ? "$$" : "$";
+    return { text: textRuns(mark + tex + mark, context), margin: [0, 4, 0, 8] };
+  }
+}
+
+function headingNode(level: number, inline: Token | undefined, context: PdfContext): PdfNode {
+  const children = inline?.children ?? [];
+  const runs = inlineRuns(children, context);
+  const anchor = sourcePageAnchor(inline?.content ?? "");
+  if (anchor) {
+    const node: PdfNode = { text: runs, fontSize: 9, color: SECONDARY, headlineLevel: level, margin: HEADING_MARGIN };
+    if (!context.placed.has(anchor)) {
+      context.placed.add(anchor);
+      node.id = anchor;
+    }
+    return node;
+  }
+  const outlineText = children
+    .filter((child) => child.type === "text" || child.type === "code_inline")
+    .map((child) => child.content)
+    .join("");
+  return { text: runs, bold: true, fontSize: HEADING_SIZES[level - 1], headlineLevel: level, outline: true, outlineText, margin: HEADING_MARGIN };
+}
+
+/** An image paragraph as a figure, scaled by its "PDF figure" title; null when the source is no embedded image. */
+function figureNode(image: Token, context: PdfContext): PdfNode | null {
+  const source = image.attrGet("src") ?? "";
+  const size = checkEmbeddedImage(source);
+  if (!size) return null;
+  const title = FIGURE_SCALE.exec(image.attrGet("title") ?? "")?.[1];
+  const named = title === undefined ? NaN : Number(title);
+  const scale = Math.min(4, Math.max(0.5, Number.isFinite(named) && named !== 0 ? named : 1.5));
+  return {
+    image: source,
+    fit: [Math.min(context.width, size.width / scale), Math.min(TALLEST, size.height / scale)],
+    alignment: "center",
+    margin: [0, 6, 0, 12],
+  };
+}
+
+function paragraphNodes(inline: Token, context: PdfContext): PdfNode[] {
+  const children = inline.children ?? [];
+  if (children.some((child) => child.type === "math_inline")) {
+    context.warnings.add(INLINE_EQUATIONS);
+    const nodes: PdfNode[] = [];
+    let since: Token[] = [];
+    const flush = () => {
+      if (since.length > 0) nodes.push({ text: inlineRuns(since, context), margin: [0, 0, 0, 4] });
+      since = [];
+    };
+    for (const child of children) {
+      if (child.type !== "math_inline") since.push(child);
+      else {
+        flush();
+        nodes.push(equationNode(child.content, false, context));
+      }
+    }
+    flush();
+    return nodes;
+  }
+  if (children.length === 1 && children[0]!.type === "image") {
+    const figure = figureNode(children[0]!, context);
+    return [figure ?? { text: imageCaption(children[0]!, context), margin: [0, 0, 0, 9] }];
+  }
+  return [{ text: inlineRuns(children, context), margin: [0, 0, 0, 9] }];
+}
+
+interface Walked {
+  nodes: PdfNode[];
+  next: number;
+}
+
+/** The blocks from `start` up to the token of type `stop` (consumed), or to the end. */
+export function walkBlocks(tokens: readonly Token[], start: number, stop: string | null, context: PdfContext): Walked {
+  const nodes: PdfNode[] = [];
+  let i = start;
+  while (i < tokens.length) {
+    const token = tokens[i]!;
+    if (token.type === stop) return { nodes, next: i + 1 };
+    switch (token.type) {
+      case "math_block":
+        nodes.push(equationNode(token.content, true, context));
+        i++;
+        break;
+      case "heading_open":
+        nodes.push(headingNode(Number(token.tag.slice(1)), tokens[i + 1], context));
+        i += 3;
+        break;
+      case "paragraph_open":
+        nodes.push(...paragraphNodes(tokens[i + 1]!, context));
+        i += 3;
+        break;
+      case "bullet_list_open":
+      case "ordered_list_open": {
+        const items: PdfNode[] = [];
+        const close = token.type.replace("_open", "_close");
+        i++;
+        while (i < tokens.length && tokens[i]!.type !== close) {
+          const item = walkBlocks(tokens, i + 1, "list_item_close", context);
+          items.push({ stack: item.nodes });
+          i = item.next;
+        }
+        i++;
+        const list: PdfNode = token.type === "bullet_list_open" ? { ul: items } : { ol: items, start: Number(token.attrGet("start")) || 1 };
+        nodes.push({ ...list, margin: [0, 2, 0, 9] });
+        break;
+      }
+      case "blockquote_open": {
+        const quote = walkBlocks(tokens, i + 1, "blockquote_close", context);
+        nodes.push({ stack: quote.nodes, color: SECONDARY, margin: [16, 5, 0, 8] });
+        i = quote.next;
+        break;
+      }
+      case "fence":
+      case "code_block": {
+        const code = token.content.replace(/\n$/, "");
+        const runs = textRuns(code, context, {}, true);
+        nodes.push({ text: runs.length > 0 ? runs : " ", fontSize: 9, background: CODE_BACKGROUND, margin: [0, 5, 0, 10] });
+        i++;
+        break;
+      }
+      case "table_open": {
+        const table = tableRows(tokens, i, context);
+        nodes.push(...tableNodes(table.rows, context));
+        i = table.next;
+        break;
+      }
+      case "hr":
+        nodes.push({ text: "─".repeat(8), color: RULE, margin: [0, 6, 0, 10] });
+        i++;
+        break;
+      default:
+        i++;
+    }
+  }
+  return { nodes, next: i };
+}
