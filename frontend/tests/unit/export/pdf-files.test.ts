@@ -12,10 +12,11 @@ import { startFontServer, type FontServer } from "./pdf-font-server";
 
 let fonts: FontServer;
 let dir: string;
+// Renaming the fonts reads and writes 21 MB: slow on a loaded machine.
 beforeAll(async () => {
   fonts = await startFontServer();
   dir = mkdtempSync(join(tmpdir(), "quorvalex-pdf-files-"));
-});
+}, 120_000);
 afterAll(async () => {
   await fonts?.close();
   rmSync(dir, { recursive: true, force: true });
