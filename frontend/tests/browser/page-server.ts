@@ -49,10 +49,9 @@ export async function startPageServer(): Promise<PageServer> {
   const server = await createServer({
     root,
     configFile: false,
-    plugins: [pdfFontCoverage(root), pdfFontAssets(root)],
     cacheDir,
     logLevel: "error",
-    plugins: [ocrAssetsPlugin(root), pdfjsAssets(root)],
+    plugins: [ocrAssetsPlugin(root), pdfjsAssets(root), pdfFontCoverage(root), pdfFontAssets(root)],
     server: {
       host: "127.0.0.1",
       port: 0,

@@ -2,7 +2,7 @@
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { startHarness, type Harness } from "../harness";
-import { answer, calls, lastArgs, openWriter, opened } from "../writer/writer-page";
+import { answer, lastArgs, openWriter, opened } from "../writer/writer-page";
 
 let harness: Harness;
 beforeAll(async () => { harness = await startHarness(); });
