@@ -6,6 +6,7 @@ import { checkConversionBudget, utf8Length } from "../../shared/conversion-budge
 import { graphicsBoxes, loadPdf, PDF_UNREADABLE, pdfLibrary, releaseCanvas, renderToCanvas, textItemBoxes, type PdfTextItemLike } from "../../shared/pdf";
 import type { ImportOptions } from "../../shared/source";
 import { cancellationError, throwIfAborted } from "../../shell/conversion-runtime";
+import { openTextRecognition, type TextRecognition } from "../ocr/text-recognition";
 import { Destinations, outlineTitles } from "./destinations";
 import { figureMarkdown } from "./figure-markdown";
 import { analysePageLayout, type LayoutPart } from "./page-layout";
@@ -126,7 +127,15 @@ async function laidOutPageText(
   return texts.filter((text) => text !== "").join("\n\n");
 }
 
-async function pageSection(pdf: PDFDocumentProxy, pageNumber: number, destinations: Destinations, titles: Map<number, string[]>, totals: Totals, options: ImportOptions) {
+async function pageSection(
+  pdf: PDFDocumentProxy,
+  pageNumber: number,
+  destinations: Destinations,
+  titles: Map<number, string[]>,
+  totals: Totals,
+  recognition: TextRecognition,
+  options: ImportOptions,
+) {
   const { signal } = options;
   const pageCount = pdf.numPages;
   const progress = `${pageNumber} of ${pageCount}`;
@@ -139,7 +148,7 @@ async function pageSection(pdf: PDFDocumentProxy, pageNumber: number, destinatio
     if (text.trim().length < 10) {
       if (++totals.scanned > MAX_SCANNED_PAGES) throw new Error(TOO_MANY_SCANNED);
       options.progress?.(`Recognizing PDF · page ${progress}`);
-      pageText = await scannedPageText(page, options);
+      pageText = await scannedPageText(page, recognition, signal);
     } else {
       const context = { pageNumber, pageCount, titles: titles.get(pageNumber) ?? [], totals, progress };
       pageText = await laidOutPageText(page, items, context, options);
@@ -158,6 +167,8 @@ async function pageSection(pdf: PDFDocumentProxy, pageNumber: number, destinatio
 export async function pdfText(bytes: Uint8Array, options: ImportOptions = {}): Promise<string> {
   if (bytes.length > MAX_INPUT_BYTES) throw new Error(PDF_TOO_LARGE);
   const { pdf, release } = await loadPdf(bytes, options);
+  // Started by the first scanned page, if any, and kept for the others.
+  const recognition = openTextRecognition(options);
   try {
     if (pdf.numPages > MAX_PAGES) throw new Error(PDF_TOO_MANY_PAGES);
     const destinations = new Destinations(pdf);
@@ -165,7 +176,7 @@ export async function pdfText(bytes: Uint8Array, options: ImportOptions = {}): P
     const totals: Totals = { scanned: 0, tables: 0, figures: 0, links: 0, markdownBytes: 0 };
     const sections: string[] = [];
     for (let pageNumber = 1; pageNumber <= pdf.numPages; pageNumber++) {
-      sections.push(await pageSection(pdf, pageNumber, destinations, titles, totals, options));
+      sections.push(await pageSection(pdf, pageNumber, destinations, titles, totals, recognition, options));
     }
     options.notice?.(
       `Imported ${pdf.numPages} source pages, ${totals.tables} tables, ${totals.figures} figures and ${totals.links} links. ` +
@@ -175,6 +186,7 @@ export async function pdfText(bytes: Uint8Array, options: ImportOptions = {}): P
     checkConversionBudget(markdown);
     return markdown;
   } finally {
+    recognition.close();
     await release();
   }
 }
