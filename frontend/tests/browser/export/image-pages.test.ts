@@ -5,7 +5,7 @@ import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { startHarness, type Harness } from "../harness";
-import { officePdfs, pagedDocument } from "../import/pdf-fixtures";
+import { FIXTURE_TIMEOUT_MS, officePdfs, pagedDocument } from "../import/pdf-fixtures";
 
 let harness: Harness;
 let page: Page;
@@ -15,7 +15,7 @@ beforeAll(async () => {
   const sources = { "a4.fodt": pagedDocument(30, "A4"), "letter.fodt": pagedDocument(2, "LETTER"), "long.fodt": pagedDocument(31, "A4") };
   [harness, pdfs] = await Promise.all([startHarness(), officePdfs(sources)]);
   page = await harness.open();
-});
+}, FIXTURE_TIMEOUT_MS);
 afterAll(async () => {
   await harness?.close();
 });

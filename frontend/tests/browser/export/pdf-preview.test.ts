@@ -2,7 +2,7 @@
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { startHarness, type Harness } from "../harness";
-import { officePdfs, reviewDocument } from "../import/pdf-fixtures";
+import { FIXTURE_TIMEOUT_MS, officePdfs, reviewDocument } from "../import/pdf-fixtures";
 import { openWriter } from "../writer/writer-page";
 
 let harness: Harness;
@@ -29,7 +29,7 @@ beforeAll(async () => {
   };
   [harness, pdfs] = await Promise.all([startHarness(), officePdfs(sources)]);
   page = await openWriter(harness);
-});
+}, FIXTURE_TIMEOUT_MS);
 afterAll(async () => {
   await harness?.close();
 });

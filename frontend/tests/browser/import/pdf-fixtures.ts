@@ -1,6 +1,7 @@
 // PDFs for import tests: documents printed by LibreOffice from sources made here, and
 // hand-built hostile files.
 import { execFileSync } from "node:child_process";
+import { deflateSync } from "node:zlib";
 import { mkdtemp, readFile, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -10,19 +11,22 @@ import { convertWithOffice } from "../../tools/office-suite";
 export async function officePdfs(sources: Record<string, string>): Promise<Record<string, { bytes: Buffer; layoutText: string }>> {
   const folder = await mkdtemp(join(tmpdir(), "quorvalex-pdf-fixtures-"));
   const result: Record<string, { bytes: Buffer; layoutText: string }> = {};
-  for (const extension of ["html", "fodt"]) {
-    const names = Object.keys(sources).filter((name) => name.endsWith(`.${extension}`));
-    if (names.length === 0) continue;
-    for (const name of names) await writeFile(join(folder, name), sources[name]!);
-    // HTML goes through the word processor, not the web layout, so it prints as a document.
-    const filter = extension === "html" ? "pdf:writer_pdf_Export" : "pdf";
-    const infilter = extension === "html" ? ["--infilter=HTML (StarWriter)"] : [];
-    const pdfs = await convertWithOffice(names.map((name) => join(folder, name)), filter, folder, infilter);
-    for (const [index, name] of names.entries()) {
-      const pdf = pdfs[index]!;
-      result[name] = { bytes: await readFile(pdf), layoutText: execFileSync("pdftotext", ["-layout", pdf, "-"]).toString() };
-    }
-  }
+  // The two batches run side by side, each with its own profile.
+  await Promise.all(
+    ["html", "fodt"].map(async (extension) => {
+      const names = Object.keys(sources).filter((name) => name.endsWith(`.${extension}`));
+      if (names.length === 0) return;
+      for (const name of names) await writeFile(join(folder, name), sources[name]!);
+      // HTML goes through the word processor, not the web layout, so it prints as a document.
+      const filter = extension === "html" ? "pdf:writer_pdf_Export" : "pdf";
+      const infilter = extension === "html" ? ["--infilter=HTML (StarWriter)"] : [];
+      const pdfs = await convertWithOffice(names.map((name) => join(folder, name)), filter, folder, infilter);
+      for (const [index, name] of names.entries()) {
+        const pdf = pdfs[index]!;
+        result[name] = { bytes: await readFile(pdf), layoutText: execFileSync("pdftotext", ["-layout", pdf, "-"]).toString() };
+      }
+    }),
+  );
   return result;
 }
 
@@ -135,3 +139,38 @@ export async function chromiumPdf(html: string): Promise<Buffer> {
   execFileSync("chromium", [...args, `--user-data-dir=${join(folder, "profile")}`, "--no-pdf-header-footer", `--print-to-pdf=${pdf}`, `file://${join(folder, "page.html")}`], { stdio: "ignore" });
   return readFile(pdf);
 }
+
+/** A PNG of `width` × `height` pixels in a fixed pattern of colours, made with zlib. */
+export function patternPng(width: number, height: number): Buffer {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (bytes: Buffer) => {
+    let c = 0xffffffff;
+    for (const byte of bytes) c = crcTable[(c ^ byte) & 0xff]! ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type: string, data: Buffer) => {
+    const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
+    const out = Buffer.alloc(4 + body.length + 4);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc(body), 8 + data.length);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const rows = Buffer.alloc((width * 3 + 1) * height);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) rows.set([(x * 7) & 255, (y * 5) & 255, ((x ^ y) * 3) & 255], y * (width * 3 + 1) + 1 + x * 3);
+  }
+  const signature = Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]);
+  return Buffer.concat([signature, chunk("IHDR", header), chunk("IDAT", deflateSync(rows)), chunk("IEND", Buffer.alloc(0))]);
+}
+
+/** Printing fixtures with LibreOffice takes minutes on a loaded machine: this limit only catches a hang. */
+export const FIXTURE_TIMEOUT_MS = 600_000;

@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { startHarness, type Harness } from "../harness";
-import { chromiumPdf, emptyPagesPdf, encryptedPdf, officePdfs, pageTreeLoopPdf, wordF1 } from "./pdf-fixtures";
+import { FIXTURE_TIMEOUT_MS, chromiumPdf, emptyPagesPdf, encryptedPdf, officePdfs, pageTreeLoopPdf, patternPng, wordF1 } from "./pdf-fixtures";
 
 let harness: Harness;
 let page: Page;
@@ -49,14 +49,20 @@ const reportDocument = `<html><body><h1>Quarterly Report</h1><p>This report list
 <h2>Actions</h2><ul><li>Open two new offices</li><li>Hire more staff</li></ul><ol><li>First numbered step</li><li>Second numbered step</li></ol>
 <p>Closing paragraph with some more words to read. <a href="https://example.test/a b">a link</a></p></body></html>`;
 
+// A 200 × 160 pixel picture placed at 100 × 80 points (2 pixels a point, more than the rendering's
+// 1.75) and at 350 × 280 points (0.571 pixels a point: stored at its own resolution).
+const picture = `data:image/png;base64,${patternPng(200, 160).toString("base64")}`;
+const figuresDocument = `<html><body><p>A small picture follows here.</p><p><img src="${picture}" width="133" height="107"></p>
+<p>A large picture follows here.</p><p><img src="${picture}" width="467" height="373"></p></body></html>`;
+
 beforeAll(async () => {
   [harness, pdfs, filledBorders] = await Promise.all([
     startHarness(),
-    officePdfs({ "columns.fodt": columnsDocument, "report.html": reportDocument }),
+    officePdfs({ "columns.fodt": columnsDocument, "report.html": reportDocument, "figures.html": figuresDocument }),
     chromiumPdf(filledBordersPage),
   ]);
   page = await harness.open();
-});
+}, FIXTURE_TIMEOUT_MS);
 afterAll(async () => {
   await harness?.close();
 });
@@ -142,6 +148,35 @@ describe("drawn rules as the pinned PDF library reports them", () => {
     const { markdown } = await importPdf(filledBorders);
     expect(markdown).toContain("# Filled Borders");
     expect(markdown).toContain("| Item | Count | Note |\n| --- | --- | --- |\n| Pens | 12 | blue |\n| Cups | 4 | white |");
+  });
+});
+
+describe("figures", () => {
+  test("are cut from the page and stored no finer than their own pixels, with that scale in the title", async () => {
+    const { markdown, notice } = await importPdf(pdfs["figures.html"]!.bytes);
+    const titles = [...markdown!.matchAll(/!\[Figure from source page 1\]\(data:image\/(?:png|jpeg);base64,[^ )]+ "PDF figure ([\d.]+)x"\)/g)].map((m) => m[1]);
+    expect(titles).toEqual(["1.750", "0.571"]);
+    expect(notice).toContain("2 figures");
+  });
+
+  test("a figure too large to embed is stored smaller rather than failing the import", async () => {
+    const result = await page.evaluate(async () => {
+      const { figureMarkdown } = await load("/src/import/pdf/figure-markdown.ts");
+      // Noise does not compress: at 1.75 pixels a point this crop would far exceed the embedding limit.
+      const canvas = document.createElement("canvas");
+      [canvas.width, canvas.height] = [2_000, 2_600];
+      const context = canvas.getContext("2d")!;
+      const image = context.createImageData(canvas.width, canvas.height);
+      let seed = 7;
+      for (let i = 0; i < image.data.length; i++) image.data[i] = i % 4 === 3 ? 255 : (seed = (seed * 1103515245 + 12345) % 2147483648) & 255;
+      context.putImageData(image, 0, 0);
+      const markdown: string = await figureMarkdown(canvas, { x: 10, y: 10, width: 1_100, height: 1_400, figure: true }, 1.75, 3);
+      const base64 = markdown.slice(markdown.indexOf(",") + 1, markdown.indexOf(" "));
+      return { length: base64.length, title: /"PDF figure ([\d.]+)x"\)$/.exec(markdown)?.[1] };
+    });
+    expect(result.length).toBeLessThanOrEqual(1_048_576);
+    expect(Number(result.title)).toBeLessThan(1.75);
+    expect(Number(result.title)).toBeGreaterThan(0.3);
   });
 });
 
