@@ -1,6 +1,6 @@
 // Times DOCX → Markdown on two documents written here: the largest that the import's XML
 // limits admit (about 0.9 MiB of text in headings, emphasised paragraphs, lists and tables),
-// and one of 1 MiB of text, which those limits refuse; the refusal is timed too.
+// and one of 1 MiB of text, which those limits refuse, and a zip bomb; refusals are timed too.
 import { startHarness } from "../../frontend/tests/browser/harness";
 import { zipBytes } from "../../frontend/tests/tools/zip-bytes";
 import { median } from "../export/bench-document";
@@ -65,6 +65,14 @@ function oneMiBOfText(): Uint8Array {
   return docx(paragraphs.join(""));
 }
 
+/** A main document that declares 1,000 bytes and expands to 64 MiB. */
+function zipBomb(): Uint8Array {
+  return zipBytes([
+    { name: "[Content_Types].xml", data: "<Types/>" },
+    { name: "word/document.xml", data: new Uint8Array(64 * 1_048_576), declaredSize: 1_000 },
+  ]);
+}
+
 export async function main(args: string[]): Promise<void> {
   const runs = Number(args[0] ?? 5);
   const harness = await startHarness();
@@ -96,6 +104,7 @@ export async function main(args: string[]): Promise<void> {
     for (const [label, bytes] of [
       [`docx → md, ${(admitted.text / 1024).toFixed(0)} KiB of text (the largest inside the XML limits)`, admitted.bytes],
       ["docx → md, 1 MiB of text", big],
+      ["zip bomb (64 MiB of XML declared as 1,000 bytes)", zipBomb()],
     ] as const) {
       const { times, outcome } = await time(bytes);
       console.log(

@@ -137,6 +137,50 @@ test("the worker's failures reach the page as sentences", async () => {
   expect(await importBytes(page, [0x50, 0x4b, 3, 4, 0, 0], "docx")).toEqual({ error: "This DOCX file is damaged or unsupported." });
 });
 
+test("Cancel while the worker unpacks or while the page converts ends the import as cancelled", async () => {
+  const bytes = [...readFileSync(officeFixture("structure.docx"))];
+  const outcome = await page.evaluate(async (bytes) => {
+    const { importSource } = await load("/src/import/import.ts");
+    const { errorText } = await load("/src/shell/conversion-runtime.ts");
+    const source = { name: "a.docx", kind: "docx", text: null, bytes, error: null };
+    const RealWorker = window.Worker;
+    const parse = DOMParser.prototype.parseFromString;
+    const outcomes: { error: string; terminated: number }[] = [];
+    for (const moment of ["worker", "conversion"]) {
+      const controller = new AbortController();
+      let terminated = 0;
+      window.Worker = class extends RealWorker {
+        override postMessage(message: unknown) {
+          super.postMessage(message);
+          if (moment === "worker") controller.abort();
+        }
+        override terminate() {
+          terminated += 1;
+          super.terminate();
+        }
+      } as typeof Worker;
+      DOMParser.prototype.parseFromString = function (text: string, type: DOMParserSupportedType) {
+        if (moment === "conversion") controller.abort();
+        return parse.call(this, text, type);
+      };
+      try {
+        await importSource(source, { signal: controller.signal });
+        outcomes.push({ error: "", terminated });
+      } catch (failure) {
+        outcomes.push({ error: errorText(failure), terminated });
+      } finally {
+        window.Worker = RealWorker;
+        DOMParser.prototype.parseFromString = parse;
+      }
+    }
+    return outcomes;
+  }, bytes);
+  expect(outcome).toEqual([
+    { error: "Conversion cancelled.", terminated: 1 },
+    { error: "Conversion cancelled.", terminated: 1 },
+  ]);
+});
+
 describe("DOCX conversion rules", () => {
   const bodyCases: [string, string, string][] = [
     ["a style based on Heading2", para(run("Custom"), `<w:pStyle w:val="Custom"/>`), "## Custom"],
