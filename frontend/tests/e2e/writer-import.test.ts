@@ -77,6 +77,23 @@ test("a file the reader refuses shows its sentence and keeps the draft", async (
   expect(await textOf("filename")).toBe("page-imported.md");
 });
 
+test("DOCX, XLSX and PPTX files become drafts with their route's notice", async () => {
+  const fixtures = new URL("../fixtures/office/", import.meta.url);
+  const cases: [string, string, string][] = [
+    ["structure.docx", "# Quarterly report", "Imported document text and basic structure. Images become captions; page layout and merged table cells may change."],
+    ["figures.xlsx", "## figures", "Imported cell values. Formulas use cached results; charts, merged cells and some number formats are not preserved."],
+    ["slides.pptx", "## Launch plan", "Imported slide text and tables. Images become captions; slide layout, animations and speaker notes are not preserved."],
+  ];
+  for (const [name, firstLine, notice] of cases) {
+    const path = join(files, name);
+    await writeFile(path, await readFile(new URL(name, fixtures)));
+    await importFile(path, name.replace(/\.[^.]+$/, "-imported.md"));
+    expect((await editorText()).split("\n")[0]).toBe(firstLine);
+    expect(await textOf("import-notice-text")).toBe(notice);
+    expect(await hidden("import-notice")).toBe(false);
+  }
+});
+
 test("a batch is picked, a folder chosen and an output written there, never over another", async () => {
   const out = join(files, "out");
   await mkdir(out);
