@@ -41,13 +41,15 @@ export function setupPdfPreview(onError: (failure: unknown) => void, onSave?: (r
     updateButtons();
   }
 
-  async function renderPage(number: number): Promise<void> {
+  /** Draws page `number`; a newer rendering, a clear or `signal` stops it. */
+  async function renderPage(number: number, signal?: AbortSignal): Promise<void> {
     const document = pdf();
     if (!document) return;
     const mine = generation;
     rendering?.abort();
     const controller = new AbortController();
     rendering = controller;
+    signal?.addEventListener("abort", () => controller.abort(), { once: true });
     setBusy(true);
     try {
       const page = await document.getPage(number);
@@ -113,7 +115,7 @@ export function setupPdfPreview(onError: (failure: unknown) => void, onSave?: (r
     try {
       current = 1;
       section.hidden = false;
-      await renderPage(1);
+      await renderPage(1, options.signal);
       setBusy(true);
       const review = await reviewPdf(loaded.pdf, source, options);
       throwIfAborted(options.signal);

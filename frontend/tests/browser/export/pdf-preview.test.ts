@@ -105,4 +105,20 @@ describe("the automatic review of a previewed PDF", () => {
     );
     expect(answers).toEqual({ first: true, second: 1, hidden: true });
   });
+
+  test("a cancellation during the review fails as a cancellation and clears the preview", async () => {
+    const outcome = await page.evaluate(
+      async ({ base64, source }) => {
+        const { setupPdfPreview } = await load("/src/export/pdf-preview/index.ts");
+        const preview = setupPdfPreview(() => undefined);
+        const controller = new AbortController();
+        const progress = (text: string) => text.startsWith("Checking PDF layout") && controller.abort();
+        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        const failure = await preview.show(bytes, source, { signal: controller.signal, progress }).then(() => "", (e: Error) => e.message);
+        return { failure, hidden: ["pdf-preview", "pdf-review"].map((id) => document.getElementById(id)!.hidden) };
+      },
+      { base64: pdfs["clean.fodt"]!.bytes.toString("base64"), source: cleanSource },
+    );
+    expect(outcome).toEqual({ failure: "Conversion cancelled.", hidden: [true, true] });
+  });
 });
