@@ -1,5 +1,5 @@
-// Times pdfText on 50 two-column pages with a table each, pagesZip on 30 pages, and the
-// review of the 50-page PDF against its source text.
+// Times pdfText on 24 chapters of two-column pages with a table each, pagesZip on 30 pages, and the
+// review of that PDF against its source text.
 import { startHarness } from "../../frontend/tests/browser/harness";
 import { officePdfs, pagedDocument } from "../../frontend/tests/browser/import/pdf-fixtures";
 import { median } from "../export/bench-document";
@@ -33,7 +33,7 @@ function columnPages(pages: number): { document: string; source: string } {
 
 export async function main(args: string[]): Promise<void> {
   const runs = Number(args[0] ?? 3);
-  const columns = columnPages(50);
+  const columns = columnPages(24);
   const [harness, pdfs] = await Promise.all([startHarness(), officePdfs({ "columns.fodt": columns.document, "pages.fodt": pagedDocument(30, "A4") })]);
   try {
     const page = await harness.open();
@@ -60,9 +60,9 @@ export async function main(args: string[]): Promise<void> {
         { what, base64, source },
       );
     const cases = [
-      ["pdfText, 50 two-column pages with tables", "import", pdfs["columns.fodt"]!.bytes, ""],
+      ["pdfText, 24 chapters of two-column pages with tables", "import", pdfs["columns.fodt"]!.bytes, ""],
       ["pagesZip, 30 A4 pages", "png", pdfs["pages.fodt"]!.bytes, ""],
-      ["reviewPdf, 50 pages against the source", "review", pdfs["columns.fodt"]!.bytes, columns.source],
+      ["reviewPdf, the same PDF against its source", "review", pdfs["columns.fodt"]!.bytes, columns.source],
     ] as const;
     for (const [label, what, bytes, source] of cases) {
       const times: number[] = [];
