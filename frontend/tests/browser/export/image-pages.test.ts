@@ -86,4 +86,18 @@ describe("PNG pages of a PDF", () => {
     expect(cancelled.failure).toBe("Conversion cancelled.");
     expect(cancelled.zip).toBeUndefined();
   });
+
+  test("the images format is the PDF writer's pages, on the chosen paper, with its warnings and no page count", async () => {
+    const result = await page.evaluate(async () => {
+      const { exportSource } = await load("/src/export/export-task.ts");
+      const made = await exportSource("# Pages\n\nA *short* document.", "images", { paper: "LETTER" });
+      let binary = "";
+      for (const byte of made.bytes as Uint8Array) binary += String.fromCharCode(byte);
+      return { zip: btoa(binary), warnings: made.warnings, hasPageCount: "pageCount" in made };
+    });
+    const entries = await checkedEntries(result.zip);
+    expect(entries.map((entry) => [entry.name, entry.width, entry.height])).toEqual([["page-001.png", 918, 1188]]);
+    expect(result.hasPageCount).toBe(false);
+    expect(result.warnings).toContain("Italic emphasis uses the upright PDF font.");
+  });
 });
