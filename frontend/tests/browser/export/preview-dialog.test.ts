@@ -1,0 +1,63 @@
+// "Preview PDF" in the Export dialog with the real PDF writer: the preview, its review and a
+// save that reuses the previewed bytes.
+import { afterAll, beforeAll, expect, test } from "vitest";
+import type { Page } from "playwright-core";
+import { startHarness, type Harness } from "../harness";
+import { answer, calls, lastArgs, openWriter, opened } from "../writer/writer-page";
+
+let harness: Harness;
+beforeAll(async () => {
+  harness = await startHarness();
+});
+afterAll(async () => {
+  await harness?.close();
+});
+
+const text = (page: Page, id: string) => page.textContent(`#${id}`);
+const idle = (page: Page) => page.waitForFunction(() => !document.querySelector<HTMLButtonElement>("#export-start")!.disabled);
+
+test("a clean document previews without issues, and saving it sends the previewed PDF without a second conversion", async () => {
+  const page = await openWriter(harness, { desktop: true });
+  await page.click("#open");
+  await answer(page, "open_document", { value: opened("field.md", "# Field Report\n\nThe team counted every nest on the ridge.\n") });
+  await page.waitForFunction(() => document.getElementById("filename")!.textContent === "field.md");
+  await page.click("#export");
+  await page.waitForSelector("#export-dialog[open]");
+  await page.selectOption("#export-format", "pdf");
+  await page.click("#export-preview");
+  await idle(page);
+  expect(await text(page, "export-message")).toMatch(/^PDF preview · 1 pages · \d+\.\d KiB\. Nothing saved\.$/);
+  expect(await page.evaluate(() => ["pdf-preview", "pdf-review", "pdf-content-review"].map((id) => document.getElementById(id)!.hidden))).toEqual([false, false, false]);
+  expect(await page.textContent("#pdf-review summary")).toBe("Layout review · 1 of 1 pages checked · 0 possible issues");
+  expect(await page.textContent("#pdf-content-review summary")).toMatch(/^Content comparison · (\d+) of \1 text fragments located · 0 not located$/);
+
+  const callsBefore = (await calls(page)).length;
+  // Every conversion starts a worker: count the ones the save starts.
+  await page.evaluate(() => {
+    const Original = window.Worker;
+    (window as unknown as { workersMade: number }).workersMade = 0;
+    window.Worker = class extends Original {
+      constructor(...args: ConstructorParameters<typeof Worker>) {
+        super(...args);
+        (window as unknown as { workersMade: number }).workersMade++;
+      }
+    };
+  });
+  await page.click("#export-start");
+  const args = (await lastArgs(page, "export_document")) as { format: string; bytes: unknown };
+  expect(args.format).toBe("pdf");
+  const sent = await page.evaluate(() => {
+    const bytes = window.scriptedHost.calls.find((call) => call.name === "export_document")!.args.bytes as Uint8Array;
+    return { length: bytes.length, head: new TextDecoder().decode(bytes.subarray(0, 5)) };
+  });
+  expect(sent.head).toBe("%PDF-");
+  await answer(page, "export_document", { value: "/home/me/field.pdf" });
+  await idle(page);
+  expect(await text(page, "export-message")).toMatch(/^Exported to \/home\/me\/field\.pdf\. PDF · 1 pages · \d+\.\d MiB\.$/);
+  expect((await calls(page)).length).toBe(callsBefore + 1);
+  expect(await page.evaluate(() => (window as unknown as { workersMade: number }).workersMade)).toBe(0);
+
+  // A new paper drops the preview.
+  await page.selectOption("#pdf-paper", "LETTER");
+  expect(await page.evaluate(() => document.getElementById("pdf-preview")!.hidden)).toBe(true);
+});
