@@ -27,7 +27,8 @@ function installEngine(): void {
   window.engine = engine;
   window.quorvalexHost = {
     invoke(name, args) {
-      if (name === "pending_open") return Promise.resolve(null);
+      // The shell's own start-up calls; the automatic update check fires 8 s after start.
+      if (name === "pending_open" || name === "updater:check") return Promise.resolve(null);
       if (name !== "publisher_request") {
         engine.commands.push({ name, args });
         return Promise.resolve(null);

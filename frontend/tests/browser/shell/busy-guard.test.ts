@@ -10,6 +10,11 @@ afterAll(async () => { await harness?.close(); });
 // The close road reads and writes the page's storage first; a busy machine may take a while.
 const POLL = { timeout: 30_000 };
 
+// The automatic update check fires 8 s after start, whatever the test is doing.
+async function guardedCalls(page: Page): Promise<string[]> {
+  return (await hostCalls(page)).map((call) => call.name).filter((name) => name !== "updater:check");
+}
+
 function disabledStates(page: Page): Promise<Record<string, boolean>> {
   return page.evaluate(() => {
     const state = (selector: string) => document.querySelector<HTMLButtonElement>(selector)!.disabled;
@@ -42,7 +47,7 @@ test("a guarded operation drops a second one, disables the Writer header and doc
   await page.click("#guarded");
   await page.click("#guarded");
   await emitHostEvent(page, "request-close");
-  expect((await hostCalls(page)).map((call) => call.name)).toEqual(["new_document"]);
+  expect(await guardedCalls(page)).toEqual(["new_document"]);
   expect(await disabledStates(page)).toEqual({
     save: true, saveAs: true, export: true, find: true, mode: true, sidebar: false, workspace: false,
   });
@@ -55,7 +60,7 @@ test("a guarded operation drops a second one, disables the Writer header and doc
   expect(await writerCalls()).toEqual(["freeze true", "freeze false", "check"]);
 
   await page.click("#guarded");
-  expect((await hostCalls(page)).map((call) => call.name)).toEqual(["new_document", "new_document"]);
+  expect(await guardedCalls(page)).toEqual(["new_document", "new_document"]);
 });
 
 test("a failure shows its text in the error banner until the next guarded operation starts", async () => {
