@@ -1,7 +1,6 @@
 // Runs a test's body inside the page, next to a fixture module the page has loaded.
-import { afterAll, beforeAll } from "vitest";
 import type { Page } from "playwright-core";
-import { startHarness, type Harness } from "./harness";
+import { pageForFile } from "./file-page";
 
 export function inFixture<F>(page: () => Page, path: string) {
   return <R, A>(body: (fixture: F, arg: A) => R | Promise<R>, arg?: A): Promise<R> =>
@@ -14,15 +13,14 @@ export function inFixture<F>(page: () => Page, path: string) {
     );
 }
 
-/** A browser page of its own for one test file, with the fixture module at `path` loaded. */
-export function fixturePage<F>(path: string) {
-  let harness: Harness | undefined;
+/** A browser page of its own for one test file, with the fixture module at `path` loaded;
+ * `ready` gets the page once it has. */
+export function fixturePage<F>(path: string, ready?: (page: Page) => void) {
   let page: Page | undefined;
-  beforeAll(async () => {
-    harness = await startHarness();
-    page = await harness.open();
+  pageForFile(async (opened) => {
+    page = opened.page;
     await page.evaluate((fixture) => load(fixture), path);
+    ready?.(page);
   });
-  afterAll(async () => { await harness?.close(); });
   return { page: () => page!, inPage: inFixture<F>(() => page!, path) };
 }

@@ -1,27 +1,17 @@
 // DOCX through exportSource and a real export worker, as the Export dialog and the Converter
 // run it; the file is judged by LibreOffice.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, expect, test } from "vitest";
+import { expect, test } from "vitest";
 import { convertWithOffice } from "../../tools/office-suite";
-import { startHarness, type Harness } from "../harness";
+import { pageForFile } from "../file-page";
 import { exportedBytes } from "./exported-bytes";
 
-let harness: Harness;
 let page: Page;
 let dir: string;
-beforeAll(async () => {
-  harness = await startHarness();
-  page = await harness.open();
-  dir = mkdtempSync(join(tmpdir(), "quorvalex-docx-export-"));
-});
-afterAll(async () => {
-  await harness?.close();
-  rmSync(dir, { recursive: true, force: true });
-});
+pageForFile((opened) => ({ page, dir } = opened), { scratch: "quorvalex-docx-export-" });
 
 
 test("the worker writes formulas as Office Math, keeps one it cannot as TeX with a warning, and LibreOffice reads the text", async () => {

@@ -1,17 +1,12 @@
 // exportSource and the Markdown, text and HTML writers in a real worker; the page is read
 // back through the browser's own HTML parser.
-import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
-import { startHarness, type Harness } from "../harness";
+import { pageForFile } from "../file-page";
 import { pngUrl } from "../../unit/shared/image-fixtures";
 
-let harness: Harness;
 let page: Page;
-beforeAll(async () => {
-  harness = await startHarness();
-  page = await harness.open();
-});
-afterAll(async () => { await harness?.close(); });
+pageForFile((opened) => ({ page } = opened));
 
 interface Exported {
   text?: string;

@@ -1,26 +1,16 @@
 // XLSX and PPTX through exportSource and a real export worker (PptxGenJS loaded inside the
 // worker); the files are read back by unzip.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, expect, test } from "vitest";
-import { startHarness, type Harness } from "../harness";
+import { expect, test } from "vitest";
+import { pageForFile } from "../file-page";
 import { exportedBytes } from "./exported-bytes";
 
-let harness: Harness;
 let page: Page;
 let dir: string;
-beforeAll(async () => {
-  harness = await startHarness();
-  page = await harness.open();
-  dir = mkdtempSync(join(tmpdir(), "quorvalex-office-export-"));
-});
-afterAll(async () => {
-  await harness?.close();
-  rmSync(dir, { recursive: true, force: true });
-});
+pageForFile((opened) => ({ page, dir } = opened), { scratch: "quorvalex-office-export-" });
 
 
 function entry(bytes: number[], name: string, part: string): string {

@@ -1,26 +1,16 @@
 // PDF through exportSource and the real pdf.worker, as the Export dialog and the Converter
 // run it: the fonts come from the page's own server, the file is read back by Poppler.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, expect, test } from "vitest";
-import { startHarness, type Harness } from "../harness";
+import { expect, test } from "vitest";
+import { pageForFile } from "../file-page";
 import { exportedBytes } from "./exported-bytes";
 
-let harness: Harness;
 let page: Page;
 let dir: string;
-beforeAll(async () => {
-  harness = await startHarness();
-  page = await harness.open();
-  dir = mkdtempSync(join(tmpdir(), "quorvalex-pdf-export-"));
-});
-afterAll(async () => {
-  await harness?.close();
-  rmSync(dir, { recursive: true, force: true });
-});
+pageForFile((opened) => ({ page, dir } = opened), { scratch: "quorvalex-pdf-export-" });
 
 test("Letter pages with the text, the page count, the writer's warnings and the notes", async () => {
   const text = "# 报告\n\n| a | b |\n|---|---|\n| 1 | *2* |\n\nSee [site](https://e.test/) and 😀\n";

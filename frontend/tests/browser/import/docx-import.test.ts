@@ -4,21 +4,14 @@ import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { describe, expect, test } from "vitest";
 import { convertWithOffice } from "../../tools/office-suite";
 import { plainWords } from "../../tools/plain-words";
-import { startHarness, type Harness } from "../harness";
+import { pageForFile } from "../file-page";
 import { importBytes, officeFixture } from "./import-in-page";
 
-let harness: Harness;
 let page: Page;
-beforeAll(async () => {
-  harness = await startHarness();
-  page = await harness.open();
-});
-afterAll(async () => {
-  await harness?.close();
-});
+pageForFile((opened) => ({ page } = opened));
 
 const W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 const CONTENT_TYPES = `<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>`;

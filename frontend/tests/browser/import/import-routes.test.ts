@@ -1,17 +1,9 @@
-import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
-import { startHarness, type Harness } from "../harness";
+import { pageForFile } from "../file-page";
 
-let harness: Harness;
 let page: Page;
-
-beforeAll(async () => {
-  harness = await startHarness();
-  page = await harness.open();
-});
-afterAll(async () => {
-  await harness?.close();
-});
+pageForFile((opened) => ({ page } = opened));
 
 interface SourceLike {
   name?: string;

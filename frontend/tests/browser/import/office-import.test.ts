@@ -1,28 +1,17 @@
 // XLSX and PPTX import in the page: LibreOffice-made files through importSource and its
 // worker, judged against LibreOffice's own text, and hand-built parts for single rules.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { readFileSync } from "node:fs";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { describe, expect, test } from "vitest";
 import { convertWithOffice } from "../../tools/office-suite";
 import { plainWords } from "../../tools/plain-words";
-import { startHarness, type Harness } from "../harness";
+import { pageForFile } from "../file-page";
 import { importBytes, officeFixture } from "./import-in-page";
 
-let harness: Harness;
 let page: Page;
 let dir: string;
-beforeAll(async () => {
-  harness = await startHarness();
-  page = await harness.open();
-  dir = mkdtempSync(join(tmpdir(), "quorvalex-office-import-"));
-});
-afterAll(async () => {
-  await harness?.close();
-  rmSync(dir, { recursive: true, force: true });
-});
+pageForFile((opened) => ({ page, dir } = opened), { scratch: "quorvalex-office-import-" });
 
 function converted(parts: Record<string, string>, kind: "xlsx" | "pptx"): Promise<{ markdown?: string; error?: string }> {
   return page.evaluate(

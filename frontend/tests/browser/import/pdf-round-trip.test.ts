@@ -1,17 +1,10 @@
 // Our own PDF export read back by PDF import: what the writer laid out comes back as structure.
-import { afterAll, beforeAll, expect, test } from "vitest";
+import { expect, test } from "vitest";
 import type { Page } from "playwright-core";
-import { startHarness, type Harness } from "../harness";
+import { pageForFile } from "../file-page";
 
-let harness: Harness;
 let page: Page;
-beforeAll(async () => {
-  harness = await startHarness();
-  page = await harness.open();
-});
-afterAll(async () => {
-  await harness?.close();
-});
+pageForFile((opened) => ({ page } = opened));
 
 const source = `# Field Report
 

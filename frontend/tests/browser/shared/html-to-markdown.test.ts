@@ -1,22 +1,19 @@
-import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
-import { startHarness, type Harness } from "../harness";
+import { pageForFile } from "../file-page";
+import type { Harness } from "../harness";
 import { jpegUrl, pngBytes, pngUrl } from "../../unit/shared/image-fixtures";
 
 let harness: Harness;
 let page: Page;
 
-beforeAll(async () => {
-  harness = await startHarness();
-  page = await harness.open();
+pageForFile(async (opened) => {
+  ({ harness, page } = opened);
   await page.evaluate(async () => {
     const w = window as unknown as Record<string, unknown>;
     w.convert = (await load("/src/shared/html-to-markdown.ts")).htmlToMarkdown;
     w.markdown = (await load("/src/shared/markdown-factory.ts")).createMarkdown();
   });
-});
-afterAll(async () => {
-  await harness?.close();
 });
 
 type Convert = (html: string, force?: boolean) => string | null;

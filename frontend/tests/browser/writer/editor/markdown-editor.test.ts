@@ -1,22 +1,14 @@
-import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
-import { startHarness, type Harness } from "../../harness";
-import { inFixture } from "../../fixture-runner";
+import { fixturePage } from "../../fixture-runner";
 
 type Fixture = typeof import("./editor-fixture");
 const fixturePath = "/tests/browser/writer/editor/editor-fixture.ts";
 
-let harness: Harness;
 let page: Page;
-beforeAll(async () => {
-  harness = await startHarness();
-  page = await harness.open();
-  await page.evaluate((path) => load(path), fixturePath);
-});
-afterAll(async () => { await harness?.close(); });
 
 /** Runs `body` in the page with the fixture module. */
-const inPage = inFixture<Fixture>(() => page, fixturePath);
+const { inPage } = fixturePage<Fixture>(fixturePath, (opened) => (page = opened));
 
 async function typeAt(marked: string, keys: string[]): Promise<string> {
   await inPage((f, text) => { f.setMarked(text); f.view.focus(); }, marked);

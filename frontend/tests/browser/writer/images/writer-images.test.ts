@@ -1,16 +1,14 @@
-import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
-import { startHarness, type Harness } from "../../harness";
+import { pageForFile } from "../../file-page";
 import { inFixture } from "../../fixture-runner";
 
 type Fixture = typeof import("./images-fixture");
 const fixturePath = "/tests/browser/writer/images/images-fixture.ts";
 
-let harness: Harness;
 let page: Page;
-beforeAll(async () => {
-  harness = await startHarness();
-  page = await harness.open();
+pageForFile(async (opened) => {
+  ({ page } = opened);
   await page.evaluate(async (path) => {
     // The scripted desktop host: each test sets `answer`; every call is recorded.
     const w = window as any;
@@ -26,7 +24,6 @@ beforeAll(async () => {
     await load(path);
   }, fixturePath);
 });
-afterAll(async () => { await harness?.close(); });
 
 const inPage = inFixture<Fixture>(() => page, fixturePath);
 
@@ -61,44 +58,24 @@ describe("document images", () => {
   });
 
   test("export inlines resolved images, keeps titles and escapes what would break them", async () => {
-    const result = await inPage(async (f) => {
+    // Each block of the document and the same block once its images are inlined ("URL" stands for the data URL).
+    const unchanged = (block: string): [string, string] => [block, block];
+    const blocks: [source: string, inlined: string][] = [
+      ['Look ![a [b] c](pic.png "The \\"best\\" one") here.', 'Look ![a \\[b\\] c](URL "The &quot;best&quot; one") here.'],
+      ['![back](pic.png "ends with \\\\")', '![back](URL "ends with \\\\")'],
+      ["![ref][r]", "![ref](URL)"],
+      unchanged("| cell |\n|---|\n| ![t](pic.png) |"),
+      unchanged("[r]: pic.png"),
+      unchanged("![web](https://e.test/x.png)"),
+    ];
+    const out = await inPage(async (f, text) => {
       const w = window as any;
       const png = [...(await f.canvasImage(2, 2, "image/png", true))];
       w.answer = async (_: string, args: { sources: string[] }) => args.sources.map((s) => [s, png]);
       const url = f.imageBytesToDataUrl(Uint8Array.from(png));
-      const text = [
-        'Look ![a [b] c](pic.png "The \\"best\\" one") here.',
-        "",
-        '![back](pic.png "ends with \\\\")',
-        "",
-        "![ref][r]",
-        "",
-        "| cell |",
-        "|---|",
-        "| ![t](pic.png) |",
-        "",
-        "[r]: pic.png",
-        "",
-        "![web](https://e.test/x.png)",
-      ].join("\n");
-      const out = await f.inlineDocumentImages(text);
-      return { out: out.split(url).join("URL"), text };
-    });
-    expect(result.out.split("\n")).toEqual([
-      'Look ![a \\[b\\] c](URL "The &quot;best&quot; one") here.',
-      "",
-      '![back](URL "ends with \\\\")',
-      "",
-      "![ref](URL)",
-      "",
-      "| cell |",
-      "|---|",
-      "| ![t](pic.png) |",
-      "",
-      "[r]: pic.png",
-      "",
-      "![web](https://e.test/x.png)",
-    ]);
+      return (await f.inlineDocumentImages(text)).split(url).join("URL");
+    }, blocks.map(([source]) => source).join("\n\n"));
+    expect(out.split("\n")).toEqual(blocks.map(([, inlined]) => inlined).join("\n\n").split("\n"));
   });
 
   test("the inlined text still parses as the same images", async () => {

@@ -1,12 +1,10 @@
-import { afterAll, beforeAll, expect, test } from "vitest";
+import { expect, test } from "vitest";
 import type { Page } from "playwright-core";
-import { startHarness, type Harness } from "../../harness";
+import { pageForFile } from "../../file-page";
 
-let harness: Harness;
 let page: Page;
-beforeAll(async () => {
-  harness = await startHarness();
-  page = await harness.open();
+pageForFile(async (opened) => {
+  ({ page } = opened);
   await page.evaluate(async () => {
     const { PreviewPatcher } = await load("/src/writer/preview/preview-patcher.ts");
     const w = window as any;
@@ -29,7 +27,6 @@ beforeAll(async () => {
     w.lines = () => [...w.container.querySelectorAll("[data-source-line]")].map((e: Element) => Number(e.getAttribute("data-source-line")));
   });
 });
-afterAll(async () => { await harness?.close(); });
 
 test("editing one of 5,000 blocks re-renders that block only", async () => {
   const result = await page.evaluate(() => {

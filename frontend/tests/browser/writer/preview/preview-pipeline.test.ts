@@ -1,21 +1,10 @@
-import { afterAll, beforeAll, expect, test } from "vitest";
-import type { Page } from "playwright-core";
-import { startHarness, type Harness } from "../../harness";
-import { inFixture } from "../../fixture-runner";
+import { expect, test } from "vitest";
+import { fixturePage } from "../../fixture-runner";
 
 type Fixture = typeof import("./pipeline-fixture");
 const fixturePath = "/tests/browser/writer/preview/pipeline-fixture.ts";
 
-let harness: Harness;
-let page: Page;
-beforeAll(async () => {
-  harness = await startHarness();
-  page = await harness.open();
-  await page.evaluate((path) => load(path), fixturePath);
-});
-afterAll(async () => { await harness?.close(); });
-
-const inPage = inFixture<Fixture>(() => page, fixturePath);
+const { inPage } = fixturePage<Fixture>(fixturePath);
 
 test("a reply from before a view-mode switch is dropped and the next request renders", async () => {
   const result = await inPage(async (f) => {
