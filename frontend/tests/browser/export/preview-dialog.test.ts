@@ -16,7 +16,8 @@ afterAll(async () => {
 const text = (page: Page, id: string) => page.textContent(`#${id}`);
 const idle = (page: Page) => page.waitForFunction(() => !document.querySelector<HTMLButtonElement>("#export-start")!.disabled);
 
-test("a clean document previews without issues, and saving it sends the previewed PDF without a second conversion", async () => {
+/** The desktop Writer with a clean one-page document previewed as PDF in the Export dialog. */
+async function previewedDocument(): Promise<Page> {
   const page = await openWriter(harness, { desktop: true });
   await page.click("#open");
   await answer(page, "open_document", { value: opened("field.md", "# Field Report\n\nThe team counted every nest on the ridge.\n") });
@@ -26,6 +27,11 @@ test("a clean document previews without issues, and saving it sends the previewe
   await page.selectOption("#export-format", "pdf");
   await page.click("#export-preview");
   await idle(page);
+  return page;
+}
+
+test("a clean document previews without issues, and saving it sends the previewed PDF without a second conversion", async () => {
+  const page = await previewedDocument();
   expect(await text(page, "export-message")).toMatch(/^PDF preview · 1 pages · \d+\.\d KiB\. Nothing saved\.$/);
   expect(await page.evaluate(() => ["pdf-preview", "pdf-review", "pdf-content-review"].map((id) => document.getElementById(id)!.hidden))).toEqual([false, false, false]);
   expect(await page.textContent("#pdf-review summary")).toBe("Layout review · 1 of 1 pages checked · 0 possible issues");
@@ -60,4 +66,37 @@ test("a clean document previews without issues, and saving it sends the previewe
   // A new paper drops the preview.
   await page.selectOption("#pdf-paper", "LETTER");
   expect(await page.evaluate(() => document.getElementById("pdf-preview")!.hidden)).toBe(true);
+});
+
+test("the review report is saved through export_document as JSON of the review shown; a declined save keeps the preview", async () => {
+  const page = await previewedDocument();
+  await page.click("#pdf-content-review summary");
+  const save = page.locator("#pdf-content-review button", { hasText: "Save review report" });
+  await save.click();
+  const args = (await lastArgs(page, "export_document")) as { format: string; name: string };
+  expect([args.format, args.name]).toEqual(["json", "pdf-review"]);
+  expect(await save.isDisabled()).toBe(true);
+  const report = JSON.parse(
+    await page.evaluate(() => new TextDecoder().decode(window.scriptedHost.calls.findLast((call) => call.name === "export_document")!.args.bytes as Uint8Array)),
+  );
+  expect(report).toMatchObject({
+    version: 1,
+    scope: "Generated PDF text geometry and source-fragment presence; visual review still required.",
+    review: { totalPages: 1, checkedPages: 1, issues: [], content: { notLocated: 0, differences: [] } },
+  });
+  expect(report.review.content.found).toBe(report.review.content.examined);
+  expect(Number.isNaN(Date.parse(report.createdAt))).toBe(false);
+
+  const settled = (message: string) =>
+    page.waitForFunction(
+      (message) => document.getElementById("export-message")!.textContent === message && !document.querySelector<HTMLButtonElement>("#pdf-content-review button")!.disabled,
+      message,
+    );
+  await answer(page, "export_document", { value: "/home/me/pdf-review.json" });
+  await settled("Review report saved to /home/me/pdf-review.json");
+  await save.click();
+  await answer(page, "export_document", { value: null });
+  await settled("Report not saved. Your PDF preview is unchanged.");
+  expect(await page.evaluate(() => document.getElementById("pdf-preview")!.hidden)).toBe(false);
+  expect((await calls(page)).filter((name) => name === "export_document")).toHaveLength(2);
 });
