@@ -1,33 +1,23 @@
 // The Converter on the real program: sources and folders picked through the desktop portal
 // (the fake one on the private bus), every output written by the native side, the written
 // files judged with the office suite, and Stop in the middle of an output.
-import { mkdir, mkdtemp, readdir, readFile, realpath, rm, writeFile } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { mkdir, mkdtemp, readdir, readFile, realpath, writeFile } from "node:fs/promises";
 import { join } from "node:path";
-import { afterAll, beforeAll, expect, test } from "vitest";
+import { expect, test } from "vitest";
 import { convertWithOffice } from "../tools/office-suite";
-import { startFakePortal, type FakePortal } from "./fake-portal";
-import { startApp, waitFor, type App } from "./harness";
+import type { FakePortal } from "./fake-portal";
+import { waitFor, type App } from "./harness";
+import { programForFile } from "./program-for-file";
 
 let app: App;
 let portal: FakePortal;
 let files: string;
 
-beforeAll(async () => {
-  files = await mkdtemp(join(tmpdir(), "quorvalex-converter-"));
-  app = await startApp({
-    beforeLaunch: async (env) => {
-      portal = await startFakePortal(env);
-    },
-  });
+programForFile(async (started) => {
+  ({ app, portal, files } = started);
   await app.click("#batch");
   await waitFor(() => app.execute<boolean>(() => document.body.dataset.workspace === "converter"), "the Converter");
-});
-afterAll(async () => {
-  await app?.stop();
-  await portal?.stop();
-  await rm(files, { recursive: true, force: true });
-});
+}, { scratch: "quorvalex-converter-" });
 
 const UNREADABLE = "Could not read this file. Check its size, format and permissions.";
 const textOf = (id: string) => app.execute<string>((id: string) => document.getElementById(id)?.textContent ?? "", id);

@@ -1,31 +1,18 @@
 // A scanned page imported in the real program: the engine, its core and the models come from
 // the program's own scheme, and neither the program nor its web and network processes open a
 // socket to another machine while it reads.
-import { mkdtemp, readdir, readFile, readlink, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { afterAll, beforeAll, expect, test } from "vitest";
+import { readdir, readFile, readlink } from "node:fs/promises";
+import { expect, test } from "vitest";
 import { rasterisePage, typesetPdfs } from "../tools/rendered-pages";
-import { startFakePortal, type FakePortal } from "./fake-portal";
-import { childProcesses, startApp, waitFor, type App } from "./harness";
+import type { FakePortal } from "./fake-portal";
+import { childProcesses, waitFor, type App } from "./harness";
+import { programForFile } from "./program-for-file";
 
 let app: App;
 let portal: FakePortal;
 let files: string;
 
-beforeAll(async () => {
-  files = await mkdtemp(join(tmpdir(), "quorvalex-image-import-"));
-  app = await startApp({
-    beforeLaunch: async (env) => {
-      portal = await startFakePortal(env);
-    },
-  });
-});
-afterAll(async () => {
-  await app?.stop();
-  await portal?.stop();
-  await rm(files, { recursive: true, force: true });
-});
+programForFile((started) => ({ app, portal, files } = started), { scratch: "quorvalex-image-import-" });
 
 const textOf = (id: string) => app.execute<string>((id: string) => document.getElementById(id)?.textContent ?? "", id);
 

@@ -1,12 +1,12 @@
 // The Writer's documents through the real dialog road: the program asks the
 // desktop portal (here the fake one on the private bus) from its pool threads.
 import { createHash } from "node:crypto";
-import { mkdtemp, readFile, realpath, rm, stat, writeFile } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { readFile, realpath, stat, writeFile } from "node:fs/promises";
 import { join } from "node:path";
-import { afterAll, beforeAll, expect, test } from "vitest";
-import { startFakePortal, type FakePortal } from "./fake-portal";
-import { startApp, waitFor, type App } from "./harness";
+import { expect, test } from "vitest";
+import type { FakePortal } from "./fake-portal";
+import { waitFor, type App } from "./harness";
+import { programForFile } from "./program-for-file";
 
 let app: App;
 let portal: FakePortal;
@@ -14,19 +14,7 @@ let files: string;
 
 const identity = (path: string) => createHash("sha256").update(path).digest("hex");
 
-beforeAll(async () => {
-  files = await mkdtemp(join(tmpdir(), "quorvalex-writer-"));
-  app = await startApp({
-    beforeLaunch: async (env) => {
-      portal = await startFakePortal(env);
-    },
-  });
-});
-afterAll(async () => {
-  await app?.stop();
-  await portal?.stop();
-  await rm(files, { recursive: true, force: true });
-});
+programForFile((started) => ({ app, portal, files } = started), { scratch: "quorvalex-writer-" });
 
 test("open through the dialog, edit, Save as a new name: mode 0600 and the Opened record in the page", async () => {
   const original = join(files, "Notes.MD");

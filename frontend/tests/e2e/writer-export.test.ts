@@ -3,34 +3,20 @@
 // through xdg-open (a fake one, first on PATH, that records how it was started). A PDF
 // export runs the PDF worker with the fonts the executable serves; Poppler reads it back.
 import { execFileSync } from "node:child_process";
-import { mkdtemp, readFile, realpath, rm, stat, writeFile } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { readFile, realpath, stat, writeFile } from "node:fs/promises";
 import { join } from "node:path";
-import { afterAll, beforeAll, expect, test } from "vitest";
-import { installFakeOpener, type FakeOpener } from "./fake-opener";
-import { startFakePortal, type FakePortal } from "./fake-portal";
-import { startApp, waitFor, type App } from "./harness";
+import { expect, test } from "vitest";
+import type { FakeOpener } from "./fake-opener";
+import type { FakePortal } from "./fake-portal";
+import { waitFor, type App } from "./harness";
+import { programForFile } from "./program-for-file";
 
 let app: App;
 let portal: FakePortal;
 let files: string;
 let opener: FakeOpener;
 
-beforeAll(async () => {
-  files = await mkdtemp(join(tmpdir(), "quorvalex-export-"));
-  opener = await installFakeOpener(files);
-  app = await startApp({
-    beforeLaunch: async (env) => {
-      env.PATH = `${opener.folder}:${env.PATH}`;
-      portal = await startFakePortal(env);
-    },
-  });
-});
-afterAll(async () => {
-  await app?.stop();
-  await portal?.stop();
-  await rm(files, { recursive: true, force: true });
-});
+programForFile((started) => ({ app, portal, files, opener } = started), { scratch: "quorvalex-export-", opener: true });
 
 const message = () => app.execute<string>(() => document.getElementById("export-message")!.textContent ?? "");
 const idle = () =>

@@ -1,29 +1,17 @@
 // Import to Markdown and the Converter's native road on the real program: the pickers
 // answer through the desktop portal (the fake one on the private bus).
-import { mkdir, mkdtemp, readFile, realpath, rm, stat, writeFile } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { mkdir, readFile, realpath, stat, writeFile } from "node:fs/promises";
 import { join } from "node:path";
-import { afterAll, beforeAll, expect, test } from "vitest";
-import { startFakePortal, type FakePortal } from "./fake-portal";
-import { startApp, waitFor, type App } from "./harness";
+import { expect, test } from "vitest";
+import type { FakePortal } from "./fake-portal";
+import { waitFor, type App } from "./harness";
+import { programForFile } from "./program-for-file";
 
 let app: App;
 let portal: FakePortal;
 let files: string;
 
-beforeAll(async () => {
-  files = await mkdtemp(join(tmpdir(), "quorvalex-import-"));
-  app = await startApp({
-    beforeLaunch: async (env) => {
-      portal = await startFakePortal(env);
-    },
-  });
-});
-afterAll(async () => {
-  await app?.stop();
-  await portal?.stop();
-  await rm(files, { recursive: true, force: true });
-});
+programForFile((started) => ({ app, portal, files } = started), { scratch: "quorvalex-import-" });
 
 const editorText = () =>
   app.execute<string>(() => [...document.querySelectorAll(".cm-line")].map((line) => line.textContent).join("\n"));

@@ -1,13 +1,13 @@
 // The live preview in the real program: a document opened from disk shows its relative
 // image, its table and its formula in Split view, and a clicked web link leaves through
 // xdg-open (a fake one, first on PATH, that records how it was started).
-import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { mkdir, writeFile } from "node:fs/promises";
 import { join } from "node:path";
-import { afterAll, beforeAll, expect, test } from "vitest";
-import { installFakeOpener, type FakeOpener } from "./fake-opener";
-import { startFakePortal, type FakePortal } from "./fake-portal";
-import { startApp, waitFor, type App } from "./harness";
+import { expect, test } from "vitest";
+import type { FakeOpener } from "./fake-opener";
+import type { FakePortal } from "./fake-portal";
+import { waitFor, type App } from "./harness";
+import { programForFile } from "./program-for-file";
 
 // 1 × 1 PNG.
 const DOT = Buffer.from(
@@ -20,21 +20,7 @@ let portal: FakePortal;
 let files: string;
 let opener: FakeOpener;
 
-beforeAll(async () => {
-  files = await mkdtemp(join(tmpdir(), "quorvalex-preview-"));
-  opener = await installFakeOpener(files);
-  app = await startApp({
-    beforeLaunch: async (env) => {
-      env.PATH = `${opener.folder}:${env.PATH}`;
-      portal = await startFakePortal(env);
-    },
-  });
-});
-afterAll(async () => {
-  await app?.stop();
-  await portal?.stop();
-  await rm(files, { recursive: true, force: true });
-});
+programForFile((started) => ({ app, portal, files, opener } = started), { scratch: "quorvalex-preview-", opener: true });
 
 test("Split view shows the relative image, the table and the formula; a web link reaches xdg-open", async () => {
   const doc = join(files, "doc", "notes.md");
