@@ -3,12 +3,12 @@
 // import may be at most one point above native Tesseract's on the picture the page's engine
 // reads (a 300 dpi page is reduced to 3 megapixels first). Native Tesseract's rate on the
 // full picture is printed beside them.
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { afterAll, beforeAll, expect, test } from "vitest";
+import { expect, test } from "vitest";
 import type { Page } from "playwright-core";
-import { startHarness, type Harness } from "../harness";
+import { pageForFile } from "../file-page";
+import type { Harness } from "../harness";
 import { characterErrorRate, nativeTesseract, rasterisePage, typesetPdfs } from "../../tools/rendered-pages";
 import { CHINESE_PAGE, ENGLISH_PAGE } from "../../tools/ocr-sample-texts";
 
@@ -48,10 +48,8 @@ async function rotatedPicture(name: string, degrees: number): Promise<string> {
   return path;
 }
 
-beforeAll(async () => {
-  folder = mkdtempSync(join(tmpdir(), "quorvalex-ocr-accuracy-"));
-  harness = await startHarness();
-  page = await harness.open();
+pageForFile(async (opened) => {
+  ({ harness, page, dir: folder } = opened);
   await servePictures();
   const [english, chinese] = await typesetPdfs([ENGLISH_PAGE, CHINESE_PAGE], folder);
   for (const dpi of [150, 300]) {
@@ -59,11 +57,7 @@ beforeAll(async () => {
     pictures.set(`chinese-${dpi}.png`, rasterisePage(chinese!, dpi));
   }
   pictures.set("english-300-rotated.png", await rotatedPicture("english-300.png", 1.5));
-});
-afterAll(async () => {
-  await harness?.close();
-  if (folder) rmSync(folder, { recursive: true, force: true });
-});
+}, { scratch: "quorvalex-ocr-accuracy-" });
 
 /** The picture as the page's engine gets it, written for native Tesseract to read too. */
 async function enginePicture(name: string): Promise<string> {

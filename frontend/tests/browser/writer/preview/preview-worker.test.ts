@@ -1,12 +1,10 @@
-import { afterAll, beforeAll, expect, test } from "vitest";
+import { expect, test } from "vitest";
 import type { Page } from "playwright-core";
-import { startHarness, type Harness } from "../../harness";
+import { pageForFile } from "../../file-page";
 
-let harness: Harness;
 let page: Page;
-beforeAll(async () => {
-  harness = await startHarness();
-  page = await harness.open();
+pageForFile(async (opened) => {
+  ({ page } = opened);
   await page.evaluate(() => {
     const worker = new Worker("/src/writer/preview/preview.worker.ts", { type: "module" });
     const w = window as unknown as { ask(request: unknown): Promise<any> };
@@ -17,7 +15,6 @@ beforeAll(async () => {
       });
   });
 });
-afterAll(async () => { await harness?.close(); });
 
 function ask(request: unknown): Promise<any> {
   return page.evaluate((r) => (window as unknown as { ask(r: unknown): Promise<unknown> }).ask(r), request);
