@@ -3,14 +3,17 @@ import type { Page } from "playwright-core";
 import { startHarness } from "../../frontend/tests/browser/harness";
 
 /** The documents typed in: mixed Markdown sections, one paragraph of 70,000 short lines, short paragraphs. */
-const documents = [
+export const documents = [
+  // The floor: what the measure gives where the editor has next to nothing to do.
+  { label: "2 KiB of short paragraphs", kind: "paragraphs", bytes: 2 * 1024 },
   { label: "1 MiB of mixed sections", kind: "sections", bytes: 1024 * 1024 },
   { label: "5.6 MiB, one paragraph of 70,000 lines", kind: "long paragraph", bytes: 5.6 * 1024 * 1024 },
   { label: "5.6 MiB of short paragraphs", kind: "paragraphs", bytes: 5.6 * 1024 * 1024 },
 ] as const;
 type DocumentKind = (typeof documents)[number]["kind"];
 
-interface Sample { latency: number; frames: number }
+/** Key-down to the end of the frame that shows it; main-thread time spent on the key and on that frame; frames waited. */
+interface Sample { latency: number; work: number; frames: number }
 
 /** Where the caret types, as a fraction of the document: the parse and the view work grow with the text above it. */
 const places = [
@@ -19,7 +22,7 @@ const places = [
 ];
 
 /** Builds the editor on a Markdown document of about `bytes` characters with the caret in a paragraph at `at`. */
-async function setUp(page: Page, kind: DocumentKind, bytes: number, at: number): Promise<number> {
+export async function setUp(page: Page, kind: DocumentKind, bytes: number, at: number): Promise<number> {
   return page.evaluate(async ({ kind, bytes, at }) => {
     const sections = (n: number) => [
       `## Section ${n}`, "",
@@ -54,28 +57,41 @@ async function setUp(page: Page, kind: DocumentKind, bytes: number, at: number):
       for (const entry of list.getEntries()) quiet.lastLongTask = entry.startTime + entry.duration;
     }).observe({ type: "longtask" });
     (window as unknown as { quiet: typeof quiet }).quiet = quiet;
-    const caret = text.indexOf("Another sentence", Math.floor(text.length * at));
+    const found = text.indexOf("Another sentence", Math.floor(text.length * at));
+    const caret = found >= 0 ? found : text.lastIndexOf("Another sentence");
     editor.view.dispatch({ selection: { anchor: caret }, scrollIntoView: true });
     editor.view.focus();
 
     // A running frame clock: each key-down notes the last frame; the first frame after its change notes the count.
-    const bench = { lastFrame: 0, intervals: [] as number[], samples: [] as { latency: number; frames: number }[] };
+    const bench = { lastFrame: 0, intervals: [] as number[], samples: [] as { latency: number; work: number; frames: number }[] };
     const tick = (time: number) => {
       if (bench.lastFrame) bench.intervals.push(time - bench.lastFrame);
       bench.lastFrame = time;
       requestAnimationFrame(tick);
     };
     requestAnimationFrame(tick);
+    /** Runs `then` with the time when the tasks queued so far have run. */
+    const afterTask = (then: (time: number) => void) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => then(performance.now());
+      channel.port2.postMessage(null);
+    };
     editor.view.contentDOM.addEventListener("keydown", (event: KeyboardEvent) => {
       const start = event.timeStamp;
+      const handlingStart = performance.now();
+      let handled: number | null = null;
+      afterTask((time) => { handled ??= time; });
       const frameAtKey = bench.lastFrame;
       requestAnimationFrame((frame) => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => {
+        const frameStart = performance.now();
+        // The key's own tasks end where the frame starts at the latest.
+        const handling = (handled ??= frameStart) - handlingStart;
+        afterTask((time) => {
           const interval = [...bench.intervals].sort((a, b) => a - b)[bench.intervals.length >> 1] ?? 16.7;
-          bench.samples.push({ latency: performance.now() - start, frames: Math.round((frame - frameAtKey) / interval) });
-        };
-        channel.port2.postMessage(null);
+          bench.samples.push({
+            latency: time - start, work: handling + time - frameStart, frames: Math.round((frame - frameAtKey) / interval),
+          });
+        });
       });
     }, { capture: true });
     (window as unknown as { bench: typeof bench }).bench = bench;
@@ -83,7 +99,7 @@ async function setUp(page: Page, kind: DocumentKind, bytes: number, at: number):
   }, { kind, bytes, at });
 }
 
-async function press(page: Page, key: string, count: number): Promise<Sample[]> {
+export async function press(page: Page, key: string, count: number): Promise<Sample[]> {
   await page.evaluate(() => { (window as any).bench.samples = []; });
   for (let i = 0; i < count; i++) {
     await page.keyboard.press(key);
@@ -92,8 +108,8 @@ async function press(page: Page, key: string, count: number): Promise<Sample[]> 
   return page.evaluate(() => (window as any).bench.samples as Sample[]);
 }
 
-function quantile(samples: Sample[], q: number): number {
-  const sorted = samples.map((s) => s.latency).sort((a, b) => a - b);
+function quantile(samples: Sample[], q: number, of: "latency" | "work" = "latency"): number {
+  const sorted = samples.map((s) => s[of]).sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]!;
 }
 
@@ -101,7 +117,7 @@ function summary(samples: Sample[]): string {
   const at = (q: number) => quantile(samples, q);
   const nextFrame = samples.filter((s) => s.frames <= 1).length;
   return `median ${at(0.5).toFixed(1)} ms, p90 ${at(0.9).toFixed(1)} ms, max ${at(1).toFixed(1)} ms, `
-    + `shown in the next frame ${nextFrame}/${samples.length}`;
+    + `work p90 ${quantile(samples, 0.9, "work").toFixed(1)} ms, shown in the next frame ${nextFrame}/${samples.length}`;
 }
 
 export async function main(args: string[]): Promise<void> {
@@ -109,7 +125,8 @@ export async function main(args: string[]): Promise<void> {
   const harness = await startHarness();
   try {
     console.log(`Markdown editor: keystroke-to-paint latency, ${count} keystrokes per kind`);
-    console.log("(from the key-down event to the end of the frame that shows it; \"next frame\": no frame was skipped)");
+    console.log("(from the key-down event to the end of the frame that shows it; \"work\": main-thread time on the key's events"
+      + " and on that frame, without the wait for the frame; \"next frame\": no frame was skipped)");
     const table: string[] = [];
     for (const { label, kind, bytes } of documents) {
       const all: Sample[] = [];
@@ -133,7 +150,7 @@ export async function main(args: string[]): Promise<void> {
         await page.close();
       }
       table.push(`| Keystroke to paint, ${label} | p90 ${quantile(all, 0.9).toFixed(0)} ms over ${all.length} real key presses ` +
-        `(letters alone p90 ${quantile(letters, 0.9).toFixed(0)} ms) |`);
+        `(letters alone p90 ${quantile(letters, 0.9).toFixed(0)} ms); work p90 ${quantile(all, 0.9, "work").toFixed(0)} ms |`);
     }
     console.log("\n| Measure | Now |\n|---|---|\n" + table.join("\n"));
   } finally {

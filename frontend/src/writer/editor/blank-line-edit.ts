@@ -8,6 +8,7 @@
 // blocks change nothing but the positions after them.
 import { Tree, TreeBuffer, type Input } from "@lezer/common";
 import { lineEnd, minimumBlock, plainParagraphLine, type Edit } from "./line-local-edit";
+import { spliceTree } from "./tree-splice";
 
 /** A subtree and its absolute start. */
 interface Piece {
@@ -63,47 +64,26 @@ function paragraphAround(tree: Tree, pos: number): TreePiece | null {
   }
 }
 
+/** How many named top-level nodes lie over `from`-`to` (touching it is not enough). */
+function namedOver(tree: Tree, from: number, to: number): number {
+  const cursor = tree.cursor();
+  let count = 0;
+  if (cursor.childAfter(from)) {
+    do {
+      if (cursor.from >= to) break;
+      count++;
+    } while (cursor.nextSibling());
+  }
+  return count;
+}
+
 /**
- * The top-level subtrees of `tree` with the `dropped` named nodes inside `from`-`to` replaced by
- * `pieces` and those after moved by `delta`; null when other nodes lie there.
+ * `tree` with the `dropped` named top-level nodes inside `from`-`to` replaced by `pieces` and those
+ * after moved by `delta`; null when other nodes lie there.
  */
 function replaceTopLevel(tree: Tree, from: number, to: number, pieces: Piece[], delta: number, dropped: number): Tree | null {
-  const children: (Tree | TreeBuffer)[] = [];
-  const positions: number[] = [];
-  let placed = false;
-  const place = () => {
-    if (placed) return;
-    placed = true;
-    for (const piece of pieces) {
-      children.push(piece.node);
-      positions.push(piece.from);
-    }
-  };
-  const walk = (node: Tree, start: number): boolean => {
-    for (let i = 0; i < node.children.length; i++) {
-      const child = node.children[i]!;
-      const childFrom = start + node.positions[i]!;
-      const childTo = childFrom + child.length;
-      if (childTo <= from) {
-        children.push(child);
-        positions.push(childFrom);
-      } else if (childFrom >= to) {
-        place();
-        children.push(child);
-        positions.push(childFrom + delta);
-      } else if (child instanceof Tree && child.type.isAnonymous) {
-        if (!walk(child, childFrom)) return false;
-      } else if (childFrom >= from && childTo <= to && dropped-- > 0) {
-        place();
-      } else {
-        return false;
-      }
-    }
-    return true;
-  };
-  if (!walk(tree, 0) || dropped !== 0) return null;
-  place();
-  return new Tree(tree.type, children, positions, tree.length + delta, tree.propValues).balance();
+  if (namedOver(tree, from, to) !== dropped) return null;
+  return spliceTree(tree, { from, to, children: pieces.map((piece) => piece.node), positions: pieces.map((piece) => piece.from), delta });
 }
 
 /** The top-level nodes of a buffer that lie inside `from`-`to`, as a buffer of their own (none when there are none); null when one crosses. */

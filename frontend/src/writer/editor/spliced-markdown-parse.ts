@@ -6,10 +6,13 @@
 // of a top-level block depends only on the unchanged text before it, so the parse can restart there:
 // the blocks above are carried over whole from the previous tree, and only the rest is parsed. An edit
 // inside plain lines of a long block needs no parse at all (see line-local-edit), nor does a blank
-// line opened or removed inside a long paragraph (see blank-line-edit).
+// line opened or removed inside a long paragraph (see blank-line-edit). Below the edit, the parse
+// stops at the first top-level block after a blank line where the new text is back in the state the
+// old one was in, and the old tree's blocks from there on are taken over as they are.
 import { Parser, Tree, type Input, type PartialParse, type TreeBuffer, type TreeFragment } from "@lezer/common";
 import { blankLineEditTree } from "./blank-line-edit";
 import { lineLocalEditTree } from "./line-local-edit";
+import { spliceTree } from "./tree-splice";
 
 /** Below this many characters before the edit a plain re-parse is cheap enough. */
 const minimumRestart = 64 * 1024;
@@ -17,6 +20,10 @@ const minimumRestart = 64 * 1024;
 const firstLineLimit = 4096;
 /** How many top-level blocks are tried, going back from the edit, for a restart point. */
 const candidateLimit = 64;
+/** How many top-level blocks are tried, going on from the edit, for the start of the old tree's tail. */
+const tailCandidateLimit = 16;
+/** Blocks that may run on over a blank line until their end marker, which the text may lack. */
+const openEnded = new Set(["HTMLBlock", "CommentBlock", "ProcessingInstruction"]);
 
 type Piece = [Tree, number];
 
@@ -32,10 +39,10 @@ function lineEnd(input: Input, from: number): number {
  * before `unchangedTo`: the parser is at the document's top level there in the old and the new text alike.
  * (Indented blocks start after their indentation, so they do not qualify.)
  */
-function restartPoint(tree: Tree, input: Input, unchangedTo: number): number | null {
+function restartPoint(tree: Tree, input: Input, unchangedTo: number, minimum: number): number | null {
   const cursor = tree.cursor();
   if (!cursor.childBefore(unchangedTo)) return null;
-  for (let tried = 0; tried < candidateLimit && cursor.from >= minimumRestart; tried++) {
+  for (let tried = 0; tried < candidateLimit && cursor.from >= minimum; tried++) {
     const end = lineEnd(input, cursor.from);
     if (end >= 0 && end < unchangedTo && input.read(cursor.from - 1, cursor.from) === "\n") return cursor.from;
     if (!cursor.prevSibling()) return null;
@@ -61,23 +68,106 @@ function piecesBefore(tree: Tree, offset: number, end: number, out: Piece[]): Pi
   return out;
 }
 
+/**
+ * The old tree's tail that a parse of the edited text may end at: its first top-level block at or after
+ * `unchangedFrom` (a position in the old text from which on nothing changed) that starts a line after
+ * an empty one in the new text.
+ */
+function tailStart(tree: Tree, input: Input, unchangedFrom: number, delta: number): number | null {
+  const cursor = tree.cursor();
+  if (!cursor.childAfter(unchangedFrom)) return null;
+  for (let tried = 0; tried < tailCandidateLimit; tried++) {
+    const at = cursor.from + delta;
+    if (cursor.from >= unchangedFrom && /^\n\n\S/.test(input.read(at - 2, at + 1))) return cursor.from;
+    if (!cursor.nextSibling()) return null;
+  }
+  return null;
+}
+
+/**
+ * True when the parse `rest` (of the text from `restart` to `end`, which ends in an empty line) leaves
+ * no block open that the line at `end` could go on.
+ */
+function closedBefore(rest: Tree, input: Input, restart: number, end: number): boolean {
+  const cursor = rest.cursor();
+  if (!cursor.lastChild()) return true;
+  if (openEnded.has(cursor.name) || restart + cursor.to > end - 2) return false;
+  if (cursor.name === "FencedCode") {
+    const marks = cursor.node.getChildren("CodeMark");
+    return marks.length >= 2 && marks.at(-1)!.to === cursor.to;
+  }
+  // A list runs on over blank lines into its next item.
+  if (cursor.name === "BulletList" || cursor.name === "OrderedList") return !/^[-+*\d]/.test(input.read(end, end + 1));
+  return true;
+}
+
+/** Where the old tree's tail starts, in the old text, how far the edit moved it, and whether the old tree reached the text's end. */
+interface Tail {
+  from: number;
+  delta: number;
+  complete: boolean;
+}
+
 class SplicedParse implements PartialParse {
+  private inner: PartialParse;
+  private stop: number | null = null;
   constructor(
-    private readonly inner: PartialParse,
+    private readonly input: Input,
+    private readonly old: Tree,
     private readonly pieces: Piece[],
     private readonly restart: number,
-  ) {}
+    private tail: Tail | null,
+    private readonly parseTo: (to: number) => PartialParse,
+  ) {
+    this.inner = parseTo(tail ? tail.from + tail.delta : input.length);
+  }
 
   get parsedPos(): number { return this.inner.parsedPos; }
   get stoppedAt(): number | null { return this.inner.stoppedAt; }
-  stopAt(pos: number): void { this.inner.stopAt(pos); }
+  stopAt(pos: number): void {
+    this.stop = pos;
+    this.inner.stopAt(pos);
+  }
 
   advance(): Tree | null {
     const rest = this.inner.advance();
     if (!rest) return null;
+    const tail = this.tail;
+    if (tail) {
+      const end = tail.from + tail.delta;
+      const stopped = this.stop !== null && this.stop < end;
+      // An old tree that stopped short is only good up to where the editor asks this one to stop.
+      const trusted = tail.complete || (this.stop !== null && this.stop <= this.old.length + tail.delta);
+      const grafted = !stopped && trusted && rest.length === end - this.restart && closedBefore(rest, this.input, this.restart, end)
+        ? this.graft(rest, tail) : null;
+      if (grafted) return grafted;
+      if (!stopped) {
+        // The edit leaves a block open there: parse on to the end instead.
+        this.tail = null;
+        this.inner = this.parseTo(this.input.length);
+        if (this.stop !== null) this.inner.stopAt(this.stop);
+        return null;
+      }
+    }
+    return this.join(rest);
+  }
+
+  private graft(rest: Tree, tail: Tail): Tree | null {
+    return spliceTree(this.old, {
+      from: this.restart,
+      to: tail.from,
+      children: rest.children,
+      positions: rest.positions.map((at) => this.restart + at),
+      delta: tail.delta,
+    });
+  }
+
+  /** The old blocks before the restart point and `rest`, the parse of everything after it. */
+  private join(rest: Tree): Tree {
+    const pieces = this.pieces;
     // The rest starts at the restart point; its own top node is replaced by the joined one.
-    const children: (Tree | TreeBuffer)[] = this.pieces.map(([tree]) => tree);
-    const positions = this.pieces.map(([, from]) => from);
+    const children: (Tree | TreeBuffer)[] = pieces.map(([tree]) => tree);
+    const positions = pieces.map(([, from]) => from);
     rest.children.forEach((child, i) => {
       children.push(child);
       positions.push(this.restart + rest.positions[i]!);
@@ -154,11 +244,26 @@ export class SplicedMarkdownParser extends Parser {
   private splice(input: Input, fragments: readonly TreeFragment[]): PartialParse | null {
     const first = fragments[0];
     if (!first || first.from !== 0 || first.offset !== 0 || !first.tree.type.isTop) return null;
-    const restart = restartPoint(first.tree, input, first.to);
+    const tail = this.tail(input, fragments);
+    // With the old tail taken over, the parse is short wherever it starts.
+    const restart = restartPoint(first.tree, input, first.to, tail ? 0 : minimumRestart) ?? (tail && first.to < minimumRestart ? 0 : null);
     if (restart === null) return null;
     const pieces = piecesBefore(first.tree, 0, restart, []);
     if (!pieces) return null;
-    const inner = this.markdown.createParse(input, fragments, [{ from: restart, to: input.length }]);
-    return new SplicedParse(inner, pieces, restart);
+    return new SplicedParse(input, first.tree, pieces, restart, tail,
+      (to) => this.markdown.createParse(input, fragments, [{ from: restart, to }]));
+  }
+
+  /** The tail of the old tree below the last changed stretch of text. */
+  private tail(input: Input, fragments: readonly TreeFragment[]): Tail | null {
+    const first = fragments[0]!;
+    const last = fragments.at(-1)!;
+    const tree = first.tree;
+    if (last.tree !== tree || last === first || last.to + last.offset !== tree.length) return null;
+    const old = this.texts.get(tree);
+    const complete = old !== undefined && old.length === tree.length && last.to === input.length;
+    const delta = -last.offset;
+    const from = tailStart(tree, input, last.from + last.offset, delta);
+    return from === null ? null : { from, delta, complete };
   }
 }

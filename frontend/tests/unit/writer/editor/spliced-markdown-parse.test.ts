@@ -5,11 +5,14 @@ import { SplicedMarkdownParser } from "../../../../src/writer/editor/spliced-mar
 
 const markdownParser = markdown().language.parser;
 
-/** Records where each parse it starts begins. */
+/** Records where each parse it starts begins and ends. */
 class RecordingParser extends Parser {
   starts: number[] = [];
+  /** How much text after each parse's range is left to the old tree. */
+  ends: number[] = [];
   createParse(input: Input, fragments: readonly TreeFragment[], ranges: readonly { from: number; to: number }[]): PartialParse {
     this.starts.push(ranges[0]!.from);
+    this.ends.push(input.length - ranges.at(-1)!.to);
     return markdownParser.createParse(input, fragments, ranges);
   }
 }
@@ -97,6 +100,8 @@ describe("spliced Markdown parse", () => {
       }
     }
     expect(recording.starts.filter((start) => start > 64 * 1024).length).toBeGreaterThan(15);
+    // Most parses end early, where the old tree's blocks are taken over.
+    expect(recording.ends.filter((end) => end > 0).length).toBeGreaterThan(30);
   }, 600_000); // about 40 s alone; the limit only catches a hang, as a fully loaded machine can take minutes
 
   test("a line changed at the start of a block restarts before that block", () => {
@@ -112,6 +117,57 @@ describe("spliced Markdown parse", () => {
     const result = spliced.parse(edited, fragments);
     expect(shape(result)).toEqual(shape(markdownParser.parse(edited)));
     expect(recording.starts.at(-1)).toBeLessThan(at);
+  });
+
+  describe("the old blocks below an edit", () => {
+    const tail = "\n\n- item\n\n* star\n\n10. ten\n\nnext paragraph\n\n## Heading\n\n" + corpus(20_000);
+    /** Text before the edit point, what the edit inserts there. */
+    const cases: [string, string, string][] = [
+      ["a letter in a paragraph", "some words", "x"],
+      ["an unclosed fence", "para\n\n", "```"],
+      ["an unclosed tilde fence inside a list item", "- a\n  ", "~~~"],
+      ["an opening fence turned into text", "```\ncode\n\n```", "x"],
+      ["an unclosed HTML block", "para\n\n", "<pre>"],
+      ["an unclosed comment", "para\n\n", "<!--"],
+      ["a list item before the next item", "para\n\n", "- x"],
+      ["a list item after a blank line in a list", "- one\n\n", "- x"],
+      ["an ordered list before a bullet item", "para\n\n", "1. x"],
+      ["a blockquote before the blank line", "para\n\n", "> "],
+      ["a setext underline", "para\n", "==="],
+      ["indented code", "para\n\n", "    "],
+    ];
+    test.each(cases)("%s: same tree as a full parse", (_name, before, insert) => {
+      const lead = Array.from({ length: 100 }, (_, n) => `lead paragraph ${n}\n\n`).join("");
+      const text = lead + before + tail;
+      const recording = new RecordingParser();
+      const spliced = new SplicedMarkdownParser(recording);
+      const tree = spliced.parse(text);
+      const at = lead.length + before.length;
+      const edited = text.slice(0, at) + insert + text.slice(at);
+      const fragments = TreeFragment.applyChanges(TreeFragment.addTree(tree), [{ fromA: at, toA: at, fromB: at, toB: at + insert.length }]);
+      const result = spliced.parse(edited, fragments);
+      expect(shape(result)).toEqual(shape(markdownParser.parse(edited)));
+    });
+
+    test("a letter typed in a paragraph parses up to the next block only", () => {
+      const text = corpus(200_000);
+      const recording = new RecordingParser();
+      const spliced = new SplicedMarkdownParser(recording);
+      let tree = spliced.parse(text);
+      let edited = text;
+      const edits: number[] = [];
+      for (const at of [1_000, 100_000, 150_000, 150_001]) {
+        const from = edited.indexOf("Text with", at) + 4;
+        edits.push(from);
+        const next = edited.slice(0, from) + "y" + edited.slice(from);
+        const fragments = TreeFragment.applyChanges(TreeFragment.addTree(tree), [{ fromA: from, toA: from, fromB: from, toB: from + 1 }]);
+        tree = spliced.parse(next, fragments);
+        edited = next;
+        expect(shape(tree)).toEqual(shape(markdownParser.parse(edited)));
+      }
+      const parsedTo = recording.ends.slice(1).map((end) => edited.length - end);
+      parsedTo.forEach((to, i) => expect(to - edits[i]!).toBeLessThan(200));
+    });
   });
 
   test("edits near the start parse as usual", () => {
