@@ -45,7 +45,7 @@ export async function main(args: string[]): Promise<void> {
   const count = 20;
   const harness = await startHarness();
   try {
-    for (const { label, kind, bytes } of documents) {
+    for (const { label, kind, bytes } of documents.filter((d) => d.label.includes(args[2] ?? ""))) {
       const page: Page = await harness.open();
       await setUp(page, kind, bytes, 0.5);
       await page.waitForFunction(() => performance.now() - (window as any).quiet.lastLongTask > 1000, null, { timeout: 60_000 });
