@@ -52,6 +52,12 @@ export async function posted(count: number): Promise<PreviewRequest> {
   return worker.posted[count - 1]!;
 }
 
+/** Answers request number `count` with an empty list once it is posted, so no request stays in flight. */
+export async function answerEmpty(count: number): Promise<void> {
+  const request = await posted(count);
+  worker.answer({ revision: request.revision, blocks: [], characters: 0 });
+}
+
 // Taken before any heading can share their ids.
 const pageElements = new Map(["status", "outline", "preview", "count", "preview-status"].map((id) => [id, document.getElementById(id)!]));
 export const text = (id: string) => pageElements.get(id)!.textContent;

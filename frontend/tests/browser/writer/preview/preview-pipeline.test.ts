@@ -78,13 +78,11 @@ test("a parked reply that is still current is applied when the composition ends"
     const during = f.text("preview");
     f.compose(false);
     await new Promise((r) => setTimeout(r, 20));
-    return { during: during.includes("applied later"), after: f.text("preview") };
+    // The end of the composition schedules a request; it is not posted yet (its delay is longer).
+    return { during: during.includes("applied later"), after: f.text("preview"), sent: f.worker.posted.length };
   }, null);
-  expect(result).toEqual({ during: false, after: "applied later\n" });
-  await inPage(async (f) => {
-    const request = await f.posted(f.worker.posted.length);
-    f.worker.answer({ revision: request.revision, blocks: [], characters: 0 });
-  });
+  expect(result).toMatchObject({ during: false, after: "applied later\n" });
+  await inPage((f, sent) => f.answerEmpty(sent + 1), result.sent);
 });
 
 test("links: headings only inside the preview, web links need the desktop", async () => {
@@ -179,6 +177,8 @@ test("in Read view an outline click switches to Split and puts the caret on the 
     const padding = button.style.paddingLeft;
     button.click();
     return {
+      // The switch to Split schedules a request after its delay: the number posted before it.
+      sent: f.worker.posted.length,
       padding,
       mode: document.getElementById("panes")!.dataset.mode,
       caretLine: f.editor.view.state.doc.lineAt(f.editor.view.state.selection.main.head).number,
@@ -186,11 +186,8 @@ test("in Read view an outline click switches to Split and puts the caret on the 
       lines: [...document.querySelectorAll("#preview [data-source-line]")].map((e) => e.getAttribute("data-source-line")),
     };
   });
-  expect(result).toEqual({ padding: "22px", mode: "split", caretLine: 3, editorShown: true, lines: ["1", "3"] });
-  await inPage(async (f) => {
-    const request = await f.posted(f.worker.posted.length);
-    f.worker.answer({ revision: request.revision, blocks: [], characters: 0 });
-  });
+  expect(result).toMatchObject({ padding: "22px", mode: "split", caretLine: 3, editorShown: true, lines: ["1", "3"] });
+  await inPage((f, sent) => f.answerEmpty(sent + 1), result.sent);
 });
 
 test("a worker error is reported and nothing more is sent until the next change", async () => {
