@@ -10,9 +10,8 @@ afterAll(async () => { await harness?.close(); });
 // The close road reads and writes the page's storage first; a busy machine may take a while.
 const POLL = { timeout: 30_000 };
 
-// The automatic update check fires 8 s after start, whatever the test is doing.
 async function guardedCalls(page: Page): Promise<string[]> {
-  return (await hostCalls(page)).map((call) => call.name).filter((name) => name !== "updater:check");
+  return (await hostCalls(page)).map((call) => call.name);
 }
 
 function disabledStates(page: Page): Promise<Record<string, boolean>> {
