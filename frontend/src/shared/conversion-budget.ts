@@ -21,7 +21,16 @@ export const BUDGET_MAX_IMAGE_BYTES = 6_291_456;
 export const BUDGET_MAX_PIXELS = 64_000_000;
 export const BUDGET_MAX_FIGURES = 100;
 
-const EMBEDDED_MARK = "data:image/";
+/** Every embedded figure's data URL holds this. */
+export const EMBEDDED_MARK = "data:image/";
+
+/** What a caller that follows a text through its edits already knows of it. */
+export interface TextMeasure {
+  /** `utf8Length` of the text. */
+  bytes: number;
+  /** Whether the text holds `EMBEDDED_MARK`. */
+  embedded: boolean;
+}
 
 let parser: MarkdownIt | undefined;
 
@@ -46,12 +55,12 @@ export function utf8Length(text: string): number {
 }
 
 /** Throws one of the budget's sentences when `text` is too large; otherwise answers its usage. */
-export function checkConversionBudget(text: string): BudgetUsage {
+export function checkConversionBudget(text: string, known?: TextMeasure): BudgetUsage {
   if (text.length > BUDGET_MAX_BYTES) throw new Error("Documents support up to 8 MiB including embedded figures.");
-  const bytes = utf8Length(text);
+  const bytes = known?.bytes ?? utf8Length(text);
   if (bytes > BUDGET_MAX_BYTES) throw new Error("Documents support up to 8 MiB including embedded figures.");
   // Without an embedded image there is no figure, so nothing needs parsing.
-  const imageBytes = text.includes(EMBEDDED_MARK) ? figureBytes(text) : 0;
+  const imageBytes = (known?.embedded ?? text.includes(EMBEDDED_MARK)) ? figureBytes(text) : 0;
   const textBytes = bytes - imageBytes;
   if (textBytes > BUDGET_MAX_TEXT_BYTES) {
     throw new Error("Conversion supports up to 1 MiB of text plus 6 MiB of embedded figures.");
