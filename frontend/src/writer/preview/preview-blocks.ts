@@ -17,6 +17,23 @@ export interface ParsedBlock {
   /** The HTML rendered from the tokens, and what it was rendered with. */
   html?: string;
   inputs?: string;
+  /** The ids its headings were rendered with. */
+  ids?: string[];
+  /** The block as last answered, kept while its line and HTML stay. */
+  shown?: { line: number; html: string };
+}
+
+/** Where a parse differs from the one before it: `removed` gave way to the `count` blocks from `at`. */
+export interface ParsedRegion {
+  at: number;
+  count: number;
+  removed: ParsedBlock[];
+}
+
+/** The blocks of a text, with the region that changed since the previous parse (absent after a whole parse). */
+export interface BlockParse {
+  blocks: ParsedBlock[];
+  region?: ParsedRegion;
 }
 
 interface ParsedText {
@@ -24,6 +41,7 @@ interface ParsedText {
   lineStarts: number[];
   blocks: ParsedBlock[];
   references: unknown;
+  region?: ParsedRegion;
 }
 
 /** How many places below an edit are tried before the whole text is parsed instead. */
@@ -88,10 +106,10 @@ export class PreviewBlocks {
   constructor(private readonly md: MarkdownIt, private readonly env: () => object) {}
 
   /** The blocks of `text`. */
-  parse(text: string): ParsedBlock[] {
+  parse(text: string): BlockParse {
     const parsed = (this.previous && this.reparse(this.previous, text)) ?? this.parseWhole(text);
     this.previous = parsed;
-    return parsed.blocks;
+    return { blocks: parsed.blocks, region: parsed.region };
   }
 
   private parseWhole(text: string): ParsedText {
@@ -116,7 +134,7 @@ export class PreviewBlocks {
   }
 
   private reparse(old: ParsedText, text: string): ParsedText | null {
-    if (old.text === text) return old;
+    if (old.text === text) return { ...old, region: { at: 0, count: 0, removed: [] } };
     const start = firstDifference(old.text, text);
     const end = commonEnd(old.text, text, Math.min(old.text.length, text.length) - start);
     const lineStarts = lineStartsOf(text);
@@ -153,8 +171,10 @@ export class PreviewBlocks {
       const tailEnd = tail ? (tail.tokens[0]!.map?.[1] ?? 0) + from : from;
       if (!atEnd && tail && (tailEnd > to - 1 || openEnded.has(tail.tokens[0]!.type))) continue;
       const after = shift === 0 ? blocks.slice(last) : blocks.slice(last).map((block) => ({ ...block, line: block.line + shift }));
-      const parsed = { text, lineStarts, blocks: [...before, ...fresh, ...after], references: old.references };
-      this.keepUnchanged(old, blocks.slice(Math.max(first, 0), last), parsed, before.length, fresh.length);
+      const removed = blocks.slice(Math.max(first, 0), last);
+      const region = { at: before.length, count: fresh.length, removed };
+      const parsed = { text, lineStarts, blocks: [...before, ...fresh, ...after], references: old.references, region };
+      this.keepUnchanged(old, removed, parsed, before.length, fresh.length);
       return parsed;
     }
     return null;

@@ -10,10 +10,19 @@ export const PREVIEW_ID_PREFIX = "doc:";
 /** Image reference, as the parser normalises its `src`, to a PNG or JPEG data URL. */
 export type ImageMap = Record<string, string>;
 
+/** An edit of a text: the span `from`..`to` of the old text replaced by `insert`. */
+export interface TextChange {
+  from: number;
+  to: number;
+  insert: string;
+}
+
 export interface PreviewRequest {
   revision: number;
-  /** The whole editor text, LF line endings. */
-  text: string;
+  /** The whole editor text, LF line endings; absent when `change` stands in. */
+  text?: string;
+  /** The edit that turns the text of the previous request into this one (the worker keeps it). */
+  change?: TextChange;
   /** Render blocks (a view shows the preview and the text is not too long). */
   preview: boolean;
   images: ImageMap;
@@ -61,6 +70,8 @@ export interface PreviewReply {
   characters: number;
   /** Set only when the worker itself broke while handling the request. */
   failed?: true;
+  /** Set when a `change` did not fit the text the worker holds: the page sends the whole text. */
+  resend?: true;
 }
 
 export const MAX_PREVIEW_TEXT = 8 * 1024 * 1024;

@@ -95,10 +95,20 @@ export class PreviewPatcher {
 
     this.blocks = [...kept, ...fresh, ...trailing];
     const structural = emptied || removed.length > 0 || fresh.length > 0;
-    if (structural) this.lineNodes = this.blocks.flatMap((record) => record.sourceLines.map((entry) => entry.node));
+    if (structural) this.spliceLineNodes(kept, removed, fresh);
     const renumbered = this.renumber(next);
-    this.rechunk(touched);
+    this.rechunk(touched, prefix, prefix + fresh.length);
     return structural || renumbered;
+  }
+
+  /** The source-line nodes of the removed blocks give way to those of the fresh ones. */
+  private spliceLineNodes(kept: readonly BlockRecord[], removed: readonly BlockRecord[], fresh: readonly BlockRecord[]): void {
+    let at = 0;
+    for (const record of kept) at += record.sourceLines.length;
+    let count = 0;
+    for (const record of removed) count += record.sourceLines.length;
+    const added = fresh.flatMap((record) => record.sourceLines.map((entry) => entry.node));
+    this.lineNodes.splice(at, count, ...added);
   }
 
   private parse(blocks: readonly PreviewBlock[]): BlockRecord[] {
@@ -164,9 +174,14 @@ export class PreviewPatcher {
     return changed;
   }
 
-  private rechunk(touched: Set<Element>): void {
+  /** Splits or drops the touched chunks; they hold only blocks next to the changed run `from`..`to`. */
+  private rechunk(touched: Set<Element>, from: number, to: number): void {
+    const inTouched = (index: number) => touched.has(this.blocks[index]!.nodes[0]!.parentElement!);
+    while (from > 0 && inTouched(from - 1)) from--;
+    while (to < this.blocks.length && inTouched(to)) to++;
+    const near = this.blocks.slice(from, to);
     for (const chunk of touched) {
-      const inside = this.blocks.filter((record) => record.nodes[0]!.parentElement === chunk);
+      const inside = near.filter((record) => record.nodes[0]!.parentElement === chunk);
       if (inside.length === 0) {
         chunk.remove();
       } else if (inside.length > CHUNK_MAX) {

@@ -1,6 +1,7 @@
 // The live preview on the page: requests to the preview worker after edits, view-mode
 // switches and loads; replies applied to the outline, the count and the preview pane;
 // the view modes, scrolling the preview with the editor, and link clicks.
+import type { Text } from "@codemirror/state";
 import type { EditorView } from "@codemirror/view";
 import { isDesktop } from "../../shell/bridge";
 import { pageState, type ViewMode } from "../../shell/page-state";
@@ -18,6 +19,7 @@ import {
   type PreviewReply,
   type PreviewRequest,
 } from "./preview-messages";
+import { textChange } from "./text-change";
 import "./preview.css";
 
 const DELAY_MS = 180;
@@ -83,6 +85,8 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
   let outlineKey = "";
   /** The worker's last block list, which its next reply may patch. */
   let held: { id: number; blocks: PreviewBlock[] } | null = null;
+  /** The document of the last request, which the worker holds: the next request sends its change. */
+  let sentDoc: Text | null = null;
   let sourceLines: readonly Element[] = [];
   let timer: ReturnType<typeof setTimeout> | undefined;
   const editorScroll = { top: 0, left: 0 };
@@ -110,13 +114,13 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
     if (inFlight || !pending || view.composing) return;
     pending = false;
     inFlight = true;
-    const text = view.state.doc.toString();
-    const preview = mode() !== "source" && text.length <= MAX_PREVIEW_TEXT;
-    const request: PreviewRequest = { revision, text, preview, images: Object.create(null) };
+    const doc = view.state.doc;
+    const preview = mode() !== "source" && doc.length <= MAX_PREVIEW_TEXT;
+    const request: PreviewRequest = { revision, preview, images: Object.create(null) };
     if (preview && held) request.base = held.id;
-    if (preview) {
+    if (preview && isDesktop) {
       try {
-        request.images = await resolveDocumentImages(text);
+        request.images = await resolveDocumentImages(doc.toString());
       } catch {
         inFlight = false;
         showError("Preview images could not be prepared. Your source remains editable.");
@@ -124,12 +128,16 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
         return;
       }
     }
+    if (sentDoc) request.change = textChange(sentDoc, doc);
+    else request.text = doc.toString();
+    sentDoc = doc;
     worker.postMessage(request);
   }
 
   function previewFailed(): void {
     inFlight = false;
     pending = false;
+    sentDoc = null;
     showError("Preview could not be generated. Your source remains editable.");
     elements.status.textContent = "";
   }
@@ -191,6 +199,12 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
       return;
     }
     inFlight = false;
+    if (reply.resend) {
+      sentDoc = null;
+      pending = true;
+      void sendPreviewRequest();
+      return;
+    }
     const whole = decoded(reply);
     if (!whole) {
       // Out of step with the worker: ask again for a whole list.
@@ -300,6 +314,7 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
     scrollPreviewToLine,
     reset() {
       revision++;
+      sentDoc = null;
       editorScroll.top = 0;
       editorScroll.left = 0;
       outlineKey = "";

@@ -9,7 +9,7 @@ import { imageAltText } from "../images/image-alt-text";
 import { createMarkdown } from "../../shared/markdown-factory";
 import { HeadingIds, headingAnchors, headingSlug, headingText, sourcePageId } from "../../shared/heading-ids";
 import { formulaKey, formulasInTokens, MAX_FORMULAS, type FormulaMap, type FormulaPair } from "./formula-key";
-import { PreviewBlocks, type ParsedBlock } from "./preview-blocks";
+import { PreviewBlocks, type ParsedBlock, type ParsedRegion } from "./preview-blocks";
 import { PREVIEW_ID_PREFIX, type ImageMap, type PreviewBlock } from "./preview-messages";
 
 interface RenderEnv {
@@ -20,6 +20,8 @@ interface RenderEnv {
 /** A text parsed once per message: its formulas are read from the same tokens. */
 export interface ParsedText {
   blocks: ParsedBlock[];
+  /** What changed since the text rendered last; absent when that is unknown. */
+  region?: ParsedRegion;
 }
 
 /** What the rendering of a block depends on besides its tokens, read once per block. */
@@ -76,6 +78,28 @@ function factsOf(tokens: Token[]): BlockFacts {
   return { formulas: formulasInTokens(tokens), headings };
 }
 
+/** The formula keys of some blocks in order, each block's once. */
+function formulaRun(blocks: readonly ParsedBlock[], facts: (block: ParsedBlock) => BlockFacts): string[] {
+  return blocks.flatMap((block) => [...facts(block).formulas.keys()]);
+}
+
+/** The heading slugs (and source-page ids) of some blocks in order. */
+function headingRun(blocks: readonly ParsedBlock[], facts: (block: ParsedBlock) => BlockFacts): string[] {
+  return blocks.flatMap((block) => facts(block).headings.map(({ slug, page }) => `${slug}\u0000${page ?? ""}`));
+}
+
+function sameRun(a: readonly string[], b: readonly string[]): boolean {
+  return a.length === b.length && a.every((item, index) => item === b[index]);
+}
+
+/** The block as answered: the same object while its line and HTML stay. */
+function shown(block: ParsedBlock): PreviewBlock {
+  const last = block.shown;
+  if (last && last.line === block.line && last.html === block.html) return last;
+  block.shown = { line: block.line, html: block.html! };
+  return block.shown;
+}
+
 function sameImages(a: ImageMap, b: ImageMap): boolean {
   const keys = Object.keys(a);
   return keys.length === Object.keys(b).length && keys.every((key) => Object.hasOwn(b, key) && a[key] === b[key]);
@@ -87,6 +111,13 @@ export class PreviewRenderer {
   private inputs: MessageInputs = { formulas: new Map(), images: Object.create(null) };
   /** Kept with the tokens, which kept blocks share from one text to the next. */
   private readonly facts = new WeakMap<Token[], BlockFacts>();
+  /** Whether the last parse was rendered, so that the next parse's region counts from it. */
+  private rendered = false;
+  private parses = 0;
+  /** The formulas of a parse, kept for the next parse when its edit left them alone. */
+  private pairs: { parse: number; list: FormulaPair[] } | null = null;
+  /** How many blocks of the text rendered last hold each formula. */
+  private formulaUses = new Map<string, number>();
 
   constructor() {
     this.md = headingAnchors(createMarkdown({ math: true, linkify: true }));
@@ -96,13 +127,24 @@ export class PreviewRenderer {
 
   /** The blocks of `text`, rendered later by `render`; blocks the edit left alone come from the previous text. */
   parse(text: string): ParsedText {
-    return { blocks: this.blocks.parse(text) };
+    const { blocks, region } = this.blocks.parse(text);
+    const follows = this.rendered;
+    this.rendered = false;
+    this.parses++;
+    return { blocks, region: follows ? region : undefined };
   }
 
   /** The distinct formulas of a parsed text, in order, at most 128. */
   formulaPairs(parsed: ParsedText): FormulaPair[] {
+    const kept = this.pairs?.parse === this.parses - 1 && parsed.region && this.sameFormulas(parsed.region, parsed.blocks);
+    if (!kept) this.pairs = { parse: this.parses, list: this.collectPairs(parsed.blocks) };
+    this.pairs!.parse = this.parses;
+    return this.pairs!.list;
+  }
+
+  private collectPairs(blocks: readonly ParsedBlock[]): FormulaPair[] {
     const pairs = new Map<string, FormulaPair>();
-    for (const block of parsed.blocks) {
+    for (const block of blocks) {
       for (const [key, pair] of this.factsOf(block).formulas) {
         if (pairs.size === MAX_FORMULAS) return [...pairs.values()];
         if (!pairs.has(key)) pairs.set(key, pair);
@@ -111,26 +153,88 @@ export class PreviewRenderer {
     return [...pairs.values()];
   }
 
-  /** Renders every top-level block of a parsed text; a block whose tokens and inputs are unchanged keeps its HTML. */
+  /**
+   * Renders every top-level block of a parsed text; a block whose tokens and inputs are
+   * unchanged keeps its HTML. When only the parse's changed region can render differently
+   * (same images, same headings and formulas around it), the blocks outside it are not looked at.
+   */
   render(parsed: ParsedText, formulas: FormulaMap, images: ImageMap): PreviewBlock[] {
     const imagesChanged = !sameImages(images, this.inputs.images);
+    const before = this.inputs.formulas;
     this.inputs = { formulas, images };
-    const ids = this.headingIds(parsed.blocks);
-    return parsed.blocks.map((block, index) => {
-      const facts = this.factsOf(block);
-      let inputs = `${ids[index]!.join(" ")}\u0000`;
-      for (const key of facts.formulas.keys()) inputs += formulas.has(key) ? "1" : "0";
-      if (block.html === undefined || block.inputs !== inputs || imagesChanged) {
-        facts.headings.forEach(({ index: at }, n) => {
-          block.tokens[at]!.attrSet("id", ids[index]![n]!);
-          block.tokens[at]!.attrSet("tabindex", "-1");
-        });
-        const env: RenderEnv = { blockOffset: block.tokens[0]!.map?.[0] ?? 0 };
-        block.html = this.md.renderer.render(block.tokens, this.md.options, env);
-        block.inputs = inputs;
-      }
-      return { line: block.line, html: block.html };
+    this.countFormulaUses(parsed);
+    const region =
+      !imagesChanged && parsed.region && this.onlyRegionChanges(parsed.region, parsed.blocks, before) ? parsed.region : null;
+    const ids = region ? this.regionIds(region, parsed.blocks) : this.headingIds(parsed.blocks);
+    const first = region ? region.at : 0;
+    const last = region ? region.at + region.count : parsed.blocks.length;
+    for (let index = first; index < last; index++) this.renderBlock(parsed.blocks[index]!, ids[index - first]!, imagesChanged);
+    this.rendered = true;
+    return parsed.blocks.map(shown);
+  }
+
+  private renderBlock(block: ParsedBlock, ids: string[], imagesChanged: boolean): void {
+    const facts = this.factsOf(block);
+    let inputs = `${ids.join(" ")}\u0000`;
+    for (const key of facts.formulas.keys()) inputs += this.inputs.formulas.has(key) ? "1" : "0";
+    if (block.html !== undefined && block.inputs === inputs && !imagesChanged) return;
+    facts.headings.forEach(({ index: at }, n) => {
+      block.tokens[at]!.attrSet("id", ids[n]!);
+      block.tokens[at]!.attrSet("tabindex", "-1");
     });
+    const env: RenderEnv = { blockOffset: block.tokens[0]!.map?.[0] ?? 0 };
+    block.html = this.md.renderer.render(block.tokens, this.md.options, env);
+    block.inputs = inputs;
+    block.ids = ids;
+  }
+
+  private regionBlocks(region: ParsedRegion, blocks: readonly ParsedBlock[]): ParsedBlock[] {
+    return blocks.slice(region.at, region.at + region.count);
+  }
+
+  /** The region's formulas are those of the blocks it replaced. */
+  private sameFormulas(region: ParsedRegion, blocks: readonly ParsedBlock[]): boolean {
+    const facts = (block: ParsedBlock) => this.factsOf(block);
+    return sameRun(formulaRun(region.removed, facts), formulaRun(this.regionBlocks(region, blocks), facts));
+  }
+
+  private countFormulaUses(parsed: ParsedText): void {
+    const count = (block: ParsedBlock, by: number) => {
+      for (const key of this.factsOf(block).formulas.keys()) {
+        const uses = (this.formulaUses.get(key) ?? 0) + by;
+        if (uses === 0) this.formulaUses.delete(key);
+        else this.formulaUses.set(key, uses);
+      }
+    };
+    const { region } = parsed;
+    if (!region) this.formulaUses.clear();
+    for (const block of region ? region.removed : []) count(block, -1);
+    for (const block of region ? this.regionBlocks(region, parsed.blocks) : parsed.blocks) count(block, 1);
+  }
+
+  /**
+   * Blocks outside the region render as before when the headings in it are as they were (so
+   * every id stays) and no formula of theirs was converted then and is not now, or the reverse.
+   */
+  private onlyRegionChanges(region: ParsedRegion, blocks: readonly ParsedBlock[], before: FormulaMap): boolean {
+    const inside = this.regionBlocks(region, blocks);
+    const facts = (block: ParsedBlock) => this.factsOf(block);
+    if (!sameRun(headingRun(region.removed, facts), headingRun(inside, facts))) return false;
+    if (region.removed.some((block) => block.ids === undefined)) return false;
+    const now = this.inputs.formulas;
+    if (now === before) return true;
+    const usedOutside = (key: string) =>
+      (this.formulaUses.get(key) ?? 0) > inside.filter((block) => facts(block).formulas.has(key)).length;
+    for (const key of now.keys()) if (!before.has(key) && usedOutside(key)) return false;
+    for (const key of before.keys()) if (!now.has(key) && usedOutside(key)) return false;
+    return true;
+  }
+
+  /** The ids of the region's blocks: the ids its removed blocks had, in the same order. */
+  private regionIds(region: ParsedRegion, blocks: readonly ParsedBlock[]): string[][] {
+    const old = region.removed.flatMap((block) => block.ids!);
+    let next = 0;
+    return this.regionBlocks(region, blocks).map((block) => this.factsOf(block).headings.map(() => old[next++]!));
   }
 
   private factsOf(block: ParsedBlock): BlockFacts {

@@ -1,10 +1,12 @@
 // The long-lived preview worker: one reply for every request, in the order received.
-import { checkConversionBudget } from "../../shared/conversion-budget";
+import { checkConversionBudget, type TextMeasure } from "../../shared/conversion-budget";
 import { diffBlocks } from "./block-patch";
 import type { FormulaMap } from "./formula-key";
 import { OutlineReader } from "./outline-headings";
 import type { PreviewBlock, PreviewReply, PreviewRequest } from "./preview-messages";
 import { PreviewRenderer, type ParsedText } from "./preview-renderer";
+import { applyTextChange } from "./text-change";
+import { TextMeasurer } from "./text-measure";
 
 type MathChunk = typeof import("./math-preview");
 
@@ -13,14 +15,24 @@ const outline = new OutlineReader();
 /** The last block list sent: the page holds it and names it as the base of its next request. */
 let sent: { id: number; blocks: PreviewBlock[] } = { id: 0, blocks: [] };
 let mathChunk: Promise<MathChunk> | undefined;
+/** The text of the last request, which the next one may give as its change; null when unknown. */
+let held: string | null = null;
+const measurer = new TextMeasurer();
 
-function withinBudget(text: string): boolean {
+function withinBudget(text: string, measure: TextMeasure): boolean {
   try {
-    checkConversionBudget(text);
+    checkConversionBudget(text, measure);
     return true;
   } catch {
     return false;
   }
+}
+
+/** The request's text; null when it is a change of a text this worker does not hold. */
+function requestText(request: PreviewRequest): string | null {
+  if (request.change) return held === null ? null : applyTextChange(held, request.change);
+  if (typeof request.text !== "string") throw new TypeError("The request holds no text.");
+  return request.text;
 }
 
 async function formulasFor(parsed: ParsedText): Promise<FormulaMap> {
@@ -36,10 +48,15 @@ async function formulasFor(parsed: ParsedText): Promise<FormulaMap> {
 }
 
 async function answer(request: PreviewRequest): Promise<PreviewReply> {
-  const { revision, text } = request;
+  const { revision } = request;
+  const text = requestText(request);
+  held = null;
+  if (text === null) return { revision, headings: [], blocks: null, characters: 0, resend: true };
+  const measure = measurer.measure(text, request.change);
+  held = text;
   const headings = outline.read(text);
   // The budget runs before any parse, so an oversized text costs nothing more.
-  const preview = request.preview === true && withinBudget(text);
+  const preview = request.preview === true && withinBudget(text, measure);
   let blocks: PreviewBlock[] | null = null;
   if (preview) {
     const parsed = renderer.parse(text);
@@ -59,8 +76,8 @@ async function answer(request: PreviewRequest): Promise<PreviewReply> {
 }
 
 function failed(request: PreviewRequest): PreviewReply {
-  const text = typeof request?.text === "string" ? request.text : "";
-  return { revision: request?.revision ?? -1, headings: [], blocks: null, characters: text.length, failed: true };
+  held = null;
+  return { revision: request?.revision ?? -1, headings: [], blocks: null, characters: 0, failed: true };
 }
 
 let queue = Promise.resolve();

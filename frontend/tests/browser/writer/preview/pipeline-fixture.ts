@@ -4,6 +4,7 @@ import { attachEditor } from "../../../../src/writer/document/document-state";
 import { createMarkdownEditor } from "../../../../src/writer/editor";
 import { setupPreview } from "../../../../src/writer/preview/preview-pipeline";
 import type { PreviewReply, PreviewRequest } from "../../../../src/writer/preview/preview-messages";
+import { applyTextChange } from "../../../../src/writer/preview/text-change";
 
 document.body.innerHTML = `
   <p id="status"></p><div id="error" hidden></div>
@@ -14,8 +15,12 @@ document.body.innerHTML = `
 
 class ScriptedWorker extends EventTarget {
   readonly posted: PreviewRequest[] = [];
+  /** The text each request stands for: whole, or its change made to the text before. */
+  readonly texts: string[] = [];
   postMessage(request: PreviewRequest): void {
     this.posted.push(request);
+    const last = this.texts.at(-1) ?? "";
+    this.texts.push(request.change ? (applyTextChange(last, request.change) ?? "(change does not fit)") : request.text!);
   }
   answer(reply: Partial<PreviewReply> & { revision: number }): void {
     this.dispatchEvent(new MessageEvent("message", { data: { headings: [], blocks: null, characters: 0, ...reply } }));

@@ -110,3 +110,36 @@ test("the paused text is replaced by the next render; nested source lines are ab
   });
   expect(result).toEqual({ text: false, lines: [11, 11, 13] });
 });
+
+test("through random replacements the line list and the chunks match the DOM", async () => {
+  const result = await page.evaluate(() => {
+    const w = window as any;
+    w.fresh();
+    let seed = 9;
+    const next = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+    let serial = 0;
+    const block = () => {
+      const n = serial++;
+      // Some blocks hold two numbered lines, some none.
+      const html = n % 5 === 0 ? `<hr>\n` : n % 3 === 0 ? `<ul data-source-line="1"><li><p data-source-line="2">b${n}</p></li></ul>\n` : `<p data-source-line="1">b${n}</p>\n`;
+      return { line: 0, html };
+    };
+    let blocks = Array.from({ length: 300 }, block);
+    const problems: string[] = [];
+    for (let round = 0; round < 200; round++) {
+      const at = Math.floor(next() * blocks.length);
+      const removed = Math.floor(next() * (next() < 0.2 ? 90 : 4));
+      blocks = [...blocks.slice(0, at), ...Array.from({ length: Math.floor(next() * (next() < 0.2 ? 90 : 4)) }, block), ...blocks.slice(at + removed)];
+      let line = 0;
+      blocks = blocks.map((b) => ({ line: (line += 2) - 2, html: b.html }));
+      w.patcher.render(blocks);
+      const inDom = [...w.container.querySelectorAll("[data-source-line]")];
+      const listed = w.patcher.sourceLineNodes;
+      if (inDom.length !== listed.length || inDom.some((node: Element, i: number) => node !== listed[i])) problems.push(`round ${round}: line list`);
+      const sizes: number[] = w.chunkSizes();
+      if (sizes.some((size) => size === 0 || size > 64) || sizes.reduce((a, b) => a + b, 0) !== blocks.length) problems.push(`round ${round}: chunks ${sizes}`);
+    }
+    return problems;
+  });
+  expect(result).toEqual([]);
+});

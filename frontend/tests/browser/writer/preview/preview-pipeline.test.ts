@@ -40,7 +40,7 @@ test("edits during a request wait for its reply, then one request follows", asyn
     const whileInFlight = f.worker.posted.length - before;
     f.worker.answer({ revision: request.revision, blocks: [], characters: 1 });
     const next = await f.posted(before + 2);
-    return { whileInFlight, sentText: next.text.endsWith("abc"), stale: request.revision !== next.revision };
+    return { whileInFlight, sentText: f.worker.texts.at(-1)!.endsWith("abc"), stale: request.revision !== next.revision };
   }, null);
   expect(result).toEqual({ whileInFlight: 1, sentText: true, stale: true });
   await inPage((f) => f.worker.answer({ revision: f.worker.posted.at(-1)!.revision, blocks: [], characters: 0 }));
@@ -61,7 +61,7 @@ test("during a composition nothing is sent and the reply is parked until it ends
     await new Promise((r) => setTimeout(r, 20));
     const afterPreview = f.text("preview");
     const next = await f.posted(before + 2);
-    return { duringPreview: duringPreview.includes("parked"), sentDuring, afterPreview, nextEndsWithY: next.text.endsWith("y") };
+    return { duringPreview: duringPreview.includes("parked"), sentDuring, afterPreview, nextEndsWithY: f.worker.texts[f.worker.posted.indexOf(next)]!.endsWith("y") };
   }, null);
   // The parked reply is stale (an edit followed), so it is dropped at the end; the edit's request follows.
   expect(result).toMatchObject({ duringPreview: false, sentDuring: 0, nextEndsWithY: true });
@@ -144,8 +144,10 @@ test("a reply may patch the block list the page holds; a patch of another list a
     const patched = { lines: lines(), keptNode: [...document.querySelectorAll("#preview p")][2] === two };
     f.type("y");
     const third = await f.posted(f.worker.posted.length + 1);
+    // The whole list is asked for at once, while the reply is handled.
+    const sentBefore = f.worker.posted.length;
     f.worker.answer({ revision: third.revision, list: 7, blocks: null, patch: { ...patch, base: 6 }, characters: 11 });
-    const fourth = await f.posted(f.worker.posted.length + 1);
+    const fourth = await f.posted(sentBefore + 1);
     const afterMismatch = lines();
     f.worker.answer({ revision: fourth.revision, list: 8, blocks: [{ line: 0, html: p("whole") }], characters: 11 });
     return { bases: [first.base, second.base, third.base, fourth.base], patched, afterMismatch, final: lines() };
@@ -215,10 +217,36 @@ test("Split previews a text of 8,388,608 UTF-16 code units but not one a unit lo
       f.editor.load("é".repeat(length));
       f.pipeline.schedulePreview();
       const request = await f.posted(f.worker.posted.length + 1);
-      seen.push([request.text.length, request.preview]);
+      seen.push([f.worker.texts[f.worker.posted.indexOf(request)]!.length, request.preview]);
       f.worker.answer({ revision: request.revision, blocks: null, characters: length });
     }
     return seen;
   });
   expect(sent).toEqual([[8_388_609, false], [8_388_608, true]]);
+});
+
+test("after a whole text only the change goes to the worker; a change the worker cannot place brings the whole text", async () => {
+  const result = await inPage(async (f) => {
+    f.editor.load("alpha\n\nbeta\n");
+    f.pipeline.reset();
+    f.pipeline.schedulePreview();
+    const whole = await f.posted(f.worker.posted.length + 1);
+    f.worker.answer({ revision: whole.revision, blocks: [], characters: 12 });
+    f.editor.view.dispatch({ changes: { from: 7, insert: "gamma " } });
+    f.pipeline.noteChange();
+    const edit = await f.posted(f.worker.posted.length + 1);
+    const sentBefore = f.worker.posted.length;
+    f.worker.answer({ revision: edit.revision, blocks: null, characters: 0, resend: true });
+    const again = await f.posted(sentBefore + 1);
+    return { whole: whole.text, edit: [edit.text, edit.change], again: again.text };
+  });
+  expect(result).toEqual({
+    whole: "alpha\n\nbeta\n",
+    edit: [undefined, { from: 7, to: 7, insert: "gamma " }],
+    again: "alpha\n\ngamma beta\n",
+  });
+  await inPage(async (f) => {
+    const request = await f.posted(f.worker.posted.length);
+    f.worker.answer({ revision: request.revision, blocks: [], characters: 0 });
+  });
 });

@@ -71,3 +71,17 @@ test("a request naming the last list sent gets only the changed blocks and the m
   expect(again.patch).toBeUndefined();
   expect(again.blocks).toHaveLength(50);
 });
+
+test("a change is made to the text of the request before; a change without that text asks for the whole", async () => {
+  const text = "# One\n\nfirst paragraph\n\nsecond $x$\n";
+  await ask({ revision: 11, text, preview: true, images: {} });
+  const changed = await ask({ revision: 12, change: { from: 13, to: 22, insert: "opening" }, preview: true, images: {} });
+  const fresh = await ask({ revision: 13, text: "# One\n\nfirst opening\n\nsecond $x$\n", preview: true, images: {} });
+  expect(changed.characters).toBe(fresh.characters);
+  expect(changed.blocks).toEqual(fresh.blocks);
+  // A broken request leaves the worker without a text to change.
+  await ask({ revision: 14, text: 42, preview: true, images: {} });
+  expect(await ask({ revision: 15, change: { from: 0, to: 0, insert: "x" }, preview: true, images: {} })).toEqual({
+    revision: 15, headings: [], blocks: null, characters: 0, resend: true,
+  });
+});

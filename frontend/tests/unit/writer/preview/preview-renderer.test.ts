@@ -114,22 +114,40 @@ describe("re-rendering after an edit", () => {
     };
   }
 
-  test("random edits render the same blocks as a fresh parse of the whole text", () => {
+  // Past the formula limit, an edit that drops a formula lets one further down be converted.
+  const manyFormulas = (count: number) =>
+    Array.from({ length: count }, (_, n) => (n % 10 === 0 ? `## Part ${n % 3}\n\n` : "") + `Step ${n}: $z_{${n}}$ then $w$.\n\n`).join("");
+  const formulaSnippets = ["$", "$q$ ", "$z_{1}$", "## Part 1\n\n", "\n\n", "x"];
+  // Converted formulas as the worker gets them: some refused.
+  const convert = (renderer: PreviewRenderer, parsed: ReturnType<PreviewRenderer["parse"]>) =>
+    new Map(
+      renderer
+        .formulaPairs(parsed)
+        .filter(([tex]) => !tex.includes("7"))
+        .map(([tex, display]) => [formulaKey(tex, display), { svg: `<svg>${tex}</svg>`, width: 1, height: 1, verticalAlign: 0 }]),
+    );
+
+  test.each([
+    ["mixed blocks", sections(40), snippets],
+    ["past the formula limit", manyFormulas(150), formulaSnippets],
+  ])("random edits render the same blocks as a fresh parse of the whole text: %s", (_name, start, inserts) => {
     const incremental = new PreviewRenderer();
-    const formulas = new Map([[formulaKey("x_1", false), { svg: "<svg>1</svg>", width: 1, height: 1, verticalAlign: 0 }]]);
     const images = Object.create(null);
     const next = random(3);
-    let text = sections(40);
-    incremental.render(incremental.parse(text), formulas, images);
+    let text = start;
+    let parsed = incremental.parse(text);
+    incremental.render(parsed, convert(incremental, parsed), images);
     for (let round = 0; round < 150; round++) {
       const from = Math.floor(next() * text.length);
       const to = next() < 0.3 ? Math.min(text.length, from + Math.floor(next() * 30)) : from;
-      text = text.slice(0, from) + (next() < 0.8 ? snippets[Math.floor(next() * snippets.length)]! : "") + text.slice(to);
+      text = text.slice(0, from) + (next() < 0.8 ? inserts[Math.floor(next() * inserts.length)]! : "") + text.slice(to);
       const fresh = new PreviewRenderer();
-      expect(incremental.render(incremental.parse(text), formulas, images), `round ${round}`)
-        .toEqual(fresh.render(fresh.parse(text), formulas, images));
+      const freshParse = fresh.parse(text);
+      parsed = incremental.parse(text);
+      expect(incremental.render(parsed, convert(incremental, parsed), images), `round ${round}`)
+        .toEqual(fresh.render(freshParse, convert(fresh, freshParse), images));
     }
-  }, 60_000);
+  }, 120_000);
 
   test("an edit inside one paragraph renders that block again and keeps the others", () => {
     const text = sections(30);
