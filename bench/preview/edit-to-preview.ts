@@ -1,6 +1,6 @@
-// Types into the editor of a Writer page in Split view and times each edit until the
-// preview shows it: the 180 ms coalescing delay, the worker's parse, render and
-// mathematics, and the patch of the preview's DOM.
+// Types into the editor of the Writer page in Split view and times each edit until the
+// preview shows it: the 180 ms coalescing delay, the request, the worker's parse, render
+// and mathematics, and the patch of the preview's DOM and its next frame.
 import type { Page } from "playwright-core";
 import { startHarness } from "../../frontend/tests/browser/harness";
 
@@ -16,15 +16,6 @@ const DELAY_MS = 180;
 
 async function setUp(page: Page, { bytes, formulas, paragraphs }: Document): Promise<number> {
   return page.evaluate(async ({ bytes, formulas, paragraphs }) => {
-    document.body.innerHTML = `
-      <p id="status"></p><div id="error" hidden></div>
-      <div class="modes"><button data-mode="source"></button><button data-mode="split"></button><button data-mode="read"></button></div>
-      <nav id="outline"></nav>
-      <div id="panes" style="display:flex;height:700px">
-        <section id="editor" style="flex:1;overflow:auto"></section>
-        <article id="preview" class="preview-pane" style="flex:1;overflow:auto" hidden></article>
-      </div>
-      <span id="count"></span><span id="preview-status"></span>`;
     const section = (n: number, formula: boolean) =>
       [
         `## Section ${n}`, "",
@@ -50,13 +41,10 @@ async function setUp(page: Page, { bytes, formulas, paragraphs }: Document): Pro
       ? Array.from({ length: paragraphs }, (_, n) => formulaParagraph(n)).join("")
       : parts.join("").slice(0, bytes);
 
-    const { createMarkdownEditor } = await load("/src/writer/editor/markdown-editor.ts");
-    const { attachEditor } = await load("/src/writer/document/document-state.ts");
-    const { setupPreview } = await load("/src/writer/preview/preview-pipeline.ts");
-    const editor = createMarkdownEditor(document.getElementById("editor")!, text, () => pipeline.noteChange(), () => {});
-    attachEditor(editor);
-    const worker = new Worker("/src/writer/preview/preview.worker.ts", { type: "module" });
-    const pipeline = setupPreview({ worker, view: editor.view, jump: () => {}, showError: (e: unknown) => console.error(e) });
+    // The real Writer page: its editor, preview pipeline and worker, and its styles.
+    const { writerEditor } = await load("/src/writer/document/document-state.ts");
+    const editor = writerEditor();
+    editor.view.dispatch({ changes: { from: 0, to: editor.view.state.doc.length, insert: text } });
     const preview = document.getElementById("preview")!;
     const patched = () =>
       new Promise<number>((resolve) => {
@@ -68,7 +56,7 @@ async function setUp(page: Page, { bytes, formulas, paragraphs }: Document): Pro
         observer.observe(preview, { childList: true, subtree: true });
       });
     const started = performance.now();
-    pipeline.setViewMode("split");
+    document.querySelector<HTMLElement>('.modes button[data-mode="split"]')!.click();
     // The first render also loads the mathematics chunk.
     while (!preview.querySelector("svg")) await new Promise((r) => setTimeout(r, 5));
     const w = window as unknown as { edit(): Promise<number> };
@@ -97,7 +85,10 @@ export async function main(args: string[]): Promise<void> {
     console.log(`edit to patched preview, ${edits} edits per document (includes the ${DELAY_MS} ms coalescing delay)`);
     const table: string[] = [];
     for (const size of documents) {
-      const page = await harness.open();
+      const page = await harness.open("/index.html");
+      await page.waitForFunction(() => document.querySelector("#editor .cm-content") !== null);
+      // As on the test pages: a string, so that no transform rewrites the import.
+      await page.addScriptTag({ content: "window.load = (path) => import(path);" });
       const first = await setUp(page, size);
       const samples: number[] = [];
       for (let i = 0; i < edits; i++) samples.push(await page.evaluate(() => (window as unknown as { edit(): Promise<number> }).edit()));
