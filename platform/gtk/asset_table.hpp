@@ -1,7 +1,8 @@
 #pragma once
-// The front end embedded in the executable: a GResource bundle (zlib
-// compressed entries) looked up by exact path and answered with the content
-// type of its extension.
+// The front end embedded in the executable: a GResource bundle (entries zlib
+// compressed, except large and already compressed files, which are served in
+// place) looked up by exact path and answered with the content type of its
+// extension.
 
 #include <cstddef>
 #include <string>
@@ -24,8 +25,9 @@ class AssetTable {
   AssetTable& operator=(AssetTable&&) = delete;
   ~AssetTable();
 
-  // The decompressed bytes of the entry at `path` ("/index.html"), or null.
-  // The caller owns the reference.
+  // The bytes of the entry at `path` ("/index.html"), or null: inflated for a
+  // compressed entry, the bundle's own bytes otherwise. The caller owns the
+  // reference.
   GBytes* lookup(std::string_view path) const;
 
  private:
