@@ -1,5 +1,6 @@
 // The page's main module: starts the page, one step after another, in a fixed order.
 // Each step is one small function; a step whose area has not arrived yet says so.
+import "./shell/bundle-start-mark";
 import "./shell/styles/index.css";
 import { setupCloseRequests } from "./shell/close-request";
 import { setupFindAndFocus, setupViewModeButtons } from "./shell/find-focus";
