@@ -1,23 +1,14 @@
 // Images that a document names by a path relative to its folder: read through the desktop
 // host for the preview, and written into the text as data URLs for export.
-import type MarkdownIt from "markdown-it";
-import type { StateInline, Token } from "markdown-it";
-import imageRule from "markdown-it/lib/rules_inline/image.mjs";
 import { invokeCommand, isDesktop } from "../../shell/bridge";
-import { createMarkdown } from "../../shared/markdown-factory";
-import { imageAltText } from "./image-alt-text";
+import { loadOnce } from "../../shell/load-once";
 import { imageBytesToDataUrl } from "./image-data-url";
 import type { ImageMap } from "../preview/preview-messages";
 
-export const MAX_DOCUMENT_IMAGES = 16;
-
 type ImagePair = [source: string, bytes: number[] | null];
 
-let parser: MarkdownIt | undefined;
-
-export function isRelativeImageReference(src: string): boolean {
-  return src !== "" && !/^[a-z]+:/i.test(src) && !src.startsWith("/");
-}
+// The parser comes with the first text that has an image, never on the way to the first paint.
+const loadScan = loadOnce(() => import("./document-image-scan"));
 
 function decodedReference(src: string): string {
   try {
@@ -27,23 +18,11 @@ function decodedReference(src: string): string {
   }
 }
 
-/** The distinct relative image references of a text, in order, at most 16. */
-function relativeReferences(text: string): string[] {
-  const found = new Set<string>();
-  for (const token of markdown().parse(text, {})) {
-    for (const child of token.children ?? []) {
-      const src = child.type === "image" ? (child.attrGet("src") ?? "") : "";
-      if (isRelativeImageReference(src)) found.add(src);
-    }
-  }
-  return [...found].slice(0, MAX_DOCUMENT_IMAGES);
-}
-
 /** Reference (as the parser gives `src`) to data URL, for every relative image that could be read. */
 export async function resolveDocumentImages(text: string): Promise<ImageMap> {
   const images: ImageMap = Object.create(null);
   if (!isDesktop || !text.includes("![")) return images;
-  const references = relativeReferences(text);
+  const references = (await loadScan()).relativeReferences(text);
   if (references.length === 0) return images;
   const sent = references.map(decodedReference);
   const pairs = await invokeCommand<ImagePair[]>("read_writer_images", { sources: sent });
@@ -62,90 +41,9 @@ export async function resolveDocumentImages(text: string): Promise<ImageMap> {
   return images;
 }
 
-interface Replacement {
-  from: number;
-  to: number;
-  text: string;
-}
-
-function escapedAlt(alt: string): string {
-  return alt.replace(/\\/g, "\\\\").replace(/([[\]])/g, "\\$1");
-}
-
-// A backslash before the closing quote would escape it, so backslashes are doubled too.
-function quotedTitle(title: string): string {
-  return ` "${title.replace(/\\/g, "\\\\").replace(/"/g, "&quot;")}"`;
-}
-
-function inlineImage(token: Token, url: string): string {
-  const alt = imageAltText(token.children ?? []);
-  const title = token.attrGet("title");
-  return `![${escapedAlt(alt)}](${url}${title ? quotedTitle(title) : ""})`;
-}
-
-interface FoundImage {
-  from: number;
-  to: number;
-  token: Token;
-}
-
-// While set, the inlining parser's image rule reports each image of this source text.
-let collecting: { content: string; found: FoundImage[] } | null = null;
-
-// A default parser whose image rule can also report where each image stands.
-function markdown(): MarkdownIt {
-  parser ??= createMarkdown().use((md) => {
-    md.inline.ruler.at("image", (state: StateInline, silent: boolean) => {
-      const from = state.pos;
-      const matched = imageRule(state, silent);
-      // An image inside another image's description is parsed from that description's text.
-      if (matched && !silent && collecting && state.src === collecting.content) {
-        collecting.found.push({ from, to: state.pos, token: state.tokens[state.tokens.length - 1]! });
-      }
-      return matched;
-    });
-  });
-  return parser;
-}
-
-/** Where each image of `content` starts and ends, with its token, as the inline parser reads it. */
-function imagesIn(md: MarkdownIt, content: string, env: object): FoundImage[] {
-  collecting = { content, found: [] };
-  try {
-    md.parseInline(content, env);
-    return collecting.found;
-  } finally {
-    collecting = null;
-  }
-}
-
 /** The text with every resolved relative image written inline as its data URL. */
 export async function inlineDocumentImages(text: string): Promise<string> {
   const images = await resolveDocumentImages(text);
   if (Object.keys(images).length === 0) return text;
-  const md = markdown();
-  const env = {};
-  const tokens = md.parse(text, env);
-  const lineStarts = [0];
-  for (let i = text.indexOf("\n"); i >= 0; i = text.indexOf("\n", i + 1)) lineStarts.push(i + 1);
-
-  const replacements: Replacement[] = [];
-  for (const token of tokens) {
-    if (token.type !== "inline" || !token.map) continue;
-    const blockStart = lineStarts[token.map[0]] ?? text.length;
-    const blockEnd = lineStarts[token.map[1]] ?? text.length;
-    const offset = text.slice(blockStart, blockEnd).indexOf(token.content);
-    if (offset < 0) continue;
-    const runStart = blockStart + offset;
-    for (const image of imagesIn(md, token.content, env)) {
-      const url = images[image.token.attrGet("src") ?? ""];
-      if (url === undefined) continue;
-      replacements.push({ from: runStart + image.from, to: runStart + image.to, text: inlineImage(image.token, url) });
-    }
-  }
-  let result = text;
-  for (const { from, to, text: replacement } of replacements.sort((a, b) => b.from - a.from)) {
-    result = result.slice(0, from) + replacement + result.slice(to);
-  }
-  return result;
+  return (await loadScan()).inlineImages(text, images);
 }
