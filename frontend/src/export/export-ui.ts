@@ -10,7 +10,6 @@ import type { ExportOptions, ExportRecord, ExportResult, OutputFormat, PaperSize
 import { addToExportHistory, renderExportHistory, type OpenCommand } from "./export-history";
 import type { PdfPreview, PdfReview, PdfReviewReport } from "./pdf-preview";
 import { reviewWarnings } from "./pdf-preview/review-warnings";
-import { exportPreflightNotes } from "./preflight-notes";
 
 export interface ExportDialogNeeds {
   /** The editor's whole text. */
@@ -24,6 +23,8 @@ const DESKTOP_ONLY = "Export files from the desktop app.";
 const CANCELLED_SAVE = "Export cancelled. Your draft is unchanged.";
 
 const loadPdfPreview = loadOnce(() => import("./pdf-preview"));
+// The notes read the text with the Markdown parser, which the first paint does not need.
+const loadPreflightNotes = loadOnce(() => import("./preflight-notes"));
 
 function byId<T extends HTMLElement = HTMLElement>(id: string): T {
   return document.getElementById(id) as T;
@@ -105,10 +106,20 @@ export function setupExportDialog(needs: ExportDialogNeeds): void {
   const format = () => formatSelect.value as OutputFormat;
   const paper = () => paperSelect.value as PaperSize;
 
+  // Only the notes of the latest text and format are shown.
+  let notesAsked = 0;
   function showExportNotes(): void {
-    const notes = exportPreflightNotes(needs.text(), format());
-    preflight.textContent = notes.length > 0 ? `Before export: ${notes.join(" ")}` : "";
-    preflight.hidden = notes.length === 0;
+    const asked = ++notesAsked;
+    const text = needs.text();
+    const chosen = format();
+    loadPreflightNotes()
+      .then(({ exportPreflightNotes }) => {
+        if (asked !== notesAsked) return;
+        const notes = exportPreflightNotes(text, chosen);
+        preflight.textContent = notes.length > 0 ? `Before export: ${notes.join(" ")}` : "";
+        preflight.hidden = notes.length === 0;
+      })
+      .catch(needs.showError);
   }
 
   function showFormatOptions(): void {
@@ -211,5 +222,4 @@ export function setupExportDialog(needs: ExportDialogNeeds): void {
   byId("open-export-folder").addEventListener("click", () => openLastExport("open_export_folder"));
 
   showFormatOptions();
-  showExportNotes();
 }

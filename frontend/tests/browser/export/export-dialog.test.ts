@@ -86,12 +86,13 @@ describe("an export run", () => {
     expect(await hidden(page, "pdf-options")).toBe(false);
     await page.selectOption("#export-format", "txt");
     expect(await hidden(page, "pdf-options")).toBe(true);
-    expect(await text(page, "export-preflight")).toBe(
+    // The notes come with their own chunk: the first ones may arrive after the change.
+    await expect.poll(() => text(page, "export-preflight")).toBe(
       "Before export: Math notation is kept as source text in this format. Use HTML, PDF or DOCX for rendered equations. " +
         "Images are represented by captions in this format. Plain text keeps content and link URLs; formatting is removed.",
     );
     await page.selectOption("#export-format", "md");
-    expect(await hidden(page, "export-preflight")).toBe(true);
+    await expect.poll(() => hidden(page, "export-preflight")).toBe(true);
 
     await page.click("#export-start");
     await answer(page, "export_document", { value: null });
