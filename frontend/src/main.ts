@@ -2,6 +2,7 @@
 // Each step is one small function; a step whose area has not arrived yet says so.
 import "./shell/bundle-start-mark";
 import "./shell/styles/index.css";
+import { afterFirstPaint } from "./shell/after-first-paint";
 import { setupCloseRequests } from "./shell/close-request";
 import { setupFindAndFocus, setupViewModeButtons } from "./shell/find-focus";
 import { setStatus, showError } from "./shell/status";
@@ -132,9 +133,9 @@ function startOpenRequestPoller(): void {
   setupOpenRequestPoller();
 }
 
-// 15-16. The first preview and, last, the update panel.
+// 15-16. The first preview, once the window has painted, and, last, the update panel.
 function startFirstPreview(): void {
-  preview?.schedulePreview();
+  afterFirstPaint(() => preview?.schedulePreview());
 }
 function startUpdatePanel(): void {
   mountUpdater(isDesktop, "0.5.0", guardUpdateInstall);
