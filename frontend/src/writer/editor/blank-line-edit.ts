@@ -215,7 +215,7 @@ function plainLineAt(input: Input, pos: number): boolean {
 }
 
 /** Nodes that end where a blank line follows in the old and the new text alike. */
-const settledBlocks = /^(Paragraph|ATXHeading\d|SetextHeading\d|HorizontalRule|FencedCode)$/;
+export const settledBlocks = /^(Paragraph|ATXHeading\d|SetextHeading\d|HorizontalRule|FencedCode)$/;
 
 /**
  * The tree of the new text, when `edit` only adds or removes white space between two lines of a

@@ -10,7 +10,7 @@
 // stops at the first top-level block after a blank line where the new text is back in the state the
 // old one was in, and the old tree's blocks from there on are taken over as they are.
 import { Parser, Tree, type Input, type PartialParse, type TreeBuffer, type TreeFragment } from "@lezer/common";
-import { blankLineEditTree } from "./blank-line-edit";
+import { blankLineEditTree, settledBlocks } from "./blank-line-edit";
 import { lineLocalEditTree } from "./line-local-edit";
 import { spliceTree } from "./tree-splice";
 
@@ -48,6 +48,19 @@ function restartPoint(tree: Tree, input: Input, unchangedTo: number, minimum: nu
     if (!cursor.prevSibling()) return null;
   }
   return null;
+}
+
+/**
+ * The start of the line after the empty one that ends a settled top-level block of the old tree, when
+ * both lie in the unchanged text before `unchangedTo`: no block is open there, whatever follows. Far
+ * closer to an edit below a long paragraph than the paragraph's start.
+ */
+function restartAfterBlankLine(tree: Tree, input: Input, unchangedTo: number): number | null {
+  const cursor = tree.cursor();
+  if (!cursor.childBefore(unchangedTo)) return null;
+  if (cursor.to + 2 > unchangedTo && !cursor.prevSibling()) return null;
+  const at = cursor.to + 2;
+  return at <= unchangedTo && settledBlocks.test(cursor.name) && input.read(cursor.to, at) === "\n\n" ? at : null;
 }
 
 /** The largest subtrees of `tree` (at `offset`) that end by `end`; null when a named node crosses `end`. */
@@ -246,7 +259,9 @@ export class SplicedMarkdownParser extends Parser {
     if (!first || first.from !== 0 || first.offset !== 0 || !first.tree.type.isTop) return null;
     const tail = this.tail(input, fragments);
     // With the old tail taken over, the parse is short wherever it starts.
-    const restart = restartPoint(first.tree, input, first.to, tail ? 0 : minimumRestart) ?? (tail && first.to < minimumRestart ? 0 : null);
+    const start = restartPoint(first.tree, input, first.to, tail ? 0 : minimumRestart) ?? (tail && first.to < minimumRestart ? 0 : null);
+    const afterBlank = tail ? restartAfterBlankLine(first.tree, input, first.to) : null;
+    const restart = afterBlank !== null && (start === null || afterBlank > start) ? afterBlank : start;
     if (restart === null) return null;
     const pieces = piecesBefore(first.tree, 0, restart, []);
     if (!pieces) return null;

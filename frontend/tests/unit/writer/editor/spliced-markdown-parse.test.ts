@@ -131,6 +131,7 @@ describe("spliced Markdown parse", () => {
       ["an unclosed comment", "para\n\n", "<!--"],
       ["a list item before the next item", "para\n\n", "- x"],
       ["a list item after a blank line in a list", "- one\n\n", "- x"],
+      ["indented text that goes on the list item above the blank line", "- one\n\n", "  x"],
       ["an ordered list before a bullet item", "para\n\n", "1. x"],
       ["a blockquote before the blank line", "para\n\n", "> "],
       ["a setext underline", "para\n", "==="],
@@ -299,6 +300,28 @@ describe("spliced Markdown parse", () => {
       });
       editsAt(text, edits);
     }, 240_000);
+
+    test("typing a new paragraph on an empty line between two long ones parses only the new lines", () => {
+      const upper = lines(3_000, (n) => `upper ${n} *e* words`);
+      const lower = lines(3_000, (n) => `lower ${n} words`);
+      let text = "start\n\n" + upper + "\n\n\n\n" + lower + "\n\nafter\n";
+      const at = text.indexOf("\n\n\n\n") + 2;
+      const recording = new RecordingParser();
+      const spliced = new SplicedMarkdownParser(recording);
+      let tree = spliced.parse(text);
+      // Letters, a word, a mark, a line break inside the new paragraph, then all of it taken back.
+      const edits: [number, number, string][] = [[0, 0, "x"], [1, 0, "y"], [2, 0, " word *"], [9, 0, "\nz"], [0, 11, ""]];
+      for (const [offset, remove, insert] of edits) {
+        const from = at + offset;
+        const edited = text.slice(0, from) + insert + text.slice(from + remove);
+        const fragments = TreeFragment.applyChanges(TreeFragment.addTree(tree), [{ fromA: from, toA: from + remove, fromB: from, toB: from + insert.length }]);
+        tree = spliced.parse(edited, fragments);
+        text = edited;
+        expect(shape(tree), JSON.stringify(insert)).toEqual(shape(markdownParser.parse(text)));
+      }
+      expect(recording.starts.slice(1).every((start) => start >= at)).toBe(true);
+      expect(recording.ends.slice(1).every((end) => end > lower.length)).toBe(true);
+    });
 
     test("an edit at the end of the long paragraph and one at a line start inside it", () => {
       const text = "start\n\n" + lines(3_000, (n) => `words ${n} and *more* words`) + "\n\nafter\n";
