@@ -3,7 +3,7 @@
 // from the edited line until the scan is back in the state it had there in the old text.
 import { FenceScanner, type FenceRun } from "../../shared/fence-scanner";
 import type { PreviewHeading } from "./preview-messages";
-import { commonEnd, firstDifference } from "./text-difference";
+import { differenceSpan, type TextEdit } from "./text-difference";
 
 export const MAX_OUTLINE_HEADINGS = 200;
 
@@ -142,15 +142,15 @@ function lineBefore(text: string, offset: number): string {
 export class OutlineReader {
   private last: OutlineScan | null = null;
 
-  read(text: string): PreviewHeading[] {
-    this.last = (this.last && this.reread(this.last, text)) ?? readWhole(text);
+  /** The headings of `text`; `edit` may tell how it came from the text read before. */
+  read(text: string, edit?: TextEdit): PreviewHeading[] {
+    this.last = (this.last && this.reread(this.last, text, edit)) ?? readWhole(text);
     return this.last.headings;
   }
 
-  private reread(old: OutlineScan, text: string): OutlineScan | null {
+  private reread(old: OutlineScan, text: string, edit?: TextEdit): OutlineScan | null {
     if (old.text === text) return old;
-    const start = firstDifference(old.text, text);
-    const end = commonEnd(old.text, text, Math.min(old.text.length, text.length) - start);
+    const { start, end } = differenceSpan(old.text, text, edit);
     const offset = text.lastIndexOf("\n", start - 1) + 1;
     const line = countLines(text, 0, offset);
     // The old read stopped at the heading limit before the edit: nothing it listed changed.

@@ -7,7 +7,7 @@
 // parsed again; the blocks outside keep their tokens and the HTML rendered from them.
 import type MarkdownIt from "markdown-it";
 import type { Token } from "markdown-it";
-import { commonEnd, firstDifference } from "./text-difference";
+import { differenceSpan, type TextEdit } from "./text-difference";
 
 export interface ParsedBlock {
   /** Zero-based first source line of the block in the current text. */
@@ -59,6 +59,22 @@ function lineStartsOf(text: string): number[] {
   return starts;
 }
 
+/**
+ * The line starts of `text`, made from those of `old` whose text differs from it only in
+ * `start`..`old.length - end`: the starts before stay, those after move, the ones between are read.
+ */
+function lineStartsAfterEdit(old: ParsedText, text: string, start: number, end: number): number[] {
+  const { lineStarts } = old;
+  const kept = lineAt(lineStarts, start) + 1;
+  const starts = lineStarts.slice(0, kept);
+  const changedEnd = text.length - end;
+  for (let at = text.indexOf("\n", start); at >= 0 && at < changedEnd; at = text.indexOf("\n", at + 1)) starts.push(at + 1);
+  const delta = text.length - old.text.length;
+  // Old starts whose line break lies in the common end.
+  for (let i = lineAt(lineStarts, old.text.length - end) + 1; i < lineStarts.length; i++) starts.push(lineStarts[i]! + delta);
+  return starts;
+}
+
 /** Index of the line holding character `pos`. */
 function lineAt(starts: readonly number[], pos: number): number {
   let low = 0;
@@ -105,9 +121,9 @@ export class PreviewBlocks {
 
   constructor(private readonly md: MarkdownIt, private readonly env: () => object) {}
 
-  /** The blocks of `text`. */
-  parse(text: string): BlockParse {
-    const parsed = (this.previous && this.reparse(this.previous, text)) ?? this.parseWhole(text);
+  /** The blocks of `text`; `edit` may tell how it came from the text parsed before. */
+  parse(text: string, edit?: TextEdit): BlockParse {
+    const parsed = (this.previous && this.reparse(this.previous, text, edit)) ?? this.parseWhole(text);
     this.previous = parsed;
     return { blocks: parsed.blocks, region: parsed.region };
   }
@@ -133,11 +149,10 @@ export class PreviewBlocks {
     }
   }
 
-  private reparse(old: ParsedText, text: string): ParsedText | null {
+  private reparse(old: ParsedText, text: string, edit?: TextEdit): ParsedText | null {
     if (old.text === text) return { ...old, region: { at: 0, count: 0, removed: [] } };
-    const start = firstDifference(old.text, text);
-    const end = commonEnd(old.text, text, Math.min(old.text.length, text.length) - start);
-    const lineStarts = lineStartsOf(text);
+    const { start, end } = differenceSpan(old.text, text, edit);
+    const lineStarts = lineStartsAfterEdit(old, text, start, end);
     const firstChanged = lineAt(lineStarts, start);
     const lastChangedOld = lineAt(old.lineStarts, old.text.length - end);
     const shift = lineStarts.length - old.lineStarts.length;

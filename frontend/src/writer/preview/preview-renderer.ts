@@ -11,6 +11,7 @@ import { HeadingIds, headingAnchors, headingSlug, headingText, sourcePageId } fr
 import { formulaKey, formulasInTokens, MAX_FORMULAS, type FormulaMap, type FormulaPair } from "./formula-key";
 import { PreviewBlocks, type ParsedBlock, type ParsedRegion } from "./preview-blocks";
 import { PREVIEW_ID_PREFIX, type ImageMap, type PreviewBlock } from "./preview-messages";
+import type { TextEdit } from "./text-difference";
 
 interface RenderEnv {
   /** First line of the block being rendered, as its tokens count lines. */
@@ -126,8 +127,8 @@ export class PreviewRenderer {
   }
 
   /** The blocks of `text`, rendered later by `render`; blocks the edit left alone come from the previous text. */
-  parse(text: string): ParsedText {
-    const { blocks, region } = this.blocks.parse(text);
+  parse(text: string, edit?: TextEdit): ParsedText {
+    const { blocks, region } = this.blocks.parse(text, edit);
     const follows = this.rendered;
     this.rendered = false;
     this.parses++;

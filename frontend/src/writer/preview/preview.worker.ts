@@ -50,16 +50,17 @@ async function formulasFor(parsed: ParsedText): Promise<FormulaMap> {
 async function answer(request: PreviewRequest): Promise<PreviewReply> {
   const { revision } = request;
   const text = requestText(request);
+  const edit = request.change && held !== null ? { before: held, change: request.change } : undefined;
   held = null;
   if (text === null) return { revision, headings: [], blocks: null, characters: 0, resend: true };
   const measure = measurer.measure(text, request.change);
   held = text;
-  const headings = outline.read(text);
+  const headings = outline.read(text, edit);
   // The budget runs before any parse, so an oversized text costs nothing more.
   const preview = request.preview === true && withinBudget(text, measure);
   let blocks: PreviewBlock[] | null = null;
   if (preview) {
-    const parsed = renderer.parse(text);
+    const parsed = renderer.parse(text, edit);
     const formulas = text.includes("$") ? await formulasFor(parsed) : new Map();
     blocks = renderer.render(parsed, formulas, request.images ?? Object.create(null));
   }

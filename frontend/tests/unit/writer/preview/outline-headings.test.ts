@@ -48,8 +48,11 @@ describe("reading a text again after an edit", () => {
       const from = Math.floor(next() * (text.length + 1));
       const to = next() < 0.3 ? Math.min(text.length, from + Math.floor(next() * 20)) : from;
       const insert = next() < 0.8 ? snippets[Math.floor(next() * snippets.length)]! : "";
+      const before = text;
       text = text.slice(0, from) + insert + text.slice(to);
-      expect(reader.read(text), `round ${round}`).toEqual(outlineHeadings(text));
+      // Every other round the reader is told the edit, which may be wider than the difference.
+      const edit = round % 2 === 1 ? { before, change: { from, to, insert } } : undefined;
+      expect(reader.read(text, edit), `round ${round}`).toEqual(outlineHeadings(text));
     }
   });
 });

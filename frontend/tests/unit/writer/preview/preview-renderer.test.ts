@@ -140,10 +140,13 @@ describe("re-rendering after an edit", () => {
     for (let round = 0; round < 150; round++) {
       const from = Math.floor(next() * text.length);
       const to = next() < 0.3 ? Math.min(text.length, from + Math.floor(next() * 30)) : from;
-      text = text.slice(0, from) + (next() < 0.8 ? inserts[Math.floor(next() * inserts.length)]! : "") + text.slice(to);
+      const insert = next() < 0.8 ? inserts[Math.floor(next() * inserts.length)]! : "";
+      const before = text;
+      text = text.slice(0, from) + insert + text.slice(to);
       const fresh = new PreviewRenderer();
       const freshParse = fresh.parse(text);
-      parsed = incremental.parse(text);
+      // Every other round the parser is told the edit, which may be wider than the difference.
+      parsed = incremental.parse(text, round % 2 === 1 ? { before, change: { from, to, insert } } : undefined);
       expect(incremental.render(parsed, convert(incremental, parsed), images), `round ${round}`)
         .toEqual(fresh.render(freshParse, convert(fresh, freshParse), images));
     }
