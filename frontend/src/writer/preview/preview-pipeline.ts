@@ -18,11 +18,25 @@ import {
   type PreviewHeading,
   type PreviewReply,
   type PreviewRequest,
+  type TextChange,
 } from "./preview-messages";
+import { holdsMarkAfterChange } from "./mark-after-change";
 import { textChange } from "./text-change";
 import "./preview.css";
 
 const DELAY_MS = 180;
+/** Every image reference holds it: a text without it needs no image read. */
+const IMAGE_MARK = "![";
+
+interface SentDocument {
+  doc: Text;
+  images: boolean;
+}
+
+function imagesAfter(sent: SentDocument, doc: Text, change: TextChange): boolean {
+  const slice = (of: Text) => (from: number, to: number) => of.sliceString(Math.max(0, from), Math.min(of.length, to));
+  return holdsMarkAfterChange(IMAGE_MARK, sent.images, slice(sent.doc), slice(doc), change, () => doc.toString().includes(IMAGE_MARK));
+}
 const PAUSED =
   "Preview is paused for documents exceeding the text or image budget to keep editing responsive. The complete source remains editable and can be saved.";
 
@@ -85,8 +99,8 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
   let outlineKey = "";
   /** The worker's last block list, which its next reply may patch. */
   let held: { id: number; blocks: PreviewBlock[] } | null = null;
-  /** The document of the last request, which the worker holds: the next request sends its change. */
-  let sentDoc: Text | null = null;
+  /** The document of the last request, which the worker holds (the next request sends its change), and whether it names an image. */
+  let sent: SentDocument | null = null;
   let sourceLines: readonly Element[] = [];
   let timer: ReturnType<typeof setTimeout> | undefined;
   const editorScroll = { top: 0, left: 0 };
@@ -118,9 +132,12 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
     const preview = mode() !== "source" && doc.length <= MAX_PREVIEW_TEXT;
     const request: PreviewRequest = { revision, preview, images: Object.create(null) };
     if (preview && held) request.base = held.id;
-    if (preview && isDesktop) {
+    let whole: string | undefined;
+    const change = sent ? textChange(sent.doc, doc) : undefined;
+    const images = sent && change ? imagesAfter(sent, doc, change) : (whole = doc.toString()).includes(IMAGE_MARK);
+    if (preview && isDesktop && images) {
       try {
-        request.images = await resolveDocumentImages(doc.toString());
+        request.images = await resolveDocumentImages(whole ?? doc.toString());
       } catch {
         inFlight = false;
         showError("Preview images could not be prepared. Your source remains editable.");
@@ -128,16 +145,16 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
         return;
       }
     }
-    if (sentDoc) request.change = textChange(sentDoc, doc);
-    else request.text = doc.toString();
-    sentDoc = doc;
+    if (change) request.change = change;
+    else request.text = whole;
+    sent = { doc, images };
     worker.postMessage(request);
   }
 
   function previewFailed(): void {
     inFlight = false;
     pending = false;
-    sentDoc = null;
+    sent = null;
     showError("Preview could not be generated. Your source remains editable.");
     elements.status.textContent = "";
   }
@@ -200,7 +217,7 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
     }
     inFlight = false;
     if (reply.resend) {
-      sentDoc = null;
+      sent = null;
       pending = true;
       void sendPreviewRequest();
       return;
@@ -314,7 +331,7 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
     scrollPreviewToLine,
     reset() {
       revision++;
-      sentDoc = null;
+      sent = null;
       editorScroll.top = 0;
       editorScroll.left = 0;
       outlineKey = "";

@@ -1,6 +1,7 @@
 // The budget's measure of a text (its UTF-8 length, whether it embeds a figure) followed
 // through the text's edits: an edit costs its own length, not the text's.
 import { EMBEDDED_MARK, utf8Length, type TextMeasure } from "../../shared/conversion-budget";
+import { holdsMarkAfterChange } from "./mark-after-change";
 import type { TextChange } from "./preview-messages";
 
 export class TextMeasurer {
@@ -24,13 +25,9 @@ function measureEdit(old: string, before: TextMeasure, text: string, { from, to,
   const start = Math.max(0, from - 1);
   const bytes =
     before.bytes - utf8Length(old.slice(start, to + 1)) + utf8Length(text.slice(start, from + insert.length + 1));
-  // The mark could be made or broken only by text reaching into the edit.
-  const reach = EMBEDDED_MARK.length - 1;
-  const oldAround = old.slice(Math.max(0, from - reach), to + reach);
-  const newAround = text.slice(Math.max(0, from - reach), from + insert.length + reach);
-  let embedded: boolean;
-  if (newAround.includes(EMBEDDED_MARK)) embedded = true;
-  else if (!before.embedded) embedded = false;
-  else embedded = oldAround.includes(EMBEDDED_MARK) ? text.includes(EMBEDDED_MARK) : true;
+  const slice = (of: string) => (start: number, end: number) => of.slice(start, end);
+  const embedded = holdsMarkAfterChange(EMBEDDED_MARK, before.embedded, slice(old), slice(text), { from, to, insert }, () =>
+    text.includes(EMBEDDED_MARK),
+  );
   return { bytes, embedded };
 }
