@@ -116,7 +116,6 @@ export async function main(args: string[]): Promise<void> {
     `median resident memory: program ${(pick("programKiB") / 1024).toFixed(1)} MiB, web process ${(pick("webKiB") / 1024).toFixed(1)} MiB, ` +
       `network process ${(pick("networkKiB") / 1024).toFixed(1)} MiB`,
   );
-  printAssets(await measureAssets());
   if (bare.length) {
     const bareMs = pick("firstPaintMs", bare);
     const ratio = pick("firstPaintMs") / bareMs;
@@ -124,4 +123,6 @@ export async function main(args: string[]): Promise<void> {
     console.log(`| Start-up, exec to painted window, against a bare GTK window with a WebKitGTK view showing a one-line page | ` +
       `${(pick("firstPaintMs") / 1000).toFixed(2)} s against ${(bareMs / 1000).toFixed(2)} s (${ratio.toFixed(2)}×) |`);
   }
+  console.log("");
+  printAssets(await measureAssets());
 }
