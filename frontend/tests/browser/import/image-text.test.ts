@@ -106,12 +106,13 @@ async function textPicture(page: Page, lines: string[]): Promise<number[]> {
   }, lines);
 }
 
-function recognitionWorkers(page: Page): Worker[] {
-  const workers: Worker[] = [];
+/** One promise for each recognition worker the page starts, kept when it ends: taken at its start, so an end that comes first is not missed. */
+function recognitionWorkerEnds(page: Page): Promise<Worker>[] {
+  const ends: Promise<Worker>[] = [];
   page.on("worker", (worker) => {
-    if (/ocr/.test(worker.url())) workers.push(worker);
+    if (/ocr/.test(worker.url())) ends.push(new Promise((ended) => worker.once("close", ended)));
   });
-  return workers;
+  return ends;
 }
 
 function ownRequests(page: Page): { own: string[]; other: string[] } {
@@ -161,7 +162,7 @@ test("a blank picture has no readable text", async () => {
 test("one recognition reads several pictures with the models loaded once, and ends its workers when closed or cancelled", async () => {
   const page = await harness.open();
   const requests = ownRequests(page);
-  const workers = recognitionWorkers(page);
+  const workers = recognitionWorkerEnds(page);
   const pictures = [await textPicture(page, ["First page of the scan"]), await textPicture(page, ["Second page follows"])];
   const texts = await page.evaluate(async (pictures) => {
     const { openTextRecognition } = await load("/src/import/ocr/text-recognition.ts");
@@ -175,7 +176,7 @@ test("one recognition reads several pictures with the models loaded once, and en
   expect(fetched(requests.own, "eng.traineddata.gz")).toBe(1);
   expect(fetched(requests.own, "tesseract-core-lstm.wasm.js")).toBe(1);
   await expect.poll(() => workers.length).toBeGreaterThan(0);
-  await Promise.all(workers.map((worker) => new Promise((closed) => worker.once("close", closed))));
+  await Promise.all(workers);
 
   // Cancelled while it reads: the import fails as cancelled and its workers end.
   workers.length = 0;
@@ -195,5 +196,5 @@ test("one recognition reads several pictures with the models loaded once, and en
   }, pictures[0]!);
   expect(cancelled).toBe("AbortError: Conversion cancelled.");
   await expect.poll(() => workers.length).toBeGreaterThan(0);
-  await Promise.all(workers.map((worker) => new Promise((closed) => worker.once("close", closed))));
+  await Promise.all(workers);
 });
