@@ -85,7 +85,12 @@ export async function setupPublisher(isDesktop: boolean, getWriterSnapshot: () =
       renderJobs();
       const now = document.activeElement;
       if (focusKey !== undefined || now === document.body || now === null || now === focused) {
-        requestAnimationFrame(() => restoreFocus(focused, focusId, focusKey));
+        requestAnimationFrame(() => {
+          // Someone who has moved on to another control meanwhile keeps their focus there.
+          const current = document.activeElement;
+          if (current && current !== document.body && current !== focused && current.isConnected) return;
+          restoreFocus(focused, focusId, focusKey);
+        });
       }
     }
   };

@@ -154,11 +154,16 @@ test("an article from the Writer reaches a signed webhook and an assisted copy, 
   // Check route through the local proxy.
   await openDetails(".publish-network");
   await select("#publish-network-mode", "custom");
-  await app.type("#publish-network-proxy", `http://127.0.0.1:${port(proxy)}`);
+  const proxyUrl = `http://127.0.0.1:${port(proxy)}`;
+  await app.type("#publish-network-proxy", proxyUrl);
+  expect(await value("#publish-network-proxy")).toBe(proxyUrl);
   await app.click("#publish-network-check");
   await waitFor(async () => (await text("#publish-network-message")) !== "", "the route check");
-  expect(await text("#publish-network-message")).toBe("Platform responded. Account authorization has not been checked.");
-  expect(tunnels).toEqual([`${ROUTE_HOST}:443`]);
+  // Together, so a failed check says whether the proxy was reached at all.
+  expect({ message: await text("#publish-network-message"), tunnels }).toEqual({
+    message: "Platform responded. Account authorization has not been checked.",
+    tunnels: [`${ROUTE_HOST}:443`],
+  });
   expect(routeRequests).toHaveLength(1);
   expect(routeRequests[0]!.startsWith("HEAD ")).toBe(true);
 });
