@@ -140,6 +140,27 @@ test("focus comes back to the re-rendered button with the same place and text, e
   await page.waitForFunction(() => document.activeElement?.id === "publish-refresh");
 });
 
+test("someone who moves on to a field while an action runs keeps the focus and every key there when it ends", async () => {
+  const page = await openPublisher(harness);
+  const before = job("m", [["linkedin", "assisted", "needs_review"]]);
+  const after = job("m", [["linkedin", "assisted", "reviewed"]]);
+  await withJobs(page, before);
+  await standing(page, "list", { value: [after] });
+  await reply(page, "reviewed", { value: after });
+  await hold(page, "reviewed");
+  await page.locator(".publish-job").getByText("Mark reviewed").first().focus();
+  await page.keyboard.press("Enter");
+  await page.focus("#publish-title");
+  await page.keyboard.type("Ab");
+  await release(page, "reviewed");
+  await idle(page);
+  // Past the frame in which focus would be given back.
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  await page.keyboard.type("cd");
+  expect(await page.evaluate(() => [document.activeElement?.id, document.querySelector<HTMLInputElement>("#publish-title")!.value]))
+    .toEqual(["publish-title", expect.stringContaining("Abcd")]);
+});
+
 test("copies put the snapshot, its HTML or both on the clipboard; titles and content stay text", async () => {
   const page = await openPublisher(harness);
   const hostile = job("c", [["ghost", "simulation", "simulated"]], "<img src=x onerror=alert(1)>");
