@@ -156,18 +156,19 @@ describe("spliced Markdown parse", () => {
       const spliced = new SplicedMarkdownParser(recording);
       let tree = spliced.parse(text);
       let edited = text;
-      const edits: number[] = [];
+      // How many characters past each edit its parse read before handing over to the old tree.
+      const charactersPastEdit: number[] = [];
       for (const at of [1_000, 100_000, 150_000, 150_001]) {
         const from = edited.indexOf("Text with", at) + 4;
-        edits.push(from);
         const next = edited.slice(0, from) + "y" + edited.slice(from);
         const fragments = TreeFragment.applyChanges(TreeFragment.addTree(tree), [{ fromA: from, toA: from, fromB: from, toB: from + 1 }]);
         tree = spliced.parse(next, fragments);
         edited = next;
+        charactersPastEdit.push(next.length - recording.ends.at(-1)! - from);
         expect(shape(tree)).toEqual(shape(markdownParser.parse(edited)));
       }
-      const parsedTo = recording.ends.slice(1).map((end) => edited.length - end);
-      parsedTo.forEach((to, i) => expect(to - edits[i]!).toBeLessThan(200));
+      // The corpus's blocks are shorter than this, so reading further means the parse did not stop at the next block.
+      charactersPastEdit.forEach((count) => expect(count).toBeLessThan(200));
     });
   });
 
