@@ -18,10 +18,13 @@ function decodedReference(src: string): string {
   }
 }
 
+/** Every image reference holds it: a text without it needs no image read. */
+export const IMAGE_REFERENCE_MARK = "![";
+
 /** Reference (as the parser gives `src`) to data URL, for every relative image that could be read. */
 export async function resolveDocumentImages(text: string): Promise<ImageMap> {
   const images: ImageMap = Object.create(null);
-  if (!isDesktop || !text.includes("![")) return images;
+  if (!isDesktop || !text.includes(IMAGE_REFERENCE_MARK)) return images;
   const references = (await loadScan()).relativeReferences(text);
   if (references.length === 0) return images;
   const sent = references.map(decodedReference);

@@ -8,7 +8,7 @@ import { pageState, type ViewMode } from "../../shell/page-state";
 import { refreshStatus, setStatus } from "../../shell/status";
 import { openDocumentLink } from "../document/document-link";
 import { noteUserChange, retestDirty } from "../document/document-state";
-import { resolveDocumentImages } from "../images/document-images";
+import { IMAGE_REFERENCE_MARK, resolveDocumentImages } from "../images/document-images";
 import { applyBlockPatch } from "./block-patch";
 import { findSourceLineNode, PreviewPatcher } from "./preview-patcher";
 import {
@@ -25,8 +25,6 @@ import { textChange } from "./text-change";
 import "./preview.css";
 
 const DELAY_MS = 180;
-/** Every image reference holds it: a text without it needs no image read. */
-const IMAGE_MARK = "![";
 
 interface SentDocument {
   doc: Text;
@@ -35,7 +33,7 @@ interface SentDocument {
 
 function imagesAfter(sent: SentDocument, doc: Text, change: TextChange): boolean {
   const slice = (of: Text) => (from: number, to: number) => of.sliceString(Math.max(0, from), Math.min(of.length, to));
-  return holdsMarkAfterChange(IMAGE_MARK, sent.images, slice(sent.doc), slice(doc), change, () => doc.toString().includes(IMAGE_MARK));
+  return holdsMarkAfterChange(IMAGE_REFERENCE_MARK, sent.images, slice(sent.doc), slice(doc), change, () => doc.toString().includes(IMAGE_REFERENCE_MARK));
 }
 const PAUSED =
   "Preview is paused for documents exceeding the text or image budget to keep editing responsive. The complete source remains editable and can be saved.";
@@ -134,7 +132,7 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
     if (preview && held) request.base = held.id;
     let whole: string | undefined;
     const change = sent ? textChange(sent.doc, doc) : undefined;
-    const images = sent && change ? imagesAfter(sent, doc, change) : (whole = doc.toString()).includes(IMAGE_MARK);
+    const images = sent && change ? imagesAfter(sent, doc, change) : (whole = doc.toString()).includes(IMAGE_REFERENCE_MARK);
     if (preview && isDesktop && images) {
       try {
         request.images = await resolveDocumentImages(whole ?? doc.toString());
