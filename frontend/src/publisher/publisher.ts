@@ -83,15 +83,12 @@ export async function setupPublisher(isDesktop: boolean, getWriterSnapshot: () =
       state.busy = false;
       updatePublisherControls();
       renderJobs();
-      const now = document.activeElement;
-      if (focusKey !== undefined || now === document.body || now === null || now === focused) {
-        requestAnimationFrame(() => {
-          // Someone who has moved on to another control meanwhile keeps their focus there.
-          const current = document.activeElement;
-          if (current && current !== document.body && current !== focused && current.isConnected) return;
-          restoreFocus(focused, focusId, focusKey);
-        });
-      }
+      requestAnimationFrame(() => {
+        // Someone who has moved on to another control meanwhile keeps their focus there; a
+        // re-rendered control that had it leaves the focus on the page body.
+        const now = document.activeElement;
+        if (now === null || now === document.body || now === focused) restoreFocus(focused, focusId, focusKey);
+      });
     }
   };
 
