@@ -1,12 +1,13 @@
 // The Writer's source editor: CodeMirror with the Markdown language and the program's own editing rules.
 import { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirror/commands";
-import { bracketMatching, foldGutter, indentOnInput } from "@codemirror/language";
+import { bracketMatching, indentOnInput } from "@codemirror/language";
 import { openSearchPanel, search, searchKeymap } from "@codemirror/search";
 import { Compartment, EditorSelection, EditorState, type Extension } from "@codemirror/state";
 import {
   drawSelection, dropCursor, EditorView, highlightActiveLine, keymap, lineNumbers, rectangularSelection,
 } from "@codemirror/view";
 import { enterRule } from "./enter-rule";
+import { foldGutter } from "./fold-gutter";
 import { formatKeymap } from "./format-toolbar";
 import { markdownLanguageSupport } from "./markdown-language";
 import { pasteRules } from "./paste-rules";
