@@ -4,6 +4,7 @@
 import type { Text } from "@codemirror/state";
 import { pageState } from "../../shell/page-state";
 import type { MarkdownEditor } from "../editor";
+import { sameText } from "./same-text";
 
 /** What the preview does for a document load. */
 export interface PreviewSide {
@@ -56,7 +57,7 @@ export function setBaseline(doc: Text): void {
 /** Content test: the editor's text differs from the baseline's. */
 export function differsFromBaseline(): boolean {
   const doc = editorDocument();
-  return doc !== baseline && !(baseline && doc.eq(baseline));
+  return !baseline || !sameText(doc, baseline);
 }
 
 /** After a user change: a new document object is dirty at once. */
