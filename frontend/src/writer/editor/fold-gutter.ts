@@ -7,7 +7,7 @@
 import { codeFolding, foldable, foldedRanges, foldEffect, language, syntaxTree, unfoldEffect } from "@codemirror/language";
 import { RangeSet, type EditorState, type Extension, type Range } from "@codemirror/state";
 import { gutter, GutterMarker, ViewPlugin, type BlockInfo, type EditorView, type ViewUpdate } from "@codemirror/view";
-import { treeDifference } from "./tree-difference";
+import { nodesAround, treeDifference } from "./tree-difference";
 
 class FoldMarker extends GutterMarker {
   constructor(readonly open: boolean) {
@@ -42,9 +42,21 @@ function markerFor(state: EditorState, line: BlockInfo): FoldMarker | null {
   return foldIn(state, line.from, line.to) ? canUnfold : foldable(state, line.from, line.to) ? canFold : null;
 }
 
-/** The tree stops short of the text: its answers near its end depend on how far it reaches. */
-function partial(state: EditorState): boolean {
-  return syntaxTree(state).length < state.doc.length;
+/** How near the end of a tree that stops short of the text the library takes a node to be unfinished. */
+const unfinishedMargin = 50;
+
+/**
+ * When the tree of `state` stops short of its text, notes (through `map`, as from-to pairs) the lines
+ * whose answers depend on how far it reaches: those near and past its end, and those of the nodes there.
+ */
+function treeEnd(state: EditorState, map: (pos: number) => number, end: number, stale: number[]): void {
+  const tree = syntaxTree(state);
+  if (tree.length >= state.doc.length) return;
+  const near = Math.max(0, tree.length - unfinishedMargin - 1);
+  const starts: number[] = [];
+  nodesAround(tree, near, starts);
+  for (const start of starts) stale.push(map(start), map(start));
+  stale.push(map(near), end);
 }
 
 /** Anything but the edits' moving the folds changed them. */
@@ -82,15 +94,16 @@ const foldMarkers = ViewPlugin.fromClass(class {
     const treeChanged = syntaxTree(startState) !== syntaxTree(state);
     if (!update.docChanged && !update.viewportChanged && !treeChanged && foldedRanges(startState) === foldedRanges(state)) return;
     const covered = { from: update.changes.mapPos(this.covered.from, 1), to: update.changes.mapPos(this.covered.to, -1) };
-    if (startState.facet(language) !== state.facet(language) || partial(startState) || partial(state)
-      || foldsChanged(update) || covered.from > covered.to) {
+    if (startState.facet(language) !== state.facet(language) || foldsChanged(update) || covered.from > covered.to) {
       this.rebuild(update.view);
       return;
     }
     const stale: number[] = [];
     update.changes.iterChangedRanges((_fromA, _toA, fromB, toB) => stale.push(fromB, toB));
+    treeEnd(startState, (pos) => update.changes.mapPos(pos), state.doc.length, stale);
+    treeEnd(state, (pos) => pos, state.doc.length, stale);
     if (treeChanged) {
-      const difference = treeDifference(syntaxTree(startState), syntaxTree(state));
+      const difference = treeDifference(syntaxTree(startState), syntaxTree(state), update.changes);
       if (difference) {
         stale.push(difference.from, difference.to);
         for (const start of difference.starts) stale.push(start, start);

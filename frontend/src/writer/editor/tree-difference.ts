@@ -3,6 +3,7 @@
 // A re-parse shares every subtree away from the edit with the old tree, so walking both trees from
 // either end and stepping over the subtrees they share finds the changed stretch in time that follows
 // the trees' depth, not their size.
+import type { ChangeDesc } from "@codemirror/state";
 import { Tree, type SyntaxNode, type TreeBuffer } from "@lezer/common";
 
 type Child = Tree | TreeBuffer;
@@ -77,28 +78,34 @@ function partAt(
   }
 }
 
-/** Starts of the nodes that end by `pos`, last in their parent before it, and of their last descendants. */
-function lastNodesBefore(tree: Tree, pos: number, starts: number[]): void {
+/**
+ * Notes the starts of the nodes whose answers may change with what comes at `pos`: the nodes around it,
+ * and the nodes that end by it, last in their parent before it, with their last descendants (their next
+ * sibling may be new).
+ */
+export function nodesAround(tree: Tree, pos: number, starts: number[]): void {
   for (let around: SyntaxNode | null = tree.resolve(pos, 1); around; around = around.parent) {
+    if (around.parent) starts.push(around.from);
     let before = around.childBefore(pos);
     if (before && before.to > pos) before = before.prevSibling;
     for (let node = before; node; node = node.lastChild) starts.push(node.from);
   }
 }
 
-/** Where `next`, a re-parse of the text of `old` after an edit, may differ from it; null when it does not. */
-export function treeDifference(old: Tree, next: Tree): TreeDifference | null {
+/** Where `next`, a re-parse of the text of `old` after `changes`, may differ from it; null when it does not. */
+export function treeDifference(old: Tree, next: Tree, changes: ChangeDesc): TreeDifference | null {
   const starts: number[] = [];
-  const front = partAt(old, next, false, (a, b) => a.from === b.from, starts);
+  const aligned = (a: Piece, b: Piece) => changes.mapPos(a.from, 1) === b.from && changes.mapPos(a.to, -1) === b.to;
+  const front = partAt(old, next, false, aligned, starts);
   if (!front) return null;
-  const back = partAt(old, next, true, (a, b) => old.length - a.to === next.length - b.to, starts);
+  const back = partAt(old, next, true, aligned, starts);
   const [oldFront, newFront] = front;
-  const from = Math.min(oldFront?.from ?? next.length, newFront?.from ?? next.length);
+  const from = Math.min(oldFront ? changes.mapPos(oldFront.from, -1) : next.length, newFront?.from ?? next.length);
   let to = from;
   if (back) {
     const [oldBack, newBack] = back;
-    to = Math.max(from, newBack?.to ?? 0, oldBack ? next.length - (old.length - oldBack.to) : 0);
+    to = Math.max(from, newBack?.to ?? 0, oldBack ? changes.mapPos(oldBack.to, 1) : 0);
   }
-  lastNodesBefore(next, from, starts);
+  nodesAround(next, from, starts);
   return { from, to: Math.min(to, next.length), starts };
 }

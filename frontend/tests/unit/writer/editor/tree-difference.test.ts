@@ -43,7 +43,7 @@ test("outside the difference, every line answers whether it folds as it did befo
       : { from: at, insert: snippets[Math.floor(next() * snippets.length)]! };
     const transaction = state.update({ changes: change });
     const after = parsed(transaction.state);
-    const difference = treeDifference(syntaxTree(state), syntaxTree(after));
+    const difference = treeDifference(syntaxTree(state), syntaxTree(after), transaction.changes);
     const stale: [number, number][] = [];
     transaction.changes.iterChangedRanges((_a, _b, from, to) => stale.push([from, to]));
     if (difference) stale.push([difference.from, difference.to], ...difference.starts.map((s): [number, number] => [s, s]));
@@ -65,7 +65,7 @@ test("outside the difference, every line answers whether it folds as it did befo
 
 test("a tree compared with itself has no difference", () => {
   const state = parsed(EditorState.create({ doc: "## A\n### B\n\ntext\n", extensions: markdownLanguageSupport() }));
-  expect(treeDifference(syntaxTree(state), syntaxTree(state))).toBeNull();
+  expect(treeDifference(syntaxTree(state), syntaxTree(state), state.changes())).toBeNull();
 });
 
 test("a heading kept from the old tree is asked again when the block after it changes level", () => {
@@ -73,8 +73,9 @@ test("a heading kept from the old tree is asked again when the block after it ch
   const state = parsed(EditorState.create({ doc: prefix + "### Lead\n\n#### Next\n\ntext\n", extensions: markdownLanguageSupport() }));
   const lead = state.doc.lineAt(prefix.length);
   const next = state.doc.line(lead.number + 2);
-  const after = parsed(state.update({ changes: { from: next.from, to: next.from + 1 } }).state);
-  const difference = treeDifference(syntaxTree(state), syntaxTree(after))!;
+  const transaction = state.update({ changes: { from: next.from, to: next.from + 1 } });
+  const after = parsed(transaction.state);
+  const difference = treeDifference(syntaxTree(state), syntaxTree(after), transaction.changes)!;
   expect([!!foldable(state, lead.from, lead.to), !!foldable(after, lead.from, lead.to)]).toEqual([true, false]);
   // The parse kept the heading itself: only its note brings it back.
   expect(difference.from).toBeGreaterThan(lead.to);
