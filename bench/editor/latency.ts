@@ -4,7 +4,9 @@ import { startHarness } from "../../frontend/tests/browser/harness";
 
 /** The documents typed in: mixed Markdown sections, one paragraph of 70,000 short lines, short paragraphs. */
 export const documents = [
-  // The floor: what the measure gives where the editor has next to nothing to do.
+  // The measure's own floor: the library's editor with no extension at all, on the smallest text.
+  { label: "2 KiB of short paragraphs, bare CodeMirror", kind: "paragraphs", bytes: 2 * 1024, bare: true },
+  // Our editor where it has next to nothing to do.
   { label: "2 KiB of short paragraphs", kind: "paragraphs", bytes: 2 * 1024 },
   { label: "1 MiB of mixed sections", kind: "sections", bytes: 1024 * 1024 },
   { label: "5.6 MiB, one paragraph of 70,000 lines", kind: "long paragraph", bytes: 5.6 * 1024 * 1024 },
@@ -12,8 +14,11 @@ export const documents = [
 ] as const;
 type DocumentKind = (typeof documents)[number]["kind"];
 
-/** Key-down to the end of the frame that shows it; main-thread time spent on the key and on that frame; frames waited. */
-interface Sample { latency: number; work: number; frames: number }
+/**
+ * Key-down to the end of the frame that shows it; the same without the wait for that frame to begin;
+ * main-thread time spent on the key and on that frame; frames waited.
+ */
+interface Sample { latency: number; ready: number; work: number; frames: number }
 
 /** Where the caret types, as a fraction of the document: the parse and the view work grow with the text above it. */
 const places = [
@@ -21,9 +26,12 @@ const places = [
   { label: "end", at: 0.98 },
 ];
 
-/** Builds the editor on a Markdown document of about `bytes` characters with the caret in a paragraph at `at`. */
-export async function setUp(page: Page, kind: DocumentKind, bytes: number, at: number): Promise<number> {
-  return page.evaluate(async ({ kind, bytes, at }) => {
+/**
+ * Builds the editor on a Markdown document of about `bytes` characters with the caret in a paragraph at `at`;
+ * `bare`: the library's editor with no extensions instead of ours.
+ */
+export async function setUp(page: Page, kind: DocumentKind, bytes: number, at: number, bare = false): Promise<number> {
+  return page.evaluate(async ({ kind, bytes, at, bare }) => {
     const sections = (n: number) => [
       `## Section ${n}`, "",
       `Paragraph ${n} with *emphasis*, **strong text**, \`code\` and a [link](https://example.org/${n}).`,
@@ -49,7 +57,13 @@ export async function setUp(page: Page, kind: DocumentKind, bytes: number, at: n
     document.head.append(style);
     const started = performance.now();
     const { createMarkdownEditor } = await load("/src/writer/editor/markdown-editor.ts");
-    const editor = createMarkdownEditor(parent, text, () => {}, () => {});
+    let editor = createMarkdownEditor(parent, text, () => {}, () => {});
+    if (bare) {
+      // The page reaches the library through our modules only: its view class is that of our editor.
+      const View = editor.view.constructor as new (config: { doc: string; parent: HTMLElement }) => typeof editor.view;
+      editor.view.destroy();
+      editor = { view: new View({ doc: text, parent }) } as typeof editor;
+    }
     const built = performance.now() - started;
     // Long tasks show the background parse still catching up with the view.
     const quiet = { lastLongTask: performance.now() };
@@ -63,7 +77,7 @@ export async function setUp(page: Page, kind: DocumentKind, bytes: number, at: n
     editor.view.focus();
 
     // A running frame clock: each key-down notes the last frame; the first frame after its change notes the count.
-    const bench = { lastFrame: 0, intervals: [] as number[], samples: [] as { latency: number; work: number; frames: number }[] };
+    const bench = { lastFrame: 0, intervals: [] as number[], samples: [] as Sample[] };
     const tick = (time: number) => {
       if (bench.lastFrame) bench.intervals.push(time - bench.lastFrame);
       bench.lastFrame = time;
@@ -89,14 +103,15 @@ export async function setUp(page: Page, kind: DocumentKind, bytes: number, at: n
         afterTask((time) => {
           const interval = [...bench.intervals].sort((a, b) => a - b)[bench.intervals.length >> 1] ?? 16.7;
           bench.samples.push({
-            latency: time - start, work: handling + time - frameStart, frames: Math.round((frame - frameAtKey) / interval),
+            latency: time - start, ready: time - start - (frameStart - handled!), work: handling + time - frameStart,
+            frames: Math.round((frame - frameAtKey) / interval),
           });
         });
       });
     }, { capture: true });
     (window as unknown as { bench: typeof bench }).bench = bench;
     return built;
-  }, { kind, bytes, at });
+  }, { kind, bytes, at, bare });
 }
 
 export async function press(page: Page, key: string, count: number): Promise<Sample[]> {
@@ -108,7 +123,7 @@ export async function press(page: Page, key: string, count: number): Promise<Sam
   return page.evaluate(() => (window as any).bench.samples as Sample[]);
 }
 
-function quantile(samples: Sample[], q: number, of: "latency" | "work" = "latency"): number {
+function quantile(samples: Sample[], q: number, of: "latency" | "ready" | "work" = "latency"): number {
   const sorted = samples.map((s) => s[of]).sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]!;
 }
@@ -117,7 +132,7 @@ function summary(samples: Sample[]): string {
   const at = (q: number) => quantile(samples, q);
   const nextFrame = samples.filter((s) => s.frames <= 1).length;
   return `median ${at(0.5).toFixed(1)} ms, p90 ${at(0.9).toFixed(1)} ms, max ${at(1).toFixed(1)} ms, `
-    + `work p90 ${quantile(samples, 0.9, "work").toFixed(1)} ms, shown in the next frame ${nextFrame}/${samples.length}`;
+    + `to the end of the work p90 ${quantile(samples, 0.9, "ready").toFixed(1)} ms, work p90 ${quantile(samples, 0.9, "work").toFixed(1)} ms, shown in the next frame ${nextFrame}/${samples.length}`;
 }
 
 export async function main(args: string[]): Promise<void> {
@@ -125,15 +140,16 @@ export async function main(args: string[]): Promise<void> {
   const harness = await startHarness();
   try {
     console.log(`Markdown editor: keystroke-to-paint latency, ${count} keystrokes per kind`);
-    console.log("(from the key-down event to the end of the frame that shows it; \"work\": main-thread time on the key's events"
-      + " and on that frame, without the wait for the frame; \"next frame\": no frame was skipped)");
+    console.log("(from the key-down event to the end of the frame that shows it, which includes the wait for that frame to"
+      + " begin: 0 to 16.7 ms at 60 Hz, as the key lands anywhere in a frame; \"to the end of the work\": the same without"
+      + " that wait; \"work\": main-thread time on the key's events and on that frame; \"next frame\": no frame was skipped)");
     const table: string[] = [];
-    for (const { label, kind, bytes } of documents) {
+    for (const { label, kind, bytes, ...options } of documents) {
       const all: Sample[] = [];
       const letters: Sample[] = [];
       for (const place of places) {
         const page = await harness.open();
-        const built = await setUp(page, kind, bytes, place.at);
+        const built = await setUp(page, kind, bytes, place.at, "bare" in options);
         // Let the background parse reach the view, as it has by the time a person starts typing.
         await page.waitForFunction(() => performance.now() - (window as any).quiet.lastLongTask > 1000, null,
           { timeout: 30_000 });
@@ -150,7 +166,8 @@ export async function main(args: string[]): Promise<void> {
         await page.close();
       }
       table.push(`| Keystroke to paint, ${label} | p90 ${quantile(all, 0.9).toFixed(0)} ms over ${all.length} real key presses ` +
-        `(letters alone p90 ${quantile(letters, 0.9).toFixed(0)} ms); work p90 ${quantile(all, 0.9, "work").toFixed(0)} ms |`);
+        `(letters alone p90 ${quantile(letters, 0.9).toFixed(0)} ms); to the end of the work p90 ` +
+        `${quantile(all, 0.9, "ready").toFixed(0)} ms; work p90 ${quantile(all, 0.9, "work").toFixed(0)} ms |`);
     }
     console.log("\n| Measure | Now |\n|---|---|\n" + table.join("\n"));
   } finally {
