@@ -3,9 +3,11 @@
 // record and the decision are taken when the checkpoint is asked for, so a put can never
 // overtake a later delete.
 import { showError } from "../../shell/status";
-import { composing, differsFromBaseline, editorText } from "../document/document-state";
+import type { Text } from "@codemirror/state";
+import { composing, differsFromBaseline, editorDocument } from "../document/document-state";
 import { CheckpointScheduler } from "./checkpoint-scheduler";
-import { deleteDraft, listDrafts, putDraft, type DraftRecord } from "./drafts-store";
+import { deleteDraft, listDrafts, putDraft } from "./drafts-store";
+import { idleText } from "./idle-text";
 
 export const RECOVERY_UNAVAILABLE = "Draft recovery is unavailable. Save your document to keep your changes.";
 
@@ -22,7 +24,8 @@ function randomPageId(): string {
 /** Names this page's draft; a new one after every start or reload of the page. */
 export const recoveryPageId: string = randomPageId();
 
-export const checkpointScheduler = new CheckpointScheduler(() => void checkpointDraft(), composing);
+// While the user types, the text of a large document is copied in idle time, between the keystrokes.
+export const checkpointScheduler = new CheckpointScheduler(() => void checkpoint(idleText), composing);
 
 let writeChain: Promise<void> = Promise.resolve();
 // Once the user has been told, the unsaved-changes question alone guards the text: a store
@@ -51,9 +54,20 @@ function headingName(): string {
 
 /** One checkpoint; answers the write chain, which never rejects. */
 export function checkpointDraft(): Promise<void> {
+  const text = editorDocument().toString();
+  return checkpoint(() => text);
+}
+
+/** A checkpoint of the document as it is now, whose text `read` gives in its turn in the write chain. */
+function checkpoint(read: (doc: Text) => string | Promise<string>): Promise<void> {
   checkpointScheduler.cancel();
-  const record: DraftRecord = { id: recoveryPageId, name: headingName(), text: editorText(), updatedAt: Date.now() };
-  const write = differsFromBaseline() ? () => putDraft(record) : () => deleteDraft(record.id);
+  const doc = editorDocument();
+  const id = recoveryPageId;
+  const name = headingName();
+  const updatedAt = Date.now();
+  const write = differsFromBaseline()
+    ? async () => putDraft({ id, name, text: await read(doc), updatedAt })
+    : () => deleteDraft(id);
   writeChain = writeChain.then(write).catch(reportUnavailable);
   return writeChain;
 }

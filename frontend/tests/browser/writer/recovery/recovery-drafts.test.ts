@@ -92,7 +92,8 @@ describe("checkpoints", () => {
     await page.clock.runFor(5000);
     expect(await writes(page)).toEqual([]);
     await cdp.send("Input.insertText", { text: "你" });
-    await page.clock.runFor(10);
+    // Past the composition's end and the idle period in which the text is copied.
+    await page.clock.runFor(100);
     await expect.poll(async () => (await writes(page)).length).toBe(1);
     expect((await writes(page))[0].text).toMatch(/a你$/);
   });
@@ -112,6 +113,28 @@ describe("checkpoints", () => {
       return { kinds: window.draftWrites.map((write) => write.kind), stored: await listDrafts() };
     });
     expect(result).toEqual({ kinds: ["put", "delete"], stored: [] });
+  });
+
+  test("a large text copied in idle time between keystrokes is stored as it stood when its checkpoint was asked for", async () => {
+    const page = await openWriter(harness, { before: recordWrites });
+    // Slices of the copy end in the middle of surrogate pairs and of lines.
+    const text = "a" + "line with 😀 and ü\n".repeat(30_000);
+    const typed = await page.evaluate(async (text) => {
+      const { writerEditor } = await load("/src/writer/document/document-state.ts");
+      const { checkpointScheduler } = await load("/src/writer/recovery/checkpoint.ts");
+      const view = writerEditor().view;
+      window.draftWrites = [];
+      view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+      checkpointScheduler.flush();
+      // Typing goes on while the copy runs.
+      view.dispatch({ changes: { from: 0, insert: "later " } });
+      return view.state.doc.toString();
+    }, text);
+    // The first write holds the text of its checkpoint; the one after the typing, the text typed.
+    await expect.poll(async () => (await writes(page)).length, STORED).toBe(2);
+    expect((await writes(page)).map((write) => [write.kind, write.text === text, write.text === typed]))
+      .toEqual([["put", true, false], ["put", false, true]]);
+    expect((await drafts(page)).map((draft) => draft.text === typed)).toEqual([true]);
   });
 
   test("saving removes the page's draft, and undoing back to the saved text removes it again", async () => {
