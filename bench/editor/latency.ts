@@ -90,21 +90,27 @@ export async function setUp(page: Page, kind: DocumentKind, bytes: number, at: n
       channel.port1.onmessage = () => then(performance.now());
       channel.port2.postMessage(null);
     };
+    // Runs after each of the editor's updates of its content (the observer's turn comes when the update is done).
+    const edited = { last: null as number | null };
+    new MutationObserver(() => { edited.last = performance.now(); })
+      .observe(editor.view.contentDOM, { subtree: true, childList: true, characterData: true, attributes: true });
     editor.view.contentDOM.addEventListener("keydown", (event: KeyboardEvent) => {
       const start = event.timeStamp;
       const handlingStart = performance.now();
       let handled: number | null = null;
       afterTask((time) => { handled ??= time; });
+      edited.last = null;
       const frameAtKey = bench.lastFrame;
       requestAnimationFrame((frame) => {
         const frameStart = performance.now();
-        // The key's own tasks end where the frame starts at the latest.
-        const handling = (handled ??= frameStart) - handlingStart;
+        // The key's own work ends with its tasks, or with the editor's last change to its content when the
+        // frame came first; at the latest where the frame starts.
+        const handling = (handled ?? edited.last ?? frameStart) - handlingStart;
         afterTask((time) => {
           const interval = [...bench.intervals].sort((a, b) => a - b)[bench.intervals.length >> 1] ?? 16.7;
+          const work = handling + time - frameStart;
           bench.samples.push({
-            latency: time - start, ready: time - start - (frameStart - handled!), work: handling + time - frameStart,
-            frames: Math.round((frame - frameAtKey) / interval),
+            latency: time - start, ready: handlingStart - start + work, work, frames: Math.round((frame - frameAtKey) / interval),
           });
         });
       });
@@ -141,8 +147,9 @@ export async function main(args: string[]): Promise<void> {
   try {
     console.log(`Markdown editor: keystroke-to-paint latency, ${count} keystrokes per kind`);
     console.log("(from the key-down event to the end of the frame that shows it, which includes the wait for that frame to"
-      + " begin: 0 to 16.7 ms at 60 Hz, as the key lands anywhere in a frame; \"to the end of the work\": the same without"
-      + " that wait; \"work\": main-thread time on the key's events and on that frame; \"next frame\": no frame was skipped)");
+      + " begin: 0 to 16.7 ms at 60 Hz, as the key lands anywhere in a frame; \"work\": main-thread time on the key's events"
+      + " and on that frame; \"to the end of the work\": the key's wait for the main thread plus its work, without the wait"
+      + " for the frame; \"next frame\": no frame was skipped)");
     const table: string[] = [];
     for (const { label, kind, bytes, ...options } of documents) {
       const all: Sample[] = [];
