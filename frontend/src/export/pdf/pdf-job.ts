@@ -1,7 +1,7 @@
 // What pdf.worker does with one request: the layout, the fonts, pdfmake, the size limit.
 import { DEFAULT_PAPER, OUTPUT_LIMIT_BYTES, type ExportRequest, type ExportResult } from "../../shared/export-records";
-import { PDF_FONT_FAMILY, pdfDocumentDefinition } from "./pdf-document";
-import { loadPdfFont } from "./pdf-font";
+import { pdfDocumentDefinition } from "./pdf-document";
+import { fontedPdfMake } from "./pdf-maker";
 
 const TOO_LARGE = "Export exceeds the 16 MiB output limit.";
 
@@ -11,15 +11,7 @@ type Footer = (page: number, pages: number) => unknown;
 export async function pdfJob(request: Pick<ExportRequest, "text"> & { paper?: string }, fontBase: string): Promise<ExportResult> {
   const equation = request.text.includes("$") ? (await import("../math/math-export")).equationVector : undefined;
   const { document, warnings } = pdfDocumentDefinition(request.text, request.paper ?? DEFAULT_PAPER, equation);
-  const [[regular, bold], { default: pdfMake }] = await Promise.all([
-    Promise.all([loadPdfFont("Regular", fontBase), loadPdfFont("Bold", fontBase)]),
-    import("pdfmake/build/pdfmake"),
-  ]);
-  pdfMake.virtualfs.writeFileSync("regular.ttf", regular);
-  pdfMake.virtualfs.writeFileSync("bold.ttf", bold);
-  pdfMake.setFonts({ [PDF_FONT_FAMILY]: { normal: "regular.ttf", bold: "bold.ttf", italics: "regular.ttf", bolditalics: "bold.ttf" } });
-  // Every image is an embedded data URL: nothing is ever fetched.
-  pdfMake.setUrlAccessPolicy(() => false);
+  const pdfMake = await fontedPdfMake(fontBase);
   let pageCount = 0;
   const footer = document.footer as Footer;
   document.footer = (page: number, pages: number) => {
