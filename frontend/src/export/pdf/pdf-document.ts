@@ -20,15 +20,24 @@ export interface PdfDefinition {
 // The footer's mark: pdfmake counts the footer among the nodes on each page.
 const FOOTER_STYLE = "pageFooter";
 
-interface NodeOnPage {
+/** What pdfmake tells a page-break rule about a laid-out node (only the keys used here). */
+export interface NodeOnPage {
   headlineLevel?: number;
   style?: unknown;
+  /** The node's own text value: for a heading, its array of runs. */
+  text?: unknown;
+  /** The pages the node is on, from 1. */
+  pageNumbers: number[];
+  /** How many pages the layout has. */
+  pages: number;
 }
 
-interface NodesAround {
+export interface NodesAround {
   getFollowingNodesOnPage(): NodeOnPage[];
   getNodesOnNextPage(): NodeOnPage[];
 }
+
+export type PageBreakRule = (node: NodeOnPage, around: NodesAround) => boolean;
 
 const content = (nodes: NodeOnPage[]) => nodes.filter((node) => node.style !== FOOTER_STYLE);
 
@@ -94,10 +103,10 @@ export function pdfDocumentDefinition(text: string, paper: string = "A4", equati
         margin: [0, 12, 0, 0],
       }),
       // A heading never ends a page: it moves to the next one, unless nothing follows it at all.
-      pageBreakBefore: (node: NodeOnPage, around: NodesAround) =>
+      pageBreakBefore: ((node, around) =>
         node.headlineLevel !== undefined &&
         content(around.getFollowingNodesOnPage()).length === 0 &&
-        content(around.getNodesOnNextPage()).length > 0,
+        content(around.getNodesOnNextPage()).length > 0) satisfies PageBreakRule,
     },
   };
 }

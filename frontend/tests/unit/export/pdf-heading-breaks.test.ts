@@ -1,0 +1,114 @@
+// The PDF job places the heading page breaks itself, in a few trial layouts; pdfmake's own
+// handling of the same rule, which lays the whole document out again after every heading it
+// moves, must give the same file. Both are read back by Poppler: the pages, their text with
+// its positions, the links and the outline.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, expect, test } from "vitest";
+import type { PdfNode } from "../../../src/export/pdf/pdf-context";
+import { pdfDocumentDefinition } from "../../../src/export/pdf/pdf-document";
+import { writeHeadingBreaks } from "../../../src/export/pdf/pdf-heading-breaks";
+import { pdfJob } from "../../../src/export/pdf/pdf-job";
+import { fontedPdfMake, type PdfMake } from "../../../src/export/pdf/pdf-maker";
+import { startFontServer, type FontServer } from "./pdf-font-server";
+
+let fonts: FontServer;
+let pdfMake: PdfMake;
+let dir: string;
+beforeAll(async () => {
+  fonts = await startFontServer();
+  pdfMake = await fontedPdfMake(fonts.workerAddress);
+  dir = mkdtempSync(join(tmpdir(), "quorvalex-pdf-breaks-"));
+}, 120_000);
+afterAll(async () => {
+  await fonts?.close();
+  rmSync(dir, { recursive: true, force: true });
+});
+
+/** The file as Poppler reads it: each page's text, and every text box, link and outline entry with its page. */
+function readBack(bytes: Uint8Array): { pages: string[]; layout: string } {
+  // One name for every file: the reader writes it into the internal links it lists.
+  const path = join(dir, "file.pdf");
+  writeFileSync(path, bytes);
+  const pages = execFileSync("pdftotext", [path, "-"]).toString().split("\f").slice(0, -1);
+  const layout = execFileSync("pdftohtml", ["-xml", "-i", "-stdout", "-q", path]).toString();
+  return { pages, layout: layout.slice(layout.indexOf("<page ")) };
+}
+
+const words = (n: number) => "word ".repeat(n).trim();
+const fence = "`".repeat(3);
+
+// Sections whose lengths vary, so that headings fall at the foot of many pages.
+const cases: [string, string][] = [
+  [
+    "headings alone and several in a row, and one at the very end",
+    Array.from({ length: 90 }, (_, i) => (i % 4 === 0 ? `## Part ${i}\n\n### Step ${i}\n\n` : `## Part ${i}\n\n`) + words(8 + ((i * 37) % 70))).join("\n\n") +
+      "\n\n# The end",
+  ],
+  [
+    "a heading followed by a table, a long paragraph or code",
+    Array.from({ length: 70 }, (_, i) => {
+      const body = [
+        `| a | b |\n|---|---|\n${Array.from({ length: 2 + ((i * 7) % 30) }, (_, r) => `| ${r} | ${words(r % 5)} |`).join("\n")}`,
+        words(60 + ((i * 53) % 200)),
+        `${fence}\n${Array.from({ length: 1 + ((i * 11) % 9) }, (_, l) => `line ${l}`).join("\n")}\n${fence}`,
+      ][i % 3];
+      return `# Chapter ${i}\n\n${body}`;
+    }).join("\n\n"),
+  ],
+  [
+    "headings inside quotes and list items, and source pages with links to them",
+    Array.from({ length: 160 }, (_, i) =>
+      i % 5 === 0
+        ? `### Source page ${i}\n\nBack to [the start](#source-page-0) and [a site](https://e.test/${i}).`
+        : i % 2 === 0
+          ? `## Lead ${i}\n\n> ## Quoted ${i}\n>\n> ${words(5 + ((i * 29) % 60))}`
+          : `- #### Item ${i}\n\n  ${words(3 + ((i * 17) % 40))}`,
+    ).join("\n\n"),
+  ],
+  [
+    "many short sections",
+    Array.from({ length: 400 }, (_, i) => `## S ${i}\n\n${words(1 + ((i * 7) % 25))}`).join("\n\n"),
+  ],
+];
+
+test.each(cases)("%s: the same pages as pdfmake's own handling of the rule", async (_case, text) => {
+  const { document } = pdfDocumentDefinition(text);
+  const ruled = readBack(await pdfMake.createPdf(document).getBuffer());
+  const { document: unruled } = pdfDocumentDefinition(text);
+  delete unruled.pageBreakBefore;
+  // The rule moves headings here: without it the pages differ.
+  expect(readBack(await pdfMake.createPdf(unruled).getBuffer()).pages).not.toEqual(ruled.pages);
+  const result = await pdfJob({ text }, fonts.workerAddress);
+  const placed = readBack(result.bytes);
+  expect(result.pageCount).toBe(ruled.pages.length);
+  expect(placed.pages).toEqual(ruled.pages);
+  expect(placed.layout).toBe(ruled.layout);
+});
+
+/** The text of every heading with a page break before it, in document order. */
+function headingsMoved(nodes: PdfNode[]): string[] {
+  return nodes.flatMap((node) => {
+    const own = node.headlineLevel !== undefined && node.pageBreak === "before" ? [(node.text as PdfNode[]).map((run) => run.text).join("")] : [];
+    const inside = (node.stack ?? node.ul ?? node.ol ?? []) as PdfNode[];
+    return [...own, ...headingsMoved(inside)];
+  });
+}
+
+test("trials cut after any number of top-level nodes move the headings that pdfmake moves", async () => {
+  // Only headings, so that a trial can end on one at the foot of a page; and a quoted heading
+  // right after a plain one, so that moving the quoted one strands the plain one.
+  const text = Array.from({ length: 120 }, (_, i) => (i % 9 === 4 ? `## Lead ${i}\n\n> ### Quoted ${i}` : `## Heading ${i}`)).join("\n\n");
+  // pdfmake writes its moves into the definition's nodes as page breaks.
+  const { document: ruled } = pdfDocumentDefinition(text);
+  await pdfMake.createPdf(ruled).getBuffer();
+  const expected = headingsMoved(ruled.content as PdfNode[]);
+  expect(expected.length).toBeGreaterThan(3);
+  for (let firstRun = 1; firstRun <= 24; firstRun++) {
+    const { document } = pdfDocumentDefinition(text);
+    await writeHeadingBreaks(document, (definition) => pdfMake.createPdf(definition).getBuffer(), firstRun);
+    expect({ firstRun, moved: headingsMoved(document.content as PdfNode[]) }).toEqual({ firstRun, moved: expected });
+  }
+});
