@@ -22,7 +22,7 @@ import { attachEditor, composing, connectPreview, editorText, writerEditor } fro
 import { setupExternalChangeChecks } from "./writer/document/external-change";
 import { connectDocumentFlow } from "./writer/document/flow-hooks";
 import { setupOpenRequestPoller } from "./writer/document/open-request-poller";
-import { createMarkdownEditor, setupFormatToolbar, setupHistoryButtons } from "./writer/editor";
+import { createMarkdownEditor, loadHtmlTagLanguage, setupFormatToolbar, setupHistoryButtons } from "./writer/editor";
 import { inlineDocumentImages } from "./writer/images/document-images";
 import { setupWriterTools } from "./writer/images/writer-tools";
 import { setupTableEditor } from "./writer/tables/table-editor";
@@ -56,6 +56,8 @@ function startEditor(): void {
     measure: () => editor.view.requestMeasure(),
     text: editorText,
   });
+  // The grammars of HTML inside Markdown come once the window has painted; the editor re-parses then.
+  afterFirstPaint(() => loadHtmlTagLanguage().catch(showError));
 }
 
 // Every user change of the text (never a load).

@@ -16,6 +16,39 @@ async function typeAt(marked: string, keys: string[]): Promise<string> {
   return inPage((f) => f.marked(), null);
 }
 
+// First in the file: the editor is built before the HTML grammar has been asked for.
+describe("HTML inside Markdown", () => {
+  const text = '# T\n\n<div class="box">\n<style>p { color: red }</style>\n<script>let n = 1;</script>\n</div>\n\nA <b title="x">bold</b> word.\n';
+
+  test("an editor built before the HTML grammar came parses and highlights HTML as the library does once it has come", async () => {
+    const before = await inPage((f, text) => { f.setMarked(text + "«»"); return f.parses().editor; }, text);
+    expect(before.filter((node) => node.startsWith("TagName"))).toEqual([]);
+    expect(await inPage((f) => f.markClass('"x"'), null)).toBe("");
+
+    await inPage((f) => f.loadHtmlTagLanguage(), null);
+    const after = await inPage((f) => f.parses(), null);
+    expect(after.editor).toEqual(after.library);
+    // The style sheet and the script inside the HTML have their own grammars.
+    expect(["TagName", "PropertyName", "VariableDefinition"].filter((name) => after.editor.some((node) => node.startsWith(name + " "))))
+      .toEqual(["TagName", "PropertyName", "VariableDefinition"]);
+    await expect.poll(() => inPage((f) => f.markClass('"x"'), null)).not.toBe("");
+  });
+
+  test("an editor loaded after it came starts with it", async () => {
+    const parses = await inPage((f, text) => { f.setMarked("x\n\n" + text + "«»"); return f.parses(); }, text);
+    expect(parses.editor).toEqual(parses.library);
+  });
+
+  test("headings, quotes and lists fold as with the library's own support", async () => {
+    const folds = await inPage((f) => {
+      f.setMarked("# A\n\ntext\n\n## B\n\n> quote\n> more\n\n- a\n- b\n\nSetext\n===\n\nbody\n\n# C\n«»");
+      return f.lineFolds();
+    }, null);
+    expect(folds.editor).toEqual(folds.library);
+    expect(folds.editor.filter((fold) => !fold.endsWith("-")).length).toBeGreaterThan(3);
+  });
+});
+
 describe("applyFormat", () => {
   test.each([
     ["bold unwraps a word between asterisk pairs", "x **«word»** y", ["bold"], "x «word» y"],
