@@ -370,7 +370,6 @@ struct WebHost::Impl {
     geometry.min_height = options.min_height;
     gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    set_icon();
     g_signal_connect(window, "delete-event", G_CALLBACK(&Impl::on_delete), this);
     g_signal_connect(window, "destroy", G_CALLBACK(&Impl::on_destroy), this);
   }
@@ -389,6 +388,8 @@ void WebHost::start() {
   gtk_widget_show_all(impl_->window);
   gtk_window_present(GTK_WINDOW(impl_->window));
   webkit_web_view_load_uri(impl_->view, impl_->page_uri().c_str());
+  // Drawn while the page's web process starts, not before its load is asked for.
+  impl_->set_icon();
 }
 
 bool WebHost::page_loaded() const { return impl_->page_loaded; }
