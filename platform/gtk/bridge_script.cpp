@@ -12,6 +12,7 @@ constexpr const char* kScript = R"JS((() => {
   const channel = handlers && handlers.quorvalex;
   if (!channel || "quorvalexHost" in window) return;
   const token = @TOKEN@;
+  const fontFamilies = Object.freeze(@FONT_FAMILIES@);
   const post = channel.postMessage.bind(channel);
   const listeners = new Map();
   const reasonText = (reason) =>
@@ -95,17 +96,26 @@ constexpr const char* kScript = R"JS((() => {
   }
 
   const fixed = { enumerable: false, configurable: false, writable: false };
-  Object.defineProperty(window, "quorvalexHost", { ...fixed, value: Object.freeze({ invoke, listen }) });
+  Object.defineProperty(window, "quorvalexHost", { ...fixed, value: Object.freeze({ invoke, listen, fontFamilies }) });
   Object.defineProperty(window, "__quorvalexDispatch", { ...fixed, value: dispatch });
 })();
 )JS";
 
+// ASCII-only JSON, so no line separator or stray byte of a name reaches the script's text.
+std::string script_literal(const nlohmann::json& value) {
+  return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+}
+
+void fill(std::string& script, const std::string& marker, const std::string& text) {
+  script.replace(script.find(marker), marker.size(), text);
+}
+
 }  // namespace
 
-std::string bridge_script(const std::string& token) {
+std::string bridge_script(const std::string& token, const std::vector<std::string>& font_families) {
   std::string script = kScript;
-  const std::string marker = "@TOKEN@";
-  script.replace(script.find(marker), marker.size(), nlohmann::json(token).dump());
+  fill(script, "@TOKEN@", script_literal(token));
+  fill(script, "@FONT_FAMILIES@", script_literal(font_families));
   return script;
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvalex_platform {
 
 // The user script installed into our page's main frame at document start:
-// window.quorvalexHost = { invoke(name, args), listen(event, handler) }.
+// window.quorvalexHost = { invoke(name, args), listen(event, handler), fontFamilies }.
 // `token` ties the page's calls to this script: frames that did not get it
-// cannot call the program.
-std::string bridge_script(const std::string& token);
+// cannot call the program. `fontFamilies` are the installed font families.
+std::string bridge_script(const std::string& token, const std::vector<std::string>& font_families);
 
 // The message the script sends: token, JSON name and JSON arguments, one per
 // line (JSON text never holds a raw line end).

@@ -334,7 +334,8 @@ struct WebHost::Impl {
     }
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    std::string script = bridge_script(token);
+    std::string script = bridge_script(
+        token, options.font_families.valid() ? options.font_families.get() : std::vector<std::string>{});
     WebKitUserScript* user_script =
         webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

@@ -13,8 +13,10 @@
 // UI thread only, except emit() and present(), which may be called anywhere.
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gtk/asset_table.hpp"
 #include "quorvalex_platform/reply.hpp"
@@ -38,6 +40,8 @@ struct WebHostOptions {
   bool automation = false;  // let WebKitWebDriver drive this view
   std::string product_name;
   std::string version;
+  // The installed font families, told to the page; listed on a thread of their own meanwhile.
+  std::shared_future<std::vector<std::string>> font_families;
 };
 
 struct WebHostHandlers {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "conversion/output_directory.hpp"
 #include "dialogs/desktop_file_dialogs.hpp"
 #include "gtk/desktop_color_scheme.hpp"
+#include "gtk/installed_fonts.hpp"
 #include "gtk/main_loop.hpp"
 #include "gtk/opener.hpp"
 #include "gtk/single_instance.hpp"
@@ -82,6 +84,8 @@ int main(int argc, char** argv) {
   services.runtime = std::make_shared<TaskRuntime>();
   if (automation) manage_publisher_test_hooks(services, arguments);
 
+  // Listed while the context is built and the window comes up; the page's user script waits for them.
+  auto font_families = std::async(std::launch::async, installed_font_families).share();
   auto context = build_context_on_own_thread();
   if (!context) {
     std::fprintf(stderr, "quorvalex: the application context could not be built: %s\n", context.error().c_str());
@@ -121,6 +125,7 @@ int main(int argc, char** argv) {
   options.automation = automation;
   options.product_name = quorvalex_config::kProductName;
   options.version = quorvalex_config::kVersion;
+  options.font_families = font_families;
 
   static std::shared_ptr<WebHost> host;
   WebHostHandlers handlers;

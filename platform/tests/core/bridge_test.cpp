@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "gtk/asset_table.hpp"
 #include "gtk/bridge_script.hpp"
 
@@ -19,10 +21,28 @@ TEST(BridgeMessage, TokenNameAndArgumentsOnePerLine) {
 }
 
 TEST(BridgeScript, CarriesItsTokenAsAJsonString) {
-  std::string script = bridge_script("abc\"def");
+  std::string script = bridge_script("abc\"def", {});
   EXPECT_NE(script.find(R"(const token = "abc\"def";)"), std::string::npos);
   EXPECT_EQ(script.find("@TOKEN@"), std::string::npos);
   EXPECT_EQ(event_script("request-open"), "window.__quorvalexDispatch && window.__quorvalexDispatch(\"request-open\", null);");
+}
+
+TEST(BridgeScript, CarriesTheFontFamiliesAsOneLineOfAsciiJson) {
+  const std::vector<std::string> families = {
+      "DejaVu Sans", "Say \"Hi\"", "back\\slash", "</script><script>alert(1)</script>", "line\xe2\x80\xa8sep\xe2\x80\xa9para",
+      "new\nline", "\xe6\x96\x87\xe6\xb3\x89\xe9\xa9\x9b", "');alert(1);('"};
+  std::string script = bridge_script("t", families);
+  const std::string start = "const fontFamilies = Object.freeze(";
+  auto from = script.find(start);
+  ASSERT_NE(from, std::string::npos);
+  from += start.size();
+  const std::string literal = script.substr(from, script.find(");\n", from) - from);
+  for (unsigned char c : literal) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << literal;
+  EXPECT_EQ(nlohmann::json::parse(literal), nlohmann::json(families));
+
+  // A name that is no UTF-8 still leaves valid JSON.
+  script = bridge_script("t", {"bad\xff\xfe"});
+  EXPECT_NE(script.find("const fontFamilies = Object.freeze([\"bad\\ufffd\\ufffd\"]);"), std::string::npos);
 }
 
 TEST(AssetTypes, ByExtensionInAnyCase) {
