@@ -11,7 +11,8 @@ import { createWorkspaceLoaders, type WorkspaceLoaders } from "./shell/workspace
 import { setupWorkspaces } from "./shell/workspaces";
 import { guardUpdateInstall } from "./shell/updates/install-guard";
 import { mountUpdater } from "./shell/updates/update-panel";
-import { isDesktop } from "./shell/bridge";
+import { installedFontFamilies, isDesktop } from "./shell/bridge";
+import { dropMissingFontFamilies } from "./shell/font-stacks";
 import { WELCOME_TEXT } from "./shell/welcome-text";
 import { connectWriter, writerHooks } from "./shell/writer-hooks";
 import { addToExportHistory } from "./export/export-history";
@@ -146,6 +147,8 @@ function startUpdatePanel(): void {
 function start(): void {
   // The start-up bench reads these two marks to tell the bundle's loading from the start itself.
   performance.mark("main-start");
+  // Before anything is laid out.
+  dropMissingFontFamilies(installedFontFamilies);
   const mac = applyShortcutLabels();
   // 2. The welcome text waits for the editor; the page state starts in its own module.
   startRecovery();

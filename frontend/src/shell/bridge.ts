@@ -6,6 +6,8 @@ export interface QuorvalexHost {
   /** Resolves with the command's JSON reply; rejects with its error sentence. */
   invoke(name: string, args: object): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
+  /** The font families installed on the desktop. */
+  fontFamilies?: readonly string[];
 }
 
 declare global {
@@ -18,6 +20,9 @@ const host: QuorvalexHost | undefined = (globalThis as { quorvalexHost?: Quorval
 
 /** Fixed when the page starts. */
 export const isDesktop: boolean = host !== undefined;
+
+/** The font families installed on the desktop; unknown in a plain browser. */
+export const installedFontFamilies: readonly string[] | undefined = host?.fontFamilies;
 
 function requireHost(): QuorvalexHost {
   if (!host) throw new Error("This feature is available in the desktop app.");

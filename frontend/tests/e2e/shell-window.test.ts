@@ -1,10 +1,12 @@
 // The window, its page, the page's policy, the command bridge, the close
 // protocol and the single instance, on the real program.
+import { execFile } from "node:child_process";
 import { createHash } from "node:crypto";
 import { createServer, type Server } from "node:http";
 import { once } from "node:events";
 import { readFile, readdir } from "node:fs/promises";
 import { join, relative } from "node:path";
+import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { buildDir, startApp, waitFor, type App } from "./harness";
 
@@ -155,6 +157,22 @@ describe("the window and its page", () => {
     expect((await app.windows()).map((w) => w.name)).toEqual([windowTitle]);
     const everything = await readdir(app.home, { recursive: true });
     expect(everything.filter((path) => path.endsWith("copy.html"))).toEqual([]);
+  });
+
+  test("the page's font stacks hold only installed families, the page's own font face and generic families", async () => {
+    const { stdout } = await promisify(execFile)("fc-list", ["--format", "%{family}\n"]);
+    const installed = new Set(stdout.split(/[\n,]/).map((family) => family.trim().toLowerCase()));
+    const stacks = await app.execute<string[]>(() =>
+      ["--font-ui", "--font-prose", "--font-mono"].map((name) => getComputedStyle(document.documentElement).getPropertyValue(name)),
+    );
+    const families = stacks.map((stack) => stack.split(",").map((family) => family.trim().replace(/^"(.*)"$/, "$1")));
+    expect(families[0]).toContain("DejaVu Sans");
+    expect(families[0]).not.toContain("Inter");
+    expect(families[0].slice(0, 1)).toEqual(["Quorvalex Marks"]);
+    expect(families.map((stack) => stack.at(-1))).toEqual(["sans-serif", "serif", "monospace"]);
+    const generic = ["system-ui", "sans-serif", "serif", "ui-monospace", "monospace"];
+    const unknown = families.flat().filter((family) => family !== "Quorvalex Marks" && !generic.includes(family) && !installed.has(family.toLowerCase()));
+    expect(unknown).toEqual([]);
   });
 });
 

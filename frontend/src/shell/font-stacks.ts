@@ -1,0 +1,60 @@
+// The root's font stacks, less the families this desktop does not have: a missing family gives
+// no glyphs, yet the web process looks it up again for every size and weight of the first layout.
+// The stacks stay written once, in the style sheet; this only drops from them.
+const STACK_VARIABLES = ["--font-ui", "--font-prose", "--font-mono"] as const;
+
+// CSS generic families; only unquoted, since a quoted "serif" names a family.
+const GENERIC_FAMILIES = new Set([
+  "serif", "sans-serif", "monospace", "cursive", "fantasy", "system-ui", "math", "emoji", "fangsong",
+  "ui-serif", "ui-sans-serif", "ui-monospace", "ui-rounded",
+]);
+
+interface StackEntry {
+  /** As written in the stack. */
+  text: string;
+  /** The family's name, lower case. */
+  name: string;
+  generic: boolean;
+}
+
+function unquoted(text: string): string {
+  return text.slice(1, -1).replace(/\\(.)/gs, "$1");
+}
+
+/** The entries of a font-family list, split at the commas outside quotes. */
+function stackEntries(stack: string): StackEntry[] {
+  const entries: StackEntry[] = [];
+  for (const match of stack.matchAll(/(?:"(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*'|[^,"'])+/gs)) {
+    const text = match[0].trim();
+    if (!text) continue;
+    const quoted = text.startsWith('"') || text.startsWith("'");
+    const name = (quoted ? unquoted(text) : text.replace(/\s+/g, " ")).toLowerCase();
+    entries.push({ text, name, generic: !quoted && GENERIC_FAMILIES.has(name) });
+  }
+  return entries;
+}
+
+/** `stack` keeping, in order, its generic families and the families `known` holds (lower case). */
+export function keepKnownFamilies(stack: string, known: ReadonlySet<string>): string {
+  return stackEntries(stack)
+    .filter((entry) => entry.generic || known.has(entry.name))
+    .map((entry) => entry.text)
+    .join(", ");
+}
+
+/** The families of the page's own font faces, lower case. */
+function fontFaceFamilies(): string[] {
+  return [...document.fonts].map((face) => face.family.replace(/^(["'])(.*)\1$/s, "$2").toLowerCase());
+}
+
+/** Sets the root's font stacks to what `installed` and the page's font faces can draw; without a list, leaves them. */
+export function dropMissingFontFamilies(installed: readonly string[] | undefined): void {
+  if (!installed) return;
+  const root = document.documentElement;
+  const style = getComputedStyle(root);
+  const known = new Set([...fontFaceFamilies(), ...installed.map((family) => family.toLowerCase())]);
+  for (const variable of STACK_VARIABLES) {
+    const stack = style.getPropertyValue(variable);
+    if (stack) root.style.setProperty(variable, keepKnownFamilies(stack, known));
+  }
+}
