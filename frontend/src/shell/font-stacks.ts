@@ -47,9 +47,12 @@ function fontFaceFamilies(): string[] {
   return [...document.fonts].map((face) => face.family.replace(/^(["'])(.*)\1$/s, "$2").toLowerCase());
 }
 
-/** Sets the root's font stacks to what `installed` and the page's font faces can draw; without a list, leaves them. */
+/**
+ * Sets the root's font stacks to what `installed` and the page's font faces can draw. Without a list,
+ * or with an empty one (the desktop could not list its fonts; one with none draws no text), leaves them.
+ */
 export function dropMissingFontFamilies(installed: readonly string[] | undefined): void {
-  if (!installed) return;
+  if (!installed?.length) return;
   const root = document.documentElement;
   const style = getComputedStyle(root);
   const known = new Set([...fontFaceFamilies(), ...installed.map((family) => family.toLowerCase())]);

@@ -8,14 +8,17 @@ afterAll(async () => { await harness?.close(); });
 
 const stacks = ["--font-ui", "--font-prose", "--font-mono"];
 
-test("without a list of installed families the page's font stacks stay as the style sheet has them", async () => {
+test.each([
+  ["without a list", undefined],
+  ["with an empty list", []],
+])("%s of installed families the page's font stacks stay as the style sheet has them", async (_name, installed) => {
   const page = await openApp(harness);
-  expect(await page.evaluate(async (stacks) => {
+  expect(await page.evaluate(async ({ stacks, installed }) => {
     const { dropMissingFontFamilies } = await load("/src/shell/font-stacks.ts");
-    dropMissingFontFamilies(undefined);
+    dropMissingFontFamilies(installed);
     const root = document.documentElement;
     return stacks.map((name) => [root.style.getPropertyValue(name), getComputedStyle(root).getPropertyValue(name).includes('"Inter"')]);
-  }, stacks)).toEqual([["", true], ["", false], ["", false]]);
+  }, { stacks, installed })).toEqual([["", true], ["", false], ["", false]]);
 });
 
 test("the root's stacks keep, in order, the page's font faces, the installed families in any case and the generic families", async () => {
