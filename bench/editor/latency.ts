@@ -1,4 +1,5 @@
-// Drives real key presses into the editor and times each one from its key-down to the end of the frame that shows it.
+// Drives real key presses into the editor (letters, Enter and Backspace at a line start, letters inside an emphasised
+// word) and times each one from its key-down to the end of the frame that shows it.
 import type { Page } from "playwright-core";
 import { startHarness } from "../../frontend/tests/browser/harness";
 
@@ -116,8 +117,19 @@ export async function setUp(page: Page, kind: DocumentKind, bytes: number, at: n
       });
     }, { capture: true });
     (window as unknown as { bench: typeof bench }).bench = bench;
+    (window as unknown as { benchView: typeof editor.view }).benchView = editor.view;
     return built;
   }, { kind, bytes, at, bare });
+}
+
+/** Puts the caret inside the next emphasised word after it, between its second and third letters. */
+export async function moveIntoMarks(page: Page): Promise<void> {
+  await page.evaluate(() => {
+    const view = (window as any).benchView;
+    const head = view.state.selection.main.head;
+    const after = view.state.doc.sliceString(head, head + 4096) as string;
+    view.dispatch({ selection: { anchor: head + after.indexOf("*") + 3 } });
+  });
 }
 
 export async function press(page: Page, key: string, count: number): Promise<Sample[]> {
@@ -154,6 +166,7 @@ export async function main(args: string[]): Promise<void> {
     for (const { label, kind, bytes, ...options } of documents) {
       const all: Sample[] = [];
       const letters: Sample[] = [];
+      const inMarks: Sample[] = [];
       for (const place of places) {
         const page = await harness.open();
         const built = await setUp(page, kind, bytes, place.at, "bare" in options);
@@ -164,16 +177,20 @@ export async function main(args: string[]): Promise<void> {
         const typed = await press(page, "x", count);
         const enter = await press(page, "Enter", Math.ceil(count / 3));
         const erase = await press(page, "Backspace", Math.ceil(count / 3));
+        await moveIntoMarks(page);
+        const marked = await press(page, "x", Math.ceil(count / 3));
         console.log(`${label}, typing in the ${place.label} (editor built in ${built.toFixed(0)} ms)`);
         console.log(`  letter     ${summary(typed)}`);
         console.log(`  Enter      ${summary(enter)}`);
         console.log(`  Backspace  ${summary(erase)}`);
-        all.push(...typed, ...enter, ...erase);
+        console.log(`  in *marks* ${summary(marked)}`);
+        all.push(...typed, ...enter, ...erase, ...marked);
         letters.push(...typed);
+        inMarks.push(...marked);
         await page.close();
       }
       table.push(`| Keystroke to paint, ${label} | p90 ${quantile(all, 0.9).toFixed(0)} ms over ${all.length} real key presses ` +
-        `(letters alone p90 ${quantile(letters, 0.9).toFixed(0)} ms); to the end of the work p90 ` +
+        `(letters alone p90 ${quantile(letters, 0.9).toFixed(0)} ms, inside an emphasised word ${quantile(inMarks, 0.9).toFixed(0)} ms); to the end of the work p90 ` +
         `${quantile(all, 0.9, "ready").toFixed(0)} ms; work p90 ${quantile(all, 0.9, "work").toFixed(0)} ms |`);
     }
     console.log("\n| Measure | Now |\n|---|---|\n" + table.join("\n"));

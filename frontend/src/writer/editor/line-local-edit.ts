@@ -21,9 +21,13 @@ const lineLimit = 4096;
 
 /** Inline syntax characters (code, emphasis, links, images, HTML, entities, escapes, link titles). */
 export const inlineSyntax = /[`*_[\]<>!&;\\"'()]/;
-/** A line that goes on a paragraph: not blank, starting with no block marker, ending in no hard break. */
+/** A line that goes on a paragraph: not blank, starting with no block marker. */
+export function continuesParagraph(line: string): boolean {
+  return /^[ \t]*[^\s#>+*=_`~<[-]/.test(line) && !/^[ \t]*\d+[.)]/.test(line);
+}
+/** A line that goes on a paragraph and ends in no hard break. */
 export function plainParagraphLine(line: string): boolean {
-  return /^[ \t]*[^\s#>+*=_`~<[-]/.test(line) && !/^[ \t]*\d+[.)]/.test(line) && !/ {2}$/.test(line);
+  return continuesParagraph(line) && !/ {2}$/.test(line);
 }
 /** A line inside a fenced block that cannot close it. */
 function plainFenceLine(line: string): boolean {

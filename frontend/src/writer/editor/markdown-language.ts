@@ -32,7 +32,7 @@ const headingSections = foldService.of((state, start, end) => {
 function languageSupport(htmlTags?: LanguageSupport): LanguageSupport {
   const base = commonmarkLanguage.parser as MarkdownParser;
   const parser = htmlTags ? base.configure(parseCode({ htmlParser: htmlTags.language.parser })) : base;
-  const language = new Language(commonmarkLanguage.data, new SplicedMarkdownParser(parser), [], commonmarkLanguage.name);
+  const language = new Language(commonmarkLanguage.data, new SplicedMarkdownParser(parser, parser), [], commonmarkLanguage.name);
   return new LanguageSupport(language, [
     htmlTags?.support ?? [], headingSections, pasteURLAsLink, Prec.high(keymap.of(markdownKeymap)),
   ]);

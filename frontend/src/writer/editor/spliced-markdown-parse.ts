@@ -6,12 +6,16 @@
 // of a top-level block depends only on the unchanged text before it, so the parse can restart there:
 // the blocks above are carried over whole from the previous tree, and only the rest is parsed. An edit
 // inside plain lines of a long block needs no parse at all (see line-local-edit), nor does a blank
-// line opened or removed inside a long paragraph (see blank-line-edit). Below the edit, the parse
+// line opened or removed inside a long paragraph (see blank-line-edit); one among inline marks of a
+// long paragraph re-reads its own lines (see inline-window-edit). Below the edit, the parse
 // stops at the first top-level block after a blank line where the new text is back in the state the
 // old one was in, and the old tree's blocks from there on are taken over as they are.
 import { Parser, Tree, type Input, type PartialParse, type TreeBuffer, type TreeFragment } from "@lezer/common";
+import type { MarkdownParser } from "@lezer/markdown";
 import { blankLineEditTree, settledBlocks } from "./blank-line-edit";
+import { inlineWindowEditTree } from "./inline-window-edit";
 import { lineLocalEditTree } from "./line-local-edit";
+import { carryOpenMarksOverEdit, learnOpenMarksLater } from "./open-marks";
 import { spliceTree } from "./tree-splice";
 
 /** Below this many characters before the edit a plain re-parse is cheap enough. */
@@ -227,7 +231,8 @@ export class SplicedMarkdownParser extends Parser {
   /** The text of each complete tree this parser made. */
   private readonly texts = new WeakMap<Tree, Input>();
 
-  constructor(private readonly markdown: Parser) {
+  /** `markdown` parses; `inline` (the same Markdown grammar) reads a paragraph's inline text on its own. */
+  constructor(private readonly markdown: Parser, private readonly inline: MarkdownParser) {
     super();
   }
 
@@ -251,7 +256,11 @@ export class SplicedMarkdownParser extends Parser {
     // One change only: the fragment after it reaches the end of a tree of the whole old text.
     if (!old || tree.length !== old.length || after.to + after.offset !== tree.length || further?.tree === tree) return null;
     const edit = { from: before.to, toOld: after.from + after.offset, toNew: after.from };
-    return lineLocalEditTree(tree, old, input, edit) ?? blankLineEditTree(tree, old, input, edit);
+    const shifted = lineLocalEditTree(tree, old, input, edit);
+    // Typing in a long paragraph: learn its marks meanwhile, for an edit among them to come.
+    const typedIn = shifted && carryOpenMarksOverEdit(tree, shifted, edit);
+    if (typedIn) learnOpenMarksLater(input, [typedIn]);
+    return shifted ?? blankLineEditTree(tree, old, input, edit) ?? inlineWindowEditTree(tree, old, input, edit, this.inline);
   }
 
   private splice(input: Input, fragments: readonly TreeFragment[]): PartialParse | null {

@@ -1,28 +1,10 @@
 // Reads a document into one string a slice at a time, in the page's idle periods: copying a large text
 // at once holds the page for several milliseconds, long enough to delay the keystroke that comes then.
 import type { Text } from "@codemirror/state";
+import { whenIdle, type Deadline } from "../when-idle";
 
 /** How much of the text one step copies: well under a millisecond. */
 const sliceLength = 64 * 1024;
-/** How long a step may go on where the page has no idle callbacks. */
-const stepWithoutIdleMs = 3;
-/** How long an idle period is waited for before the next step runs anyway. */
-const idleTimeoutMs = 1000;
-
-interface Deadline {
-  timeRemaining(): number;
-}
-
-function whenIdle(step: (deadline: Deadline) => void): void {
-  if (typeof requestIdleCallback === "function") {
-    requestIdleCallback(step, { timeout: idleTimeoutMs });
-    return;
-  }
-  setTimeout(() => {
-    const started = performance.now();
-    step({ timeRemaining: () => stepWithoutIdleMs - (performance.now() - started) });
-  }, 0);
-}
 
 /** The text of `doc`, copied in idle time. */
 export function idleText(doc: Text): Promise<string> {

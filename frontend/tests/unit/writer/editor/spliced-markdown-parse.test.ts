@@ -1,6 +1,7 @@
 import { describe, expect, test } from "vitest";
 import { markdown } from "@codemirror/lang-markdown";
 import { Parser, TreeFragment, type Input, type PartialParse, type Tree } from "@lezer/common";
+import type { MarkdownParser } from "@lezer/markdown";
 import { SplicedMarkdownParser } from "../../../../src/writer/editor/spliced-markdown-parse";
 
 const markdownParser = markdown().language.parser;
@@ -73,7 +74,7 @@ const snippets = ["```", "\n", "\n\n", "- ", "  ", "====", "<div>", "    ", "> "
 describe("spliced Markdown parse", () => {
   test("random edits give the same tree as a full parse, and the far ones restart late", () => {
     const recording = new RecordingParser();
-    const spliced = new SplicedMarkdownParser(recording);
+    const spliced = new SplicedMarkdownParser(recording, markdownParser as MarkdownParser);
     const next = random(7);
     let text = corpus(150_000);
     let tree = spliced.parse(text);
@@ -109,7 +110,7 @@ describe("spliced Markdown parse", () => {
     const head = corpus(100_000);
     const text = head + "- a\n\n- b\n\nafter\n";
     const recording = new RecordingParser();
-    const spliced = new SplicedMarkdownParser(recording);
+    const spliced = new SplicedMarkdownParser(recording, markdownParser as MarkdownParser);
     const tree = spliced.parse(text);
     const at = text.length - "- b\n\nafter\n".length;
     const edited = text.slice(0, at) + " " + text.slice(at + 1);
@@ -141,7 +142,7 @@ describe("spliced Markdown parse", () => {
       const lead = Array.from({ length: 100 }, (_, n) => `lead paragraph ${n}\n\n`).join("");
       const text = lead + before + tail;
       const recording = new RecordingParser();
-      const spliced = new SplicedMarkdownParser(recording);
+      const spliced = new SplicedMarkdownParser(recording, markdownParser as MarkdownParser);
       const tree = spliced.parse(text);
       const at = lead.length + before.length;
       const edited = text.slice(0, at) + insert + text.slice(at);
@@ -153,7 +154,7 @@ describe("spliced Markdown parse", () => {
     test("a letter typed in a paragraph parses up to the next block only", () => {
       const text = corpus(200_000);
       const recording = new RecordingParser();
-      const spliced = new SplicedMarkdownParser(recording);
+      const spliced = new SplicedMarkdownParser(recording, markdownParser as MarkdownParser);
       let tree = spliced.parse(text);
       let edited = text;
       // How many characters past each edit its parse read before handing over to the old tree.
@@ -174,7 +175,7 @@ describe("spliced Markdown parse", () => {
 
   test("edits near the start parse as usual", () => {
     const recording = new RecordingParser();
-    const spliced = new SplicedMarkdownParser(recording);
+    const spliced = new SplicedMarkdownParser(recording, markdownParser as MarkdownParser);
     const text = corpus(200_000);
     const tree = spliced.parse(text);
     const fragments = TreeFragment.applyChanges(TreeFragment.addTree(tree), [{ fromA: 10, toA: 10, fromB: 10, toB: 11 }]);
@@ -199,7 +200,7 @@ describe("spliced Markdown parse", () => {
     /** Applies `edits` one after another near `at`, each time comparing with a full parse; answers the inner parses started. */
     function editAndCompare(text: string, at: number, edits: [number, number, string][]): number {
       const recording = new RecordingParser();
-      const spliced = new SplicedMarkdownParser(recording);
+      const spliced = new SplicedMarkdownParser(recording, markdownParser as MarkdownParser);
       let tree = spliced.parse(text);
       for (const [offset, remove, insert] of edits) {
         const from = text.indexOf(" ", at + offset) + 1;
@@ -240,7 +241,7 @@ describe("spliced Markdown parse", () => {
     /** Edits one after another, each at the place `at` finds in the current text, comparing with a full parse each time; answers the inner parses started. */
     function editsAt(text: string, edits: [at: (text: string) => number, remove: number, insert: string][]): number {
       const recording = new RecordingParser();
-      const spliced = new SplicedMarkdownParser(recording);
+      const spliced = new SplicedMarkdownParser(recording, markdownParser as MarkdownParser);
       let tree = spliced.parse(text);
       for (const [at, remove, insert] of edits) {
         const from = at(text);
@@ -302,13 +303,76 @@ describe("spliced Markdown parse", () => {
       editsAt(text, edits);
     }, 240_000);
 
+    describe("edits among the inline marks of a long paragraph", () => {
+      const marked = (n: number) => `words ${n}: a *mark*, \`code\`, snake_case, 2 * 3 and [link](u "t") ok.`;
+      const middle = (t: string) => t.indexOf("words 1500:");
+      const inLine = (needle: string) => (t: string) => t.indexOf(needle, middle(t));
+
+      test("re-read their own lines, without a parse, while the marks pair within them", () => {
+        const text = paragraphOf(3_000, marked);
+        const parses = editsAt(text, [
+          [inLine("mark*"), 0, "re"], [inLine("code`"), 0, "x"], [inLine("link]"), 4, "text"], [inLine("(u "), 1, "(http://a.b/"],
+          [inLine("ok."), 0, "`x` _y_ "], [inLine("ok."), 0, "  \nnew *line* "], [inLine("new *line*"), 0, "\\\n"],
+          [(t) => t.indexOf("\n\nafter"), 0, " *end*"], [(t) => t.indexOf("\n\nafter"), 0, "s"],
+        ]);
+        expect(parses).toBe(0);
+      });
+
+      test.each([
+        ["a backtick left open", (t: string) => inLine("code`")(t) + 4, 1, ""],
+        ["an emphasis mark left open", inLine("a *mark"), 3, ""],
+        ["a bracket left open", inLine("](u"), 1, ""],
+        ["a tag", inLine("ok."), 0, "<b>"],
+        ["a line that starts a list", inLine("ok."), 0, "\n- item"],
+      ])("%s is parsed and matches a full parse", (_name, at, remove, insert) => {
+        expect(editsAt(paragraphOf(3_000, marked), [[at, remove, insert]])).toBeGreaterThan(0);
+      });
+
+      test("an open mark above keeps edits below it parsed, and once it is closed they are re-read again", () => {
+        const text = paragraphOf(3_000, (n) => (n === 100 ? "an *open mark" : marked(n)));
+        expect(editsAt(text, [[inLine("mark*"), 0, "s"]])).toBeGreaterThan(0);
+        expect(editsAt(text, [[(t) => t.indexOf("an *open") + 13, 0, "*"], [inLine("mark*"), 0, "s"]])).toBe(0);
+      });
+
+      const marks = ["*", "**", "_", "`", "``", "[", "]", "(", ")", "!", "\\", "x", " ", "  \n", "\n", "&amp;", "<1@x.io>", "\"", "~", "*x*", "`y`", "[a](b)"];
+      const kinds = [marked, (n: number) => `poem ${n}, with a break  `, (n: number) => `*a* **b** _c_ \`\`d\`\` ![i](p) ${n}`];
+      const mixed = paragraphOf(3_000, (n) => kinds[n % kinds.length]!(n));
+      /** A random edit of marks within 1,500 characters of the middle. */
+      const markEdit = (next: () => number): [(text: string) => number, number, string] => {
+        const offset = Math.floor(next() * 3_000) - 1_500;
+        const remove = next() < 0.4 ? 1 + Math.floor(next() * 3) : 0;
+        const insert = remove > 0 && next() < 0.5 ? "" : marks[Math.floor(next() * marks.length)]!;
+        return [(t) => Math.min(t.length - remove - 20, Math.max(20, (t.length >> 1) + offset)), remove, insert];
+      };
+
+      test("random edits of marks, one after another, match a full parse", () => {
+        const next = random(23);
+        editsAt(mixed, Array.from({ length: 120 }, () => markEdit(next)));
+      }, 240_000);
+
+      test("random edits of marks, each in the same text, match a full parse and most are re-read without a parse", () => {
+        const next = random(31);
+        const recording = new RecordingParser();
+        const spliced = new SplicedMarkdownParser(recording, markdownParser as MarkdownParser);
+        const tree = spliced.parse(mixed);
+        for (let round = 0; round < 150; round++) {
+          const [at, remove, insert] = markEdit(next);
+          const from = at(mixed);
+          const edited = mixed.slice(0, from) + insert + mixed.slice(from + remove);
+          const fragments = TreeFragment.applyChanges(TreeFragment.addTree(tree), [{ fromA: from, toA: from + remove, fromB: from, toB: from + insert.length }]);
+          expect(shape(spliced.parse(edited, fragments)), `${JSON.stringify(insert)} for ${remove} at ${from}`).toEqual(shape(markdownParser.parse(edited)));
+        }
+        expect(recording.starts.length - 1).toBeLessThan(75);
+      }, 240_000);
+    });
+
     test("typing a new paragraph on an empty line between two long ones parses only the new lines", () => {
       const upper = lines(3_000, (n) => `upper ${n} *e* words`);
       const lower = lines(3_000, (n) => `lower ${n} words`);
       let text = "start\n\n" + upper + "\n\n\n\n" + lower + "\n\nafter\n";
       const at = text.indexOf("\n\n\n\n") + 2;
       const recording = new RecordingParser();
-      const spliced = new SplicedMarkdownParser(recording);
+      const spliced = new SplicedMarkdownParser(recording, markdownParser as MarkdownParser);
       let tree = spliced.parse(text);
       // Letters, a word, a mark, a line break inside the new paragraph, then all of it taken back.
       const edits: [number, number, string][] = [[0, 0, "x"], [1, 0, "y"], [2, 0, " word *"], [9, 0, "\nz"], [0, 11, ""]];
@@ -329,7 +393,7 @@ describe("spliced Markdown parse", () => {
       const end = text.indexOf("\n\nafter");
       for (const [at, insert] of [[end, " tail"], [end, "\n\n"], [text.indexOf("\nwords 1500") + 1, "lead "], [text.indexOf("\nwords 1500") + 1, "1. "]] as const) {
         const recording = new RecordingParser();
-        const spliced = new SplicedMarkdownParser(recording);
+        const spliced = new SplicedMarkdownParser(recording, markdownParser as MarkdownParser);
         const tree = spliced.parse(text);
         const edited = text.slice(0, at) + insert + text.slice(at);
         const fragments = TreeFragment.applyChanges(TreeFragment.addTree(tree), [{ fromA: at, toA: at, fromB: at, toB: at + insert.length }]);
