@@ -8,7 +8,7 @@
 // blocks change nothing but the positions after them.
 import type { Tree, Input } from "@lezer/common";
 import { lineEnd, minimumBlock, plainParagraphLine, type Edit } from "./line-local-edit";
-import { learnOpenMarksLater, noOpenMark } from "./open-marks";
+import { carryOpenMarksToPart, knowNoOpenMark, learnOpenMarksLater, noOpenMark } from "./open-marks";
 import { paragraph, paragraphAround, piecesWithin, replaceTopLevel, topLevelAt } from "./paragraph-pieces";
 
 const whiteSpace = /^[ \t\n]*$/;
@@ -88,7 +88,11 @@ export function blankLineEditTree(tree: Tree, old: Input, input: Input, edit: Ed
       { node: paragraph(model, moved, to, end + delta), from: to },
     ];
     const result = replaceTopLevel(tree, block.from, end, halves, delta, 1);
-    if (result) learnOpenMarksLater(input, halves);
+    if (result) {
+      carryOpenMarksToPart(model, halves[0]!.node, 0);
+      carryOpenMarksToPart(model, halves[1]!.node, toOld - block.from);
+      learnOpenMarksLater(input, halves);
+    }
     return result;
   }
 
@@ -103,7 +107,11 @@ export function blankLineEditTree(tree: Tree, old: Input, input: Input, edit: Ed
     const end = lower.from + lower.node.length;
     const pieces = piecesWithin(upper.node, upper.from, upper.from, from, [])!;
     for (const piece of piecesWithin(lower.node, lower.from, toOld, end, [])!) pieces.push({ node: piece.node, from: piece.from + delta });
-    return replaceTopLevel(tree, upper.from, end, [{ node: paragraph(upper.node, pieces, upper.from, end + delta), from: upper.from }], delta, 2);
+    const joined = paragraph(upper.node, pieces, upper.from, end + delta);
+    const result = replaceTopLevel(tree, upper.from, end, [{ node: joined, from: upper.from }], delta, 2);
+    // Neither side leaves a mark open, so neither does the paragraph they make.
+    if (result) knowNoOpenMark(joined);
+    return result;
   }
   return null;
 }

@@ -126,6 +126,24 @@ export function carryOpenMarksOverEdit(old: Tree, next: Tree, edit: { from: numb
   return after;
 }
 
+/** Hands what is known of the marks of the paragraph `whole` to `part`, which holds its nodes from `offset` (relative) on, unchanged. */
+export function carryOpenMarksToPart(whole: Tree, part: Tree, offset: number): void {
+  const learnt = known.get(whole);
+  if (!learnt) return;
+  const end = offset + part.length;
+  if (learnt.openAt !== null) {
+    if (learnt.openAt >= end) known.set(part, { clearTo: part.length, openAt: null });
+    else if (learnt.openAt >= offset) known.set(part, { clearTo: learnt.openAt - offset, openAt: learnt.openAt - offset });
+  } else if (learnt.clearTo > offset) {
+    known.set(part, { clearTo: Math.min(learnt.clearTo, end) - offset, openAt: null });
+  }
+}
+
+/** Notes that the paragraph `tree` leaves no opening mark unmatched. */
+export function knowNoOpenMark(tree: Tree): void {
+  known.set(tree, { clearTo: tree.length, openAt: null });
+}
+
 /** The paragraphs to read for marks in idle time: the latest ones asked for. */
 let learning: { input: Input; pieces: TreePiece[] } | null = null;
 

@@ -334,6 +334,12 @@ describe("spliced Markdown parse", () => {
         expect(editsAt(text, [[(t) => t.indexOf("an *open") + 13, 0, "*"], [inLine("mark*"), 0, "s"]])).toBe(0);
       });
 
+      test("what is known of the marks above an edit goes with the lower half when a blank line cuts the paragraph", () => {
+        const text = paragraphOf(3_000, (n) => (n === 2_000 ? "an *open mark" : marked(n)));
+        const below = (t: string) => t.indexOf("mark*", t.indexOf("words 2500:"));
+        expect(editsAt(text, [[inLine("mark*"), 0, "s"], [lineStartOf("words 1000:"), 0, "\n\n"], [below, 0, "s"]])).toBe(1);
+      });
+
       const marks = ["*", "**", "_", "`", "``", "[", "]", "(", ")", "!", "\\", "x", " ", "  \n", "\n", "&amp;", "<1@x.io>", "\"", "~", "*x*", "`y`", "[a](b)"];
       const kinds = [marked, (n: number) => `poem ${n}, with a break  `, (n: number) => `*a* **b** _c_ \`\`d\`\` ![i](p) ${n}`];
       const mixed = paragraphOf(3_000, (n) => kinds[n % kinds.length]!(n));
