@@ -48,7 +48,7 @@ export async function main(args: string[]): Promise<void> {
     for (const { label, kind, bytes, ...options } of documents.filter((d) => d.label.includes(args[2] ?? ""))) {
       const page: Page = await harness.open();
       await setUp(page, kind, bytes, 0.5, "bare" in options);
-      await page.waitForFunction(() => performance.now() - (window as any).quiet.lastLongTask > 1000, null, { timeout: 60_000 });
+      await page.waitForFunction(() => performance.now() - (window as any).quiet.lastBusy > 1000, null, { timeout: 60_000 });
       await press(page, key, 5);
       const cdp = await page.context().newCDPSession(page);
       await cdp.send("Profiler.enable");

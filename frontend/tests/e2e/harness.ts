@@ -79,6 +79,8 @@ export interface App {
   find(css: string): Promise<string>;
   click(css: string): Promise<void>;
   type(css: string, text: string): Promise<void>;
+  /** Presses and releases `key` (a character, or a WebDriver key code such as "\uE007" for Enter) where the focus is. */
+  press(key: string): Promise<void>;
   /** Saves a PNG under build/e2e-screenshots/ and returns its path. */
   screenshot(name: string): Promise<string>;
   /** Mapped top-level windows of the display that have a name. */
@@ -346,6 +348,10 @@ export async function startApp(options: AppOptions = {}): Promise<App> {
       },
       async type(css, text) {
         await driver.sessionCall("POST", `/element/${await app.find(css)}/value`, { text });
+      },
+      async press(key) {
+        const actions = [{ type: "keyDown", value: key }, { type: "keyUp", value: key }];
+        await driver.sessionCall("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
       },
       async screenshot(name) {
         const data = (await driver.sessionCall("GET", "/screenshot")) as string;

@@ -10,8 +10,8 @@ import { paragraphAround, type TreePiece } from "./paragraph-pieces";
 const inlineContainers = new Set(["Emphasis", "StrongEmphasis", "Link", "Image"]);
 /** How long after an edit the editor is taken to be idle. */
 const idleDelay = 300;
-/** How much of a paragraph one idle slice reads for marks: a few milliseconds. */
-const sliceLength = 128 * 1024;
+/** How much of a paragraph one idle slice reads for marks: a millisecond or two. */
+const sliceLength = 16 * 1024;
 
 /**
  * Offset in `text` of the first mark in its first `length` characters that may open an inline node;
@@ -46,12 +46,15 @@ function openMarkIn(text: string, length: number, before: string, atEnd: boolean
  * `start` (positions absolute), or -1; marks inside its inline nodes are matched.
  */
 export function firstOpenMark(input: Input, tree: Tree, start: number, from: number, to: number): number {
+  // Read once: the gaps between nodes are many and short.
+  const textEnd = Math.min(input.length, to + 1);
+  const text = input.read(from, textEnd);
+  const atEnd = to >= input.length;
   let at = from;
   let found = -1;
   const gap = (end: number) => {
     if (end <= at || found >= 0) return;
-    const text = input.read(at, Math.min(input.length, end + 1));
-    const offset = openMarkIn(text, end - at, input.read(Math.max(0, at - 1), at), end >= input.length);
+    const offset = openMarkIn(text.slice(at - from, end + 1 - from), end - at, at > from ? text[at - from - 1]! : input.read(Math.max(0, at - 1), at), atEnd && end >= to);
     if (offset >= 0) found = at + offset;
   };
   tree.iterate({
