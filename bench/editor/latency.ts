@@ -187,8 +187,30 @@ function summary(samples: Sample[]): string {
     + `(the frame itself ${quantile(samples, 0.9, "frame").toFixed(1)}), shown in the next frame ${nextFrame}/${samples.length}`;
 }
 
+/** The kinds of key pressed, each one's samples. */
+export type KeyGroups = Record<"letter" | "Enter" | "Backspace" | "in *marks*", Sample[]>;
+
+export function keyGroups(): KeyGroups {
+  return { letter: [], Enter: [], Backspace: [], "in *marks*": [] };
+}
+
+/**
+ * The keys typed in each document: ten letters to warm up, `count` letters, a third as many Enter and Backspace,
+ * then letters inside an emphasised word (`intoMarks` puts the caret there), added to `groups`.
+ */
+export async function typeKeys(
+  press: (key: string, count: number) => Promise<Sample[]>, intoMarks: () => Promise<unknown>, count: number, groups: KeyGroups,
+): Promise<void> {
+  await press("x", 10);
+  groups.letter.push(...await press("x", count));
+  groups.Enter.push(...await press("Enter", Math.ceil(count / 3)));
+  groups.Backspace.push(...await press("Backspace", Math.ceil(count / 3)));
+  await intoMarks();
+  groups["in *marks*"].push(...await press("x", Math.ceil(count / 3)));
+}
+
 /** Prints each kind of key's figures and the table of the documents' rows. */
-export function report(rows: { label: string; groups: Record<string, Sample[]> }[]): void {
+export function report(rows: { label: string; groups: KeyGroups }[]): void {
   console.log("(from the key-down event to the end of the frame that shows it, which includes the wait for that frame to"
     + " begin: 0 to 16.7 ms at 60 Hz, as the key lands anywhere in a frame; \"work\": main-thread time on the key's events"
     + " and on that frame, and on the frame itself: its callbacks, style, layout and paint; \"to the end of the work\": the"
@@ -200,8 +222,8 @@ export function report(rows: { label: string; groups: Record<string, Sample[]> }
     for (const [name, samples] of Object.entries(groups)) if (samples.length) console.log(`  ${name.padEnd(10)} ${summary(samples)}`);
     const all = Object.values(groups).flat();
     table.push(`| Keystroke to paint, ${label} | p90 ${quantile(all, 0.9).toFixed(0)} ms over ${all.length} real key presses ` +
-      `(letters alone p90 ${quantile(groups.letter!, 0.9).toFixed(0)} ms` +
-      (groups["in *marks*"]!.length ? `, inside an emphasised word ${quantile(groups["in *marks*"]!, 0.9).toFixed(0)} ms` : "") +
+      `(letters alone p90 ${quantile(groups.letter, 0.9).toFixed(0)} ms` +
+      (groups["in *marks*"].length ? `, inside an emphasised word ${quantile(groups["in *marks*"], 0.9).toFixed(0)} ms` : "") +
       "); to the end of the work p90 " +
       `${quantile(all, 0.9, "ready").toFixed(0)} ms; work p90 ${quantile(all, 0.9, "work").toFixed(0)} ms; the frame itself p90 ` +
       `${quantile(all, 0.9, "frame").toFixed(0)} ms |`);
@@ -214,9 +236,9 @@ export async function main(args: string[]): Promise<void> {
   const harness = await startHarness();
   try {
     console.log(`Markdown editor in headless Chromium: keystroke-to-paint latency, ${count} keystrokes per kind`);
-    const rows: { label: string; groups: Record<string, Sample[]> }[] = [];
+    const rows: { label: string; groups: KeyGroups }[] = [];
     for (const { label, kind, bytes, ...options } of documents) {
-      const groups: Record<string, Sample[]> = { letter: [], Enter: [], Backspace: [], "in *marks*": [] };
+      const groups = keyGroups();
       for (const place of places) {
         const page = await harness.open();
         const built = await setUp(page, kind, bytes, place.at, "bare" in options);
@@ -224,12 +246,7 @@ export async function main(args: string[]): Promise<void> {
         // Let the background parse reach the view, as it has by the time a person starts typing.
         await page.waitForFunction(() => performance.now() - (window as any).quiet.lastBusy > 1000, null,
           { timeout: 30_000 });
-        await press(page, "x", 10);
-        groups.letter!.push(...await press(page, "x", count));
-        groups.Enter!.push(...await press(page, "Enter", Math.ceil(count / 3)));
-        groups.Backspace!.push(...await press(page, "Backspace", Math.ceil(count / 3)));
-        await page.evaluate(caretIntoMarks);
-        groups["in *marks*"]!.push(...await press(page, "x", Math.ceil(count / 3)));
+        await typeKeys((key, n) => press(page, key, n), () => page.evaluate(caretIntoMarks), count, groups);
         await page.close();
       }
       rows.push({ label, groups });

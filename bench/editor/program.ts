@@ -5,7 +5,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startFakePortal, type FakePortal } from "../../frontend/tests/e2e/fake-portal";
 import { startApp, waitFor, type App } from "../../frontend/tests/e2e/harness";
-import { caretIntoMarks, documentText, documents, installMeasure, places, report, type Sample } from "./latency";
+import { caretIntoMarks, documentText, documents, installMeasure, keyGroups, places, report, typeKeys, type KeyGroups, type Sample } from "./latency";
 
 /** WebDriver's codes for the keys pressed. */
 const keyCodes: Record<string, string> = { Enter: "\uE007", Backspace: "\uE003" };
@@ -26,7 +26,7 @@ export async function main(args: string[]): Promise<void> {
   const app = await startApp({ beforeLaunch: async (env) => { portal = await startFakePortal(env); } });
   try {
     console.log(`Markdown editor in the program (WebKitGTK under Xvfb): keystroke-to-paint latency, ${count} keystrokes per kind`);
-    const rows: { label: string; groups: Record<string, Sample[]> }[] = [];
+    const rows: { label: string; groups: KeyGroups }[] = [];
     // The floor: the engine's own editing of a plain editable element over the page, no editor at all.
     await app.execute(installMeasure, 0.5, true);
     await waitFor(() => app.execute<boolean>(() => performance.now() - (window as any).quiet.lastBusy > 1000), "a quiet page", 120_000);
@@ -38,7 +38,7 @@ export async function main(args: string[]): Promise<void> {
     await app.execute(() => { document.querySelector("[contenteditable=true]:not(.cm-content)")?.remove(); });
     for (const { label, kind, bytes, ...options } of documents) {
       if ("bare" in options) continue;
-      const groups: Record<string, Sample[]> = { letter: [], Enter: [], Backspace: [], "in *marks*": [] };
+      const groups = keyGroups();
       for (const [round, place] of places.entries()) {
         const file = join(files, `${kind.replace(/ /g, "-")}-${round}.md`);
         await writeFile(file, documentText(kind, bytes));
@@ -51,12 +51,7 @@ export async function main(args: string[]): Promise<void> {
         await app.execute(installMeasure, place.at);
         // Let the background parse reach the view, as it has by the time a person starts typing.
         await waitFor(() => app.execute<boolean>(() => performance.now() - (window as any).quiet.lastBusy > 1000), "a quiet page", 120_000);
-        await press(app, "x", 10);
-        groups.letter!.push(...await press(app, "x", count));
-        groups.Enter!.push(...await press(app, "Enter", Math.ceil(count / 3)));
-        groups.Backspace!.push(...await press(app, "Backspace", Math.ceil(count / 3)));
-        await app.execute(caretIntoMarks);
-        groups["in *marks*"]!.push(...await press(app, "x", Math.ceil(count / 3)));
+        await typeKeys((key, n) => press(app, key, n), () => app.execute(caretIntoMarks), count, groups);
       }
       rows.push({ label, groups });
     }
