@@ -19,46 +19,56 @@ async function press(app: App, key: string, count: number): Promise<Sample[]> {
   return app.execute<Sample[]>(() => (window as any).bench.samples);
 }
 
+/** Starts the program with the fake file dialog on its bus; `work` gets it, and it stops after. */
+async function withProgram(work: (app: App, portal: FakePortal) => Promise<void>): Promise<void> {
+  let portal: FakePortal | undefined;
+  const app = await startApp({ beforeLaunch: async (env) => { portal = await startFakePortal(env); } });
+  try {
+    await work(app, portal!);
+  } finally {
+    await app.stop();
+    await portal?.stop();
+  }
+}
+
 export async function main(args: string[]): Promise<void> {
   const count = Number.parseInt(args[0] ?? "60", 10) || 60;
   const files = await mkdtemp(join(tmpdir(), "quorvalex-bench-editor-"));
-  let portal: FakePortal | undefined;
-  const app = await startApp({ beforeLaunch: async (env) => { portal = await startFakePortal(env); } });
   try {
     console.log(`Markdown editor in the program (WebKitGTK under Xvfb): keystroke-to-paint latency, ${count} keystrokes per kind`);
     const rows: { label: string; groups: KeyGroups }[] = [];
     // The floor: the engine's own editing of a plain editable element over the page, no editor at all.
-    await app.execute(installMeasure, 0.5, true);
-    await waitFor(() => app.execute<boolean>(() => performance.now() - (window as any).quiet.lastBusy > 1000), "a quiet page", 120_000);
-    await press(app, "x", 10);
-    rows.push({ label: "2 KiB in a plain editable element, no editor", groups: {
-      letter: await press(app, "x", count), Enter: await press(app, "Enter", Math.ceil(count / 3)),
-      Backspace: await press(app, "Backspace", Math.ceil(count / 3)), "in *marks*": [],
-    } });
-    await app.execute(() => { document.querySelector("[contenteditable=true]:not(.cm-content)")?.remove(); });
+    await withProgram(async (app) => {
+      await app.execute(installMeasure, 0.5, true);
+      await waitFor(() => app.execute<boolean>(() => performance.now() - (window as any).quiet.lastBusy > 1000), "a quiet page", 120_000);
+      await press(app, "x", 10);
+      rows.push({ label: "2 KiB in a plain editable element, no editor", groups: {
+        letter: await press(app, "x", count), Enter: await press(app, "Enter", Math.ceil(count / 3)),
+        Backspace: await press(app, "Backspace", Math.ceil(count / 3)), "in *marks*": [],
+      } });
+    });
     for (const { label, kind, bytes, ...options } of documents) {
       if ("bare" in options) continue;
       const groups = keyGroups();
+      // A program of its own for each document, as when one opens it after a start.
       for (const [round, place] of places.entries()) {
-        const file = join(files, `${kind.replace(/ /g, "-")}-${round}.md`);
-        await writeFile(file, documentText(kind, bytes));
-        await portal!.answer([file]);
-        await app.click("#open");
-        // The document typed in before is left unsaved.
-        if (round > 0 || rows.length > 1) await app.click('#unsaved button[value="discard"]');
-        await waitFor(() => app.execute<boolean>((name: string) => document.getElementById("filename")?.textContent === name, file.split("/").at(-1)),
-          "the document", 120_000);
-        await app.execute(installMeasure, place.at);
-        // Let the background parse reach the view, as it has by the time a person starts typing.
-        await waitFor(() => app.execute<boolean>(() => performance.now() - (window as any).quiet.lastBusy > 1000), "a quiet page", 120_000);
-        await typeKeys((key, n) => press(app, key, n), () => app.execute(caretIntoMarks), count, groups);
+        await withProgram(async (app, portal) => {
+          const file = join(files, `${kind.replace(/ /g, "-")}-${round}.md`);
+          await writeFile(file, documentText(kind, bytes));
+          await portal.answer([file]);
+          await app.click("#open");
+          await waitFor(() => app.execute<boolean>((name: string) => document.getElementById("filename")?.textContent === name, file.split("/").at(-1)),
+            "the document", 120_000);
+          await app.execute(installMeasure, place.at);
+          // Let the background parse reach the view, as it has by the time a person starts typing.
+          await waitFor(() => app.execute<boolean>(() => performance.now() - (window as any).quiet.lastBusy > 1000), "a quiet page", 120_000);
+          await typeKeys((key, n) => press(app, key, n), () => app.execute(caretIntoMarks), count, groups);
+        });
       }
       rows.push({ label, groups });
     }
     report(rows);
   } finally {
-    await app.stop();
-    await portal?.stop();
     await rm(files, { recursive: true, force: true });
   }
 }
