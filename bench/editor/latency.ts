@@ -196,15 +196,16 @@ export function keyGroups(): KeyGroups {
 
 /**
  * The keys typed in each document: ten letters to warm up, `count` letters, a third as many Enter and Backspace,
- * then letters inside an emphasised word (`intoMarks` puts the caret there), added to `groups`.
+ * then, given `intoMarks` to put the caret there, letters inside an emphasised word; added to `groups`.
  */
 export async function typeKeys(
-  press: (key: string, count: number) => Promise<Sample[]>, intoMarks: () => Promise<unknown>, count: number, groups: KeyGroups,
+  press: (key: string, count: number) => Promise<Sample[]>, intoMarks: (() => Promise<unknown>) | null, count: number, groups: KeyGroups,
 ): Promise<void> {
   await press("x", 10);
   groups.letter.push(...await press("x", count));
   groups.Enter.push(...await press("Enter", Math.ceil(count / 3)));
   groups.Backspace.push(...await press("Backspace", Math.ceil(count / 3)));
+  if (!intoMarks) return;
   await intoMarks();
   groups["in *marks*"].push(...await press("x", Math.ceil(count / 3)));
 }

@@ -41,11 +41,9 @@ export async function main(args: string[]): Promise<void> {
     await withProgram(async (app) => {
       await app.execute(installMeasure, 0.5, true);
       await waitFor(() => app.execute<boolean>(() => performance.now() - (window as any).quiet.lastBusy > 1000), "a quiet page", 120_000);
-      await press(app, "x", 10);
-      rows.push({ label: "2 KiB in a plain editable element, no editor", groups: {
-        letter: await press(app, "x", count), Enter: await press(app, "Enter", Math.ceil(count / 3)),
-        Backspace: await press(app, "Backspace", Math.ceil(count / 3)), "in *marks*": [],
-      } });
+      const groups = keyGroups();
+      await typeKeys((key, n) => press(app, key, n), null, count, groups);
+      rows.push({ label: "2 KiB in a plain editable element, no editor", groups });
     });
     for (const { label, kind, bytes, ...options } of documents) {
       if ("bare" in options) continue;

@@ -149,6 +149,8 @@ export function knowNoOpenMark(tree: Tree): void {
 
 /** The paragraphs to read for marks in idle time: the latest ones asked for. */
 let learning: { input: Input; pieces: TreePiece[] } | null = null;
+/** Whether slices are on their way. */
+let running = false;
 
 function learnt(piece: TreePiece): boolean {
   const what = known.get(piece.node);
@@ -156,18 +158,18 @@ function learnt(piece: TreePiece): boolean {
 }
 
 function learnSlices(deadline: Deadline): void {
-  while (learning) {
+  while (learning && deadline.timeRemaining() > 0) {
     const { input, pieces } = learning;
     const piece = pieces.find((p) => !learnt(p));
     if (!piece) {
       learning = null;
-      return;
+      break;
     }
-    if (deadline.timeRemaining() <= 0) break;
     const clearTo = known.get(piece.node)?.clearTo ?? 0;
     noOpenMarkBefore(input, piece, piece.from + Math.min(piece.node.length, clearTo + sliceLength));
   }
-  if (learning) whenIdle(learnSlices);
+  running = learning !== null;
+  if (running) whenIdle(learnSlices);
 }
 
 /**
@@ -177,8 +179,8 @@ function learnSlices(deadline: Deadline): void {
  * later edits keep stands for the same text.
  */
 export function learnOpenMarksLater(input: Input, pieces: TreePiece[]): void {
-  if (pieces.every(learnt)) return;
-  const idle = learning === null;
-  learning = { input, pieces };
-  if (idle) setTimeout(() => whenIdle(learnSlices), idleDelay);
+  learning = pieces.every(learnt) ? null : { input, pieces };
+  if (!learning || running) return;
+  running = true;
+  setTimeout(() => whenIdle(learnSlices), idleDelay);
 }
