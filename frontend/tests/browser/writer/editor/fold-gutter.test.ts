@@ -73,7 +73,7 @@ const visibleMarkers = ".cm-foldGutter .cm-gutterElement:not([style*='hidden'])"
 
 test("a click on a marker folds the section and a click on the folded marker unfolds it", async () => {
   await inPage(async (f) => {
-    f.editor.load("# A\n\ntext\nmore\n\n# B\n\nend\n");
+    f.loadParsed("# A\n\ntext\nmore\n\n# B\n\nend\n");
     await f.drawn();
   });
   const markers = () => inPage((f) => f.shownMarkers());
