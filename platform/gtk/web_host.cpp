@@ -9,6 +9,7 @@
 
 #include "dialogs/ui_thread.hpp"
 #include "gtk/bridge_script.hpp"
+#include "gtk/gpu_render_node.hpp"
 #include "quorvalex_core/url.hpp"
 
 namespace quorvalex_platform {
@@ -348,6 +349,11 @@ struct WebHost::Impl {
     WebKitSettings* settings = webkit_settings_new_with_settings(
         "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
         "enable-back-forward-navigation-gestures", FALSE, "enable-javascript-markup", TRUE, nullptr);
+    // With no GPU, compositing means software GL plus a copy of each frame through shared memory:
+    // painting straight into the view's backing store shows a keystroke several times sooner.
+    if (!has_gpu_render_node()) {
+      webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
 
     view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                                         "settings", settings, "is-controlled-by-automation",

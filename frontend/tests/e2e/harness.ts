@@ -59,6 +59,27 @@ export interface TopWindow {
   name: string;
 }
 
+// Without a GPU the program paints without compositing, and there WebKit answers a screenshot only after the page's
+// next paint, which an idle page never makes: one nearly transparent pixel keeps changing until the screenshot is in.
+function keepPainting(): void {
+  const pixel = document.createElement("div");
+  pixel.id = "e2e-keep-painting";
+  pixel.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;z-index:2147483647";
+  document.documentElement.append(pixel);
+  let shade = false;
+  const flip = () => {
+    if (!pixel.isConnected) return;
+    shade = !shade;
+    pixel.style.backgroundColor = shade ? "rgba(0, 0, 0, 0.01)" : "transparent";
+    requestAnimationFrame(flip);
+  };
+  flip();
+}
+
+function stopPainting(): void {
+  document.getElementById("e2e-keep-painting")?.remove();
+}
+
 export interface App {
   display: string;
   home: string;
@@ -354,7 +375,13 @@ export async function startApp(options: AppOptions = {}): Promise<App> {
         await driver.sessionCall("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
       },
       async screenshot(name) {
-        const data = (await driver.sessionCall("GET", "/screenshot")) as string;
+        await app.execute(keepPainting);
+        let data: string;
+        try {
+          data = (await driver.sessionCall("GET", "/screenshot")) as string;
+        } finally {
+          await app.execute(stopPainting);
+        }
         await mkdir(screenshotDir, { recursive: true });
         const file = join(screenshotDir, `${name.replace(/[^A-Za-z0-9._-]+/g, "-")}.png`);
         await writeFile(file, Buffer.from(data, "base64"));
