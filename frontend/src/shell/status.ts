@@ -19,11 +19,12 @@ export function setStatus(text?: string): void {
 /** Shows the document's state again, keeping a message that `setStatus` was given. */
 export function refreshStatus(): void {
   const status = element("status");
-  if (status) {
-    status.textContent =
-      message ?? (pageState.dirty ? "Unsaved changes" : pageState.bound ? "Saved on your device" : "Unsaved draft");
-  }
-  element("save")?.setAttribute("aria-label", pageState.dirty ? "Save unsaved changes" : "Save document");
+  const text = message ?? (pageState.dirty ? "Unsaved changes" : pageState.bound ? "Saved on your device" : "Unsaved draft");
+  // This runs on every key: rewriting an unchanged line still lays out the window around it again.
+  if (status && status.textContent !== text) status.textContent = text;
+  const save = element("save");
+  const label = pageState.dirty ? "Save unsaved changes" : "Save document";
+  if (save && save.getAttribute("aria-label") !== label) save.setAttribute("aria-label", label);
 }
 
 /** Shows the failure's text in the error banner until the next guarded operation. */
