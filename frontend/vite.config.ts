@@ -4,6 +4,7 @@ import { licenceNotices } from "./plugins/licence-notices.ts";
 import { ocrAssetsPlugin } from "./plugins/ocr-assets.ts";
 import { pdfjsAssets } from "./plugins/pdfjs-assets.ts";
 import { pdfFontAssets, pdfFontCoverage } from "./plugins/pdf-fonts.ts";
+import { StallReporter } from "./tests/tools/stall-reporter.ts";
 
 const projectFolder = fileURLToPath(new URL(".", import.meta.url));
 
@@ -26,6 +27,7 @@ export default defineConfig({
   },
   worker: { format: "es", plugins: () => [pdfFontCoverage(projectFolder)] },
   test: {
+    reporters: ["default", new StallReporter()],
     // Page tests poll for what the page does asynchronously; a loaded machine is slow, not wrong.
     expect: { poll: { timeout: 30_000 } },
     projects: [

@@ -1,6 +1,7 @@
 // PDFs for import tests: documents printed by LibreOffice from sources made here, and
 // hand-built hostile files.
-import { execFileSync } from "node:child_process";
+import { execFile, execFileSync } from "node:child_process";
+import { promisify } from "node:util";
 import { deflateSync } from "node:zlib";
 import { mkdtemp, readFile, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -136,7 +137,8 @@ export async function chromiumPdf(html: string): Promise<Buffer> {
   await writeFile(join(folder, "page.html"), html);
   const pdf = join(folder, "page.pdf");
   const args = ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
-  execFileSync("chromium", [...args, `--user-data-dir=${join(folder, "profile")}`, "--no-pdf-header-footer", `--print-to-pdf=${pdf}`, `file://${join(folder, "page.html")}`], { stdio: "ignore" });
+  // Not synchronous: a print that never ends fails the hook at its limit instead of holding the worker for ever.
+  await promisify(execFile)("chromium", [...args, `--user-data-dir=${join(folder, "profile")}`, "--no-pdf-header-footer", `--print-to-pdf=${pdf}`, `file://${join(folder, "page.html")}`], { timeout: FIXTURE_TIMEOUT_MS });
   return readFile(pdf);
 }
 
