@@ -1,11 +1,11 @@
 import { execFileSync } from "node:child_process";
-import { mkdtemp, writeFile } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { startHarness, type Harness } from "../harness";
 import { FIXTURE_TIMEOUT_MS, officePdfs, pagedDocument } from "../import/pdf-fixtures";
+import { inTempFolder } from "../../tools/temp-folder";
 
 let harness: Harness;
 let page: Page;
@@ -48,17 +48,18 @@ function zipPages(pdf: Buffer, abortAtPage = 0): Promise<{ zip?: string; progres
 }
 
 /** The entries of a ZIP as unzip lists them, after unzip -t has checked it. */
-async function checkedEntries(zipBase64: string): Promise<{ name: string; width: number; height: number; bytes: number }[]> {
-  const folder = await mkdtemp(join(tmpdir(), "quorvalex-png-pages-"));
-  const file = join(folder, "pages.zip");
-  await writeFile(file, Buffer.from(zipBase64, "base64"));
-  expect(execFileSync("unzip", ["-t", file]).toString()).toContain("No errors detected");
-  const listing = execFileSync("unzip", ["-Z", "-v", file]).toString();
-  expect(listing).not.toMatch(/compression method: +(?!none)\S/);
-  const names = execFileSync("unzip", ["-Z1", file]).toString().trim().split("\n");
-  return names.map((name) => {
-    const png = execFileSync("unzip", ["-p", file, name]);
-    return { name, width: png.readUInt32BE(16), height: png.readUInt32BE(20), bytes: png.length };
+function checkedEntries(zipBase64: string): Promise<{ name: string; width: number; height: number; bytes: number }[]> {
+  return inTempFolder("quorvalex-png-pages-", async (folder) => {
+    const file = join(folder, "pages.zip");
+    await writeFile(file, Buffer.from(zipBase64, "base64"));
+    expect(execFileSync("unzip", ["-t", file]).toString()).toContain("No errors detected");
+    const listing = execFileSync("unzip", ["-Z", "-v", file]).toString();
+    expect(listing).not.toMatch(/compression method: +(?!none)\S/);
+    const names = execFileSync("unzip", ["-Z1", file]).toString().trim().split("\n");
+    return names.map((name) => {
+      const png = execFileSync("unzip", ["-p", file, name]);
+      return { name, width: png.readUInt32BE(16), height: png.readUInt32BE(20), bytes: png.length };
+    });
   });
 }
 

@@ -3,32 +3,33 @@
 import { execFile, execFileSync } from "node:child_process";
 import { promisify } from "node:util";
 import { deflateSync } from "node:zlib";
-import { mkdtemp, readFile, writeFile } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { convertWithOffice } from "../../tools/office-suite";
+import { inTempFolder } from "../../tools/temp-folder";
 
 /** Prints each named HTML or flat ODT source to PDF; answers the PDFs and their pdftotext -layout text. */
-export async function officePdfs(sources: Record<string, string>): Promise<Record<string, { bytes: Buffer; layoutText: string }>> {
-  const folder = await mkdtemp(join(tmpdir(), "quorvalex-pdf-fixtures-"));
-  const result: Record<string, { bytes: Buffer; layoutText: string }> = {};
-  // The two batches run side by side, each with its own profile.
-  await Promise.all(
-    ["html", "fodt"].map(async (extension) => {
-      const names = Object.keys(sources).filter((name) => name.endsWith(`.${extension}`));
-      if (names.length === 0) return;
-      for (const name of names) await writeFile(join(folder, name), sources[name]!);
-      // HTML goes through the word processor, not the web layout, so it prints as a document.
-      const filter = extension === "html" ? "pdf:writer_pdf_Export" : "pdf";
-      const infilter = extension === "html" ? ["--infilter=HTML (StarWriter)"] : [];
-      const pdfs = await convertWithOffice(names.map((name) => join(folder, name)), filter, folder, infilter);
-      for (const [index, name] of names.entries()) {
-        const pdf = pdfs[index]!;
-        result[name] = { bytes: await readFile(pdf), layoutText: execFileSync("pdftotext", ["-layout", pdf, "-"]).toString() };
-      }
-    }),
-  );
-  return result;
+export function officePdfs(sources: Record<string, string>): Promise<Record<string, { bytes: Buffer; layoutText: string }>> {
+  return inTempFolder("quorvalex-pdf-fixtures-", async (folder) => {
+    const result: Record<string, { bytes: Buffer; layoutText: string }> = {};
+    // The two batches run side by side, each with its own profile.
+    await Promise.all(
+      ["html", "fodt"].map(async (extension) => {
+        const names = Object.keys(sources).filter((name) => name.endsWith(`.${extension}`));
+        if (names.length === 0) return;
+        for (const name of names) await writeFile(join(folder, name), sources[name]!);
+        // HTML goes through the word processor, not the web layout, so it prints as a document.
+        const filter = extension === "html" ? "pdf:writer_pdf_Export" : "pdf";
+        const infilter = extension === "html" ? ["--infilter=HTML (StarWriter)"] : [];
+        const pdfs = await convertWithOffice(names.map((name) => join(folder, name)), filter, folder, infilter);
+        for (const [index, name] of names.entries()) {
+          const pdf = pdfs[index]!;
+          result[name] = { bytes: await readFile(pdf), layoutText: execFileSync("pdftotext", ["-layout", pdf, "-"]).toString() };
+        }
+      }),
+    );
+    return result;
+  });
 }
 
 /** A PDF of the given objects (object 1 the catalogue) with a correct cross-reference table. */
@@ -64,11 +65,12 @@ export function pageTreeLoopPdf(): Buffer {
 }
 
 /** `bytes` encrypted with a user password, by qpdf. */
-export async function encryptedPdf(bytes: Buffer): Promise<Buffer> {
-  const folder = await mkdtemp(join(tmpdir(), "quorvalex-pdf-encrypted-"));
-  await writeFile(join(folder, "in.pdf"), bytes);
-  execFileSync("qpdf", ["--encrypt", "user", "owner", "256", "--", join(folder, "in.pdf"), join(folder, "out.pdf")]);
-  return readFile(join(folder, "out.pdf"));
+export function encryptedPdf(bytes: Buffer): Promise<Buffer> {
+  return inTempFolder("quorvalex-pdf-encrypted-", async (folder) => {
+    await writeFile(join(folder, "in.pdf"), bytes);
+    execFileSync("qpdf", ["--encrypt", "user", "owner", "256", "--", join(folder, "in.pdf"), join(folder, "out.pdf")]);
+    return readFile(join(folder, "out.pdf"));
+  });
 }
 
 const words = (text: string) => text.toLowerCase().match(/[\p{L}\p{N}]+/gu) ?? [];
@@ -132,14 +134,15 @@ export function reviewDocument(blocks: readonly { heading?: string; text?: strin
 }
 
 /** `html` printed to PDF by headless Chromium, which draws table borders as filled rectangles. */
-export async function chromiumPdf(html: string): Promise<Buffer> {
-  const folder = await mkdtemp(join(tmpdir(), "quorvalex-chromium-pdf-"));
-  await writeFile(join(folder, "page.html"), html);
-  const pdf = join(folder, "page.pdf");
-  const args = ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
-  // Not synchronous: a print that never ends fails the hook at its limit instead of holding the worker for ever.
-  await promisify(execFile)("chromium", [...args, `--user-data-dir=${join(folder, "profile")}`, "--no-pdf-header-footer", `--print-to-pdf=${pdf}`, `file://${join(folder, "page.html")}`], { timeout: FIXTURE_TIMEOUT_MS });
-  return readFile(pdf);
+export function chromiumPdf(html: string): Promise<Buffer> {
+  return inTempFolder("quorvalex-chromium-pdf-", async (folder) => {
+    await writeFile(join(folder, "page.html"), html);
+    const pdf = join(folder, "page.pdf");
+    const args = ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+    // Not synchronous: a print that never ends fails the hook at its limit instead of holding the worker for ever.
+    await promisify(execFile)("chromium", [...args, `--user-data-dir=${join(folder, "profile")}`, "--no-pdf-header-footer", `--print-to-pdf=${pdf}`, `file://${join(folder, "page.html")}`], { timeout: FIXTURE_TIMEOUT_MS });
+    return readFile(pdf);
+  });
 }
 
 /** A PNG of `width` × `height` pixels in a fixed pattern of colours, made with zlib. */
