@@ -52,6 +52,18 @@ function tableMarkdown(rows: string[][]): string {
   return [line(all[0]!), line(Array(columns).fill("---")), ...all.slice(1).map(line)].join("\n");
 }
 
+/**
+ * `box` cut into its words when it runs across one of the inner `edges`, each word placed by
+ * its share of the characters: without tags to keep them apart, the PDF library joins the
+ * words of neighbouring cells on a line into one text item.
+ */
+function wordsAcrossEdges(box: PdfTextBox, edges: readonly number[]): PdfTextBox[] {
+  const crosses = edges.slice(1, -1).some((edge) => box.x < edge - 1 && box.x + box.width > edge + 1);
+  if (!crosses) return [box];
+  const perCharacter = box.width / box.text.length;
+  return [...box.text.matchAll(/\S+/gu)].map((word) => ({ ...box, x: box.x + word.index * perCharacter, width: word[0].length * perCharacter, text: word[0] }));
+}
+
 function ruledTable(cluster: Cluster, text: readonly PdfTextBox[]): string | null {
   const horizontal = cluster.members.filter((m) => m.height < 1.5 && m.width > 12);
   const vertical = cluster.members.filter((m) => m.width < 1.5 && m.height > 8);
@@ -60,7 +72,7 @@ function ruledTable(cluster: Cluster, text: readonly PdfTextBox[]): string | nul
   if (X.length < 3 || X.length > 9 || Y.length < 3 || Y.length > 80) return null;
   if (horizontal.length < X.length - 1 || vertical.length < Y.length - 1) return null;
   const cells: PdfTextBox[][][] = Array.from({ length: Y.length - 1 }, () => Array.from({ length: X.length - 1 }, () => []));
-  for (const box of text) {
+  for (const box of text.flatMap((item) => wordsAcrossEdges(item, X))) {
     const column = cellIndex(box.x + box.width / 2, X);
     const row = cellIndex(box.y + box.height / 2, Y);
     if (column !== null && row !== null) cells[row]![column]!.push(box);

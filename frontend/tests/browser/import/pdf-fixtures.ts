@@ -1,10 +1,10 @@
 // PDFs for import tests: documents printed by LibreOffice from sources made here, and
 // hand-built hostile files.
-import { execFile, execFileSync } from "node:child_process";
-import { promisify } from "node:util";
+import { execFileSync } from "node:child_process";
 import { deflateSync } from "node:zlib";
 import { readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
+import type { Browser } from "playwright-core";
 import { convertWithOffice } from "../../tools/office-suite";
 import { inTempFolder } from "../../tools/temp-folder";
 
@@ -133,16 +133,19 @@ export function reviewDocument(blocks: readonly { heading?: string; text?: strin
 <office:body><office:text>${body.join("")}</office:text></office:body></office:document>`;
 }
 
-/** `html` printed to PDF by headless Chromium, which draws table borders as filled rectangles. */
-export function chromiumPdf(html: string): Promise<Buffer> {
-  return inTempFolder("quorvalex-chromium-pdf-", async (folder) => {
-    await writeFile(join(folder, "page.html"), html);
-    const pdf = join(folder, "page.pdf");
-    const args = ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
-    // Not synchronous: a print that never ends fails the hook at its limit instead of holding the worker for ever.
-    await promisify(execFile)("chromium", [...args, `--user-data-dir=${join(folder, "profile")}`, "--no-pdf-header-footer", `--print-to-pdf=${pdf}`, `file://${join(folder, "page.html")}`], { timeout: FIXTURE_TIMEOUT_MS });
-    return readFile(pdf);
-  });
+/**
+ * `html` printed to PDF by the harness's headless Chromium, which draws table borders as filled
+ * rectangles; `tagged` as its command line prints, with the structure of the page.
+ */
+export async function chromiumPdf(browser: Browser, html: string, tagged: boolean): Promise<Buffer> {
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    await page.setContent(html);
+    return await page.pdf({ format: "Letter", margin: { top: "1cm", right: "1cm", bottom: "1cm", left: "1cm" }, tagged });
+  } finally {
+    await context.close();
+  }
 }
 
 /** A PNG of `width` × `height` pixels in a fixed pattern of colours, made with zlib. */

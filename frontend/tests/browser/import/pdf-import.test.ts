@@ -6,11 +6,11 @@ import { FIXTURE_TIMEOUT_MS, chromiumPdf, emptyPagesPdf, encryptedPdf, officePdf
 let harness: Harness;
 let page: Page;
 let pdfs: Awaited<ReturnType<typeof officePdfs>>;
-let filledBorders: Buffer;
+let filledBorders: { tagged: Buffer; untagged: Buffer };
 
 const cell = (text: string) => `<td style="border: 1px solid #000; padding: 4px">${text}</td>`;
 const filledBordersPage = `<html><body style="font: 12pt sans-serif"><h1>Filled Borders</h1><table style="border-collapse: collapse">
-<tr>${["Item", "Count", "Note"].map(cell).join("")}</tr><tr>${["Pens", "12", "blue"].map(cell).join("")}</tr><tr>${["Cups", "4", "white"].map(cell).join("")}</tr>
+<tr>${["Item", "Count", "Note"].map(cell).join("")}</tr><tr>${["Pens", "12", "blue ink"].map(cell).join("")}</tr><tr>${["Cups", "4", "white"].map(cell).join("")}</tr>
 </table></body></html>`;
 
 const vocabulary = "alpha beta gamma delta river mountain valley ocean forest desert island harbor castle bridge tower garden meadow".split(" ");
@@ -56,11 +56,12 @@ const figuresDocument = `<html><body><p>A small picture follows here.</p><p><img
 <p>A large picture follows here.</p><p><img src="${picture}" width="467" height="373"></p></body></html>`;
 
 beforeAll(async () => {
-  [harness, pdfs, filledBorders] = await Promise.all([
+  [harness, pdfs] = await Promise.all([
     startHarness(),
     officePdfs({ "columns.fodt": columnsDocument, "report.html": reportDocument, "figures.html": figuresDocument }),
-    chromiumPdf(filledBordersPage),
   ]);
+  const [tagged, untagged] = await Promise.all([true, false].map((tags) => chromiumPdf(harness.browser, filledBordersPage, tags)));
+  filledBorders = { tagged: tagged!, untagged: untagged! };
   page = await harness.open();
 }, FIXTURE_TIMEOUT_MS);
 afterAll(async () => {
@@ -144,10 +145,11 @@ describe("drawn rules as the pinned PDF library reports them", () => {
     expect(new Set(vertical.map(([, , y, , height]) => `${y}+${height}`)).size).toBe(1);
   });
 
-  test("a table whose borders are filled rectangles is found too", async () => {
-    const { markdown } = await importPdf(filledBorders);
+  // Untagged, the library gives "Count Note" and "Cups 4" as single text items across the borders.
+  test.for(["tagged", "untagged"] as const)("a table whose borders are filled rectangles is found too, %s", async (printed) => {
+    const { markdown } = await importPdf(filledBorders[printed]);
     expect(markdown).toContain("# Filled Borders");
-    expect(markdown).toContain("| Item | Count | Note |\n| --- | --- | --- |\n| Pens | 12 | blue |\n| Cups | 4 | white |");
+    expect(markdown).toContain("| Item | Count | Note |\n| --- | --- | --- |\n| Pens | 12 | blue ink |\n| Cups | 4 | white |");
   });
 });
 
