@@ -60,7 +60,7 @@ const storedDrafts = (app: App) =>
   app.execute<{ name: string; text: string }[]>(
     () =>
       new Promise((resolve, reject) => {
-        const request = indexedDB.open("quorvalex-recovery-v1", 1);
+        const request = indexedDB.open("quorvalex-recovery-v1", 2);
         // Never the one to create the database: that is the page's own first open.
         request.onupgradeneeded = () => request.transaction!.abort();
         request.onerror = () => reject(request.error);

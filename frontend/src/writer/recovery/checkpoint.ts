@@ -3,11 +3,10 @@
 // record and the decision are taken when the checkpoint is asked for, so a put can never
 // overtake a later delete.
 import { showError } from "../../shell/status";
-import type { Text } from "@codemirror/state";
 import { composing, differsFromBaseline, editorDocument } from "../document/document-state";
 import { CheckpointScheduler } from "./checkpoint-scheduler";
-import { deleteDraft, listDrafts, putDraft } from "./drafts-store";
-import { idleText } from "./idle-text";
+import { deleteDraft, listDrafts, PART_LENGTH, putDraft, putDraftInParts } from "./drafts-store";
+import { idleSlices } from "./idle-slices";
 
 export const RECOVERY_UNAVAILABLE = "Draft recovery is unavailable. Save your document to keep your changes.";
 
@@ -24,8 +23,8 @@ function randomPageId(): string {
 /** Names this page's draft; a new one after every start or reload of the page. */
 export const recoveryPageId: string = randomPageId();
 
-// While the user types, the text of a large document is copied in idle time, between the keystrokes.
-export const checkpointScheduler = new CheckpointScheduler(() => void checkpoint(idleText), composing);
+// While the user types, a large document is stored a part at a time in idle time, between the keystrokes.
+export const checkpointScheduler = new CheckpointScheduler(() => void checkpoint(true), composing);
 
 let writeChain: Promise<void> = Promise.resolve();
 // Once the user has been told, the unsaved-changes question alone guards the text: a store
@@ -54,20 +53,19 @@ function headingName(): string {
 
 /** One checkpoint; answers the write chain, which never rejects. */
 export function checkpointDraft(): Promise<void> {
-  const text = editorDocument().toString();
-  return checkpoint(() => text);
+  return checkpoint(false);
 }
 
-/** A checkpoint of the document as it is now, whose text `read` gives in its turn in the write chain. */
-function checkpoint(read: (doc: Text) => string | Promise<string>): Promise<void> {
+/** A checkpoint of the document as it is now; `inIdleTime`: a long text reaches the store in idle time. */
+function checkpoint(inIdleTime: boolean): Promise<void> {
   checkpointScheduler.cancel();
   const doc = editorDocument();
-  const id = recoveryPageId;
-  const name = headingName();
-  const updatedAt = Date.now();
-  const write = differsFromBaseline()
-    ? async () => putDraft({ id, name, text: await read(doc), updatedAt })
-    : () => deleteDraft(id);
+  const header = { id: recoveryPageId, name: headingName(), updatedAt: Date.now() };
+  const write = !differsFromBaseline()
+    ? () => deleteDraft(header.id)
+    : inIdleTime && doc.length > PART_LENGTH
+      ? () => putDraftInParts(header, (store) => idleSlices(doc, PART_LENGTH, store))
+      : () => putDraft({ ...header, text: doc.toString() });
   writeChain = writeChain.then(write).catch(reportUnavailable);
   return writeChain;
 }

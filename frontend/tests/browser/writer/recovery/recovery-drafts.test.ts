@@ -19,17 +19,28 @@ declare global {
   }
 }
 
-/** Records every draft write and the time of every key press. */
+/**
+ * Records every write of a draft record and the time of every key press. A long text's parts
+ * are put first, then the record that names them: that record's write carries their text.
+ */
 function recordWrites(): void {
   window.draftWrites = [];
   window.keyTimes = [];
+  const parts = new Map<number, string[]>();
   const { put, delete: remove } = IDBObjectStore.prototype;
-  IDBObjectStore.prototype.put = function (value: { text?: string; updatedAt?: number }, key?: IDBValidKey) {
-    window.draftWrites.push({ kind: "put", text: value.text, updatedAt: value.updatedAt });
+  type Written = { text?: string; updatedAt?: number; generation?: number; index?: number; parts?: { generation: number } };
+  IDBObjectStore.prototype.put = function (value: Written, key?: IDBValidKey) {
+    if (this.name === "draft-parts") {
+      if (!parts.has(value.generation!)) parts.set(value.generation!, []);
+      parts.get(value.generation!)![value.index!] = value.text!;
+    } else {
+      const text = value.text ?? parts.get(value.parts!.generation)!.join("");
+      window.draftWrites.push({ kind: "put", text, updatedAt: value.updatedAt });
+    }
     return put.call(this, value, key);
   };
   IDBObjectStore.prototype.delete = function (query: IDBValidKey | IDBKeyRange) {
-    window.draftWrites.push({ kind: "delete" });
+    if (this.name === "drafts") window.draftWrites.push({ kind: "delete" });
     return remove.call(this, query);
   };
   document.addEventListener("keydown", () => window.keyTimes.push(Date.now()), true);
@@ -135,6 +146,85 @@ describe("checkpoints", () => {
     expect((await writes(page)).map((write) => [write.kind, write.text === text, write.text === typed]))
       .toEqual([["put", true, false], ["put", false, true]]);
     expect((await drafts(page)).map((draft) => draft.text === typed)).toEqual([true]);
+  });
+
+  test("a long draft is stored in parts and read back whole; a short one and a removal leave no parts behind", async () => {
+    const page = await openWriter(harness);
+    const result = await page.evaluate(async () => {
+      const { deleteDraft, listDrafts, PART_LENGTH, putDraft } = await load("/src/writer/recovery/drafts-store.ts");
+      const partCount = () => new Promise<number>((resolve, reject) => {
+        const request = indexedDB.open("quorvalex-recovery-v1");
+        request.onsuccess = () => {
+          const count = request.result.transaction("draft-parts").objectStore("draft-parts").count();
+          count.onsuccess = () => { request.result.close(); resolve(count.result); };
+          count.onerror = () => reject(count.error);
+        };
+      });
+      // The parts end inside surrogate pairs.
+      const long = "😀".repeat(PART_LENGTH * 1.5) + "x";
+      const header = { id: "long", name: "long.md", updatedAt: 1 };
+      await putDraft({ ...header, text: long });
+      const stored = { parts: await partCount(), same: (await listDrafts()).some((draft: unknown) => (draft as { text: string }).text === long) };
+      await putDraft({ ...header, text: "x" + long });
+      const again = { parts: await partCount(), same: (await listDrafts()).some((draft: unknown) => (draft as { text: string }).text === "x" + long) };
+      await putDraft({ ...header, text: "short" });
+      const short = { parts: await partCount(), texts: (await listDrafts()).map((draft: unknown) => (draft as { text: string }).text) };
+      await putDraft({ ...header, text: long });
+      await deleteDraft("long");
+      return { stored, again, short, removed: { parts: await partCount(), drafts: (await listDrafts()).length } };
+    });
+    expect(result).toEqual({
+      stored: { parts: 4, same: true },
+      again: { parts: 4, same: true },
+      short: { parts: 0, texts: ["short"] },
+      removed: { parts: 0, drafts: 0 },
+    });
+  });
+
+  test("drafts stored by the first version of the database are read after its upgrade, and long ones go in parts there", async () => {
+    const page = await openWriter(harness);
+    const result = await page.evaluate(async () => {
+      const { listDrafts, PART_LENGTH, putDraft } = await load("/src/writer/recovery/drafts-store.ts");
+      const done = (request: IDBRequest | IDBTransaction) => new Promise((resolve, reject) => {
+        if (request instanceof IDBTransaction) request.oncomplete = resolve; else request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(request.error);
+      });
+      await done(indexedDB.deleteDatabase("quorvalex-recovery-v1"));
+      const opening = indexedDB.open("quorvalex-recovery-v1", 1);
+      opening.onupgradeneeded = () => opening.result.createObjectStore("drafts", { keyPath: "id" });
+      const database = (await done(opening)) as IDBDatabase;
+      const transaction = database.transaction("drafts", "readwrite");
+      transaction.objectStore("drafts").put({ id: "old", name: "old.md", text: "kept", updatedAt: 1 });
+      await done(transaction);
+      database.close();
+      const before = await listDrafts();
+      const long = "b".repeat(PART_LENGTH * 2);
+      await putDraft({ id: "new", name: "new.md", text: long, updatedAt: 2 });
+      const after = (await listDrafts()) as { id: string; text: string }[];
+      return { before, after: after.map((draft) => [draft.id, draft.text === long || draft.text]) };
+    });
+    expect(result).toEqual({
+      before: [{ id: "old", name: "old.md", text: "kept", updatedAt: 1 }],
+      after: [["new", true], ["old", "kept"]],
+    });
+  });
+
+  test("parts stored without the record that names them (the page ended on the way) leave the draft as it was", async () => {
+    const page = await openWriter(harness);
+    const result = await page.evaluate(async () => {
+      const { listDrafts, PART_LENGTH, putDraft, putDraftInParts } = await load("/src/writer/recovery/drafts-store.ts");
+      const header = { id: "kept", name: "kept.md", updatedAt: 1 };
+      const first = "a".repeat(PART_LENGTH * 3);
+      await putDraft({ ...header, text: first });
+      const failed = await putDraftInParts({ ...header, updatedAt: 2 }, async (store: (part: string) => void) => {
+        store("b".repeat(PART_LENGTH));
+        store("b".repeat(PART_LENGTH));
+        throw new Error("ended");
+      }).then(() => "stored", (error: Error) => error.message);
+      const drafts = (await listDrafts()) as { text: string; updatedAt: number }[];
+      return { failed, drafts: drafts.map((draft) => [draft.text === first, draft.updatedAt]) };
+    });
+    expect(result).toEqual({ failed: "ended", drafts: [[true, 1]] });
   });
 
   test("saving removes the page's draft, and undoing back to the saved text removes it again", async () => {
