@@ -60,7 +60,8 @@ test("a clean document previews without issues, and saving it sends the previewe
   await answer(page, "export_document", { value: "/home/me/field.pdf" });
   await idle(page);
   expect(await text(page, "export-message")).toMatch(/^Exported to \/home\/me\/field\.pdf\. PDF · 1 pages · \d+\.\d MiB\.$/);
-  expect((await calls(page)).length).toBe(callsBefore + 1);
+  // One save; the page's own periodic checks may call the host meanwhile.
+  expect((await calls(page)).slice(callsBefore).filter((name) => name === "export_document")).toEqual(["export_document"]);
   expect(await page.evaluate(() => (window as unknown as { workersMade: number }).workersMade)).toBe(0);
 
   // A new paper drops the preview.
