@@ -2,9 +2,8 @@
 // profile of its own (parallel calls would otherwise fight over one), and converts a whole
 // batch of files, since starting the suite costs far more than converting a small file.
 import { spawn } from "node:child_process";
-import { mkdtemp, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
 import { basename, extname, join } from "node:path";
+import { inTempFolder } from "./temp-folder";
 
 /**
  * Converts every file in `files` to `format` (a LibreOffice filter such as "txt:Text" or
@@ -17,8 +16,7 @@ export async function convertWithOffice(
   outDir: string,
   extraArgs: readonly string[] = [],
 ): Promise<string[]> {
-  const profile = await mkdtemp(join(tmpdir(), "quorvalex-office-"));
-  try {
+  await inTempFolder("quorvalex-office-", async (profile) => {
     const args = [`-env:UserInstallation=file://${profile}`, "--headless", "--norestore", ...extraArgs, "--convert-to", format, "--outdir", outDir, ...files];
     const output: Buffer[] = [];
     const status = await new Promise<number | null>((resolve, reject) => {
@@ -29,9 +27,7 @@ export async function convertWithOffice(
       child.on("close", resolve);
     });
     if (status !== 0) throw new Error(`soffice ended with ${status}: ${Buffer.concat(output).toString()}`);
-  } finally {
-    await rm(profile, { recursive: true, force: true });
-  }
+  });
   const extension = format.split(":")[0]!;
   return files.map((file) => join(outDir, `${basename(file, extname(file))}.${extension}`));
 }
