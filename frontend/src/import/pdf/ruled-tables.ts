@@ -2,7 +2,7 @@
 // cell by cell from the text inside; a large cluster of drawing is a figure.
 import type { Box, PdfGraphicsBox, PdfTextBox } from "../../shared/pdf";
 import { escapeMarkdownText } from "../escape-markdown-text";
-import { distinctPositions, touches, union } from "./geometry";
+import { distinctPositions, right, touches, union } from "./geometry";
 import { groupLines } from "./group-lines";
 
 export const TOO_MANY_PATHS = "This PDF page contains too many separate drawing paths.";
@@ -58,7 +58,7 @@ function tableMarkdown(rows: string[][]): string {
  * words of neighbouring cells on a line into one text item.
  */
 function wordsAcrossEdges(box: PdfTextBox, edges: readonly number[]): PdfTextBox[] {
-  const crosses = edges.slice(1, -1).some((edge) => box.x < edge - 1 && box.x + box.width > edge + 1);
+  const crosses = edges.slice(1, -1).some((edge) => box.x < edge - 1 && right(box) > edge + 1);
   if (!crosses) return [box];
   const perCharacter = box.width / box.text.length;
   return [...box.text.matchAll(/\S+/gu)].map((word) => ({ ...box, x: box.x + word.index * perCharacter, width: word[0].length * perCharacter, text: word[0] }));
