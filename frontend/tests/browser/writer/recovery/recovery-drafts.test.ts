@@ -160,8 +160,8 @@ describe("checkpoints", () => {
           count.onerror = () => reject(count.error);
         };
       });
-      // The parts end inside surrogate pairs.
-      const long = "😀".repeat(PART_LENGTH * 1.5) + "x";
+      // One letter first, so the parts end inside surrogate pairs.
+      const long = "a" + "😀".repeat(PART_LENGTH * 1.5) + "x";
       const header = { id: "long", name: "long.md", updatedAt: 1 };
       await putDraft({ ...header, text: long });
       const stored = { parts: await partCount(), same: (await listDrafts()).some((draft: unknown) => (draft as { text: string }).text === long) };
