@@ -49,12 +49,18 @@ async function pick(sources: string[], folder: string): Promise<void> {
   await waitFor(async () => (await textOf("batch-start")) === "Convert to folder", "the folder");
 }
 
-async function runToEnd(): Promise<string> {
+/** The batch's closing message; a batch that does not end in `limitMs` fails with the rows it left. */
+async function runToEnd(limitMs = 240_000): Promise<string> {
   await app.click("#batch-start");
-  return waitFor(async () => {
-    const message = await textOf("batch-message");
-    return / completed · \d+ failed · \d+ cancelled$/.test(message) ? message : undefined;
-  }, "the batch to end", 240_000);
+  try {
+    return await waitFor(async () => {
+      const message = await textOf("batch-message");
+      return / completed · \d+ failed · \d+ cancelled$/.test(message) ? message : undefined;
+    }, "the batch to end", limitMs);
+  } catch (failure) {
+    const seen = JSON.stringify({ message: await textOf("batch-message"), rows: await rowLines() });
+    throw new Error(`${(failure as Error).message}; the Converter shows ${seen}`);
+  }
 }
 
 test("a batch of Markdown, HTML and text files becomes Markdown, HTML and Word files; an unreadable file fails its own rows", async () => {
@@ -127,18 +133,26 @@ test("Stop in the middle of an output leaves only the finished files in the fold
   await mkdir(out);
   await chooseFormats("md", ["txt", "docx", "pdf"]);
   await pick([notes, join(files, "notes.md")], out);
-  // Stop as soon as the second output is being written by its worker.
+  // Stop as soon as the second output is being written by its worker; the row as it stood
+  // then is kept, so a batch that does not end says whether Stop was clicked.
   await app.execute(() => {
     const list = document.getElementById("batch-list")!;
     const observer = new MutationObserver(() => {
       if (list.children[1]?.textContent?.includes("Converting · TXT")) {
         observer.disconnect();
-        document.getElementById("batch-stop")!.click();
+        const stop = document.getElementById("batch-stop") as HTMLButtonElement;
+        list.dataset.stoppedAt = `${list.children[1].textContent}${stop.disabled ? " (Stop disabled)" : ""}`;
+        stop.click();
       }
     });
     observer.observe(list, { subtree: true, childList: true, characterData: true });
   });
-  expect(await runToEnd()).toBe("1 completed · 0 failed · 7 cancelled");
+  // Two quick rows and six cancelled ones: well inside the test's own limit, so a hang reports.
+  const ended = await runToEnd(60_000).catch(async (failure: Error) => {
+    const stoppedAt = await app.execute<string>(() => document.getElementById("batch-list")!.dataset.stoppedAt ?? "never");
+    throw new Error(`${failure.message}; Stop clicked at: ${stoppedAt}`);
+  });
+  expect(ended).toBe("1 completed · 0 failed · 7 cancelled");
   const lines = await rowLines();
   expect(lines[0]).toMatch(/^stop-converted\.mdConverted to MD file/);
   expect(lines[1]).toContain("Cancelled · TXT");
