@@ -4,6 +4,7 @@ import { licenceNotices } from "./plugins/licence-notices.ts";
 import { ocrAssetsPlugin } from "./plugins/ocr-assets.ts";
 import { pdfjsAssets } from "./plugins/pdfjs-assets.ts";
 import { pdfFontAssets, pdfFontCoverage } from "./plugins/pdf-fonts.ts";
+import { renderBlockingEntry } from "./plugins/render-blocking-entry.ts";
 import { StallReporter } from "./tests/tools/stall-reporter.ts";
 
 const projectFolder = fileURLToPath(new URL(".", import.meta.url));
@@ -17,6 +18,7 @@ export default defineConfig({
     pdfjsAssets(projectFolder),
     pdfFontCoverage(projectFolder),
     pdfFontAssets(projectFolder),
+    renderBlockingEntry(),
   ],
   build: {
     outDir: "dist",

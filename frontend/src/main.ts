@@ -1,7 +1,6 @@
 // The page's main module: starts the page, one step after another, in a fixed order.
 // Each step is one small function; a step whose area has not arrived yet says so.
 import "./shell/bundle-start-mark";
-import "./shell/styles/index.css";
 import { afterFirstPaint } from "./shell/after-first-paint";
 import { setupCloseRequests } from "./shell/close-request";
 import { setupFindAndFocus, setupViewModeButtons } from "./shell/find-focus";
@@ -13,6 +12,8 @@ import { guardUpdateInstall } from "./shell/updates/install-guard";
 import { mountUpdater } from "./shell/updates/update-panel";
 import { installedFontFamilies, isDesktop } from "./shell/bridge";
 import { dropMissingFontFamilies } from "./shell/font-stacks";
+import { addMarksFont, MARKS_FAMILY } from "./shell/marks-font";
+import { addPageStyles } from "./shell/page-styles";
 import { WELCOME_TEXT } from "./shell/welcome-text";
 import { connectWriter, writerHooks } from "./shell/writer-hooks";
 import { addToExportHistory } from "./export/export-history";
@@ -148,7 +149,9 @@ function start(): void {
   // The start-up bench reads these two marks to tell the bundle's loading from the start itself.
   performance.mark("main-start");
   // Before anything is laid out.
-  dropMissingFontFamilies(installedFontFamilies);
+  addPageStyles();
+  addMarksFont();
+  dropMissingFontFamilies(installedFontFamilies, [MARKS_FAMILY]);
   const mac = applyShortcutLabels();
   // 2. The welcome text waits for the editor; the page state starts in its own module.
   startRecovery();

@@ -42,22 +42,31 @@ export function keepKnownFamilies(stack: string, known: ReadonlySet<string>): st
     .join(", ");
 }
 
-/** The families of the page's own font faces, lower case. */
-function fontFaceFamilies(): string[] {
-  return [...document.fonts].map((face) => face.family.replace(/^(["'])(.*)\1$/s, "$2").toLowerCase());
+/** The style rules of the page's style sheets, read from the sheets alone. */
+function* styleRules(rules: CSSRuleList): Generator<CSSStyleRule> {
+  for (const rule of rules) {
+    if (rule instanceof CSSStyleRule) yield rule;
+    else if ("cssRules" in rule) yield* styleRules((rule as CSSGroupingRule).cssRules);
+  }
 }
 
 /**
- * Sets the root's font stacks to what `installed` and the page's font faces can draw. Without a list,
- * or with an empty one (the desktop could not list its fonts; one with none draws no text), leaves them.
+ * Sets the root's font stacks to what `installed` and the page's own font families can draw. Without
+ * a list, or with an empty one (the desktop could not list its fonts; one with none draws no text),
+ * leaves them. The stacks are read as the root rule declares them: computing the root's style here
+ * (or counting the document's font faces, which computes it too) would have the web process look up
+ * every family of the full stacks for each size and weight, the very cost this saves.
  */
-export function dropMissingFontFamilies(installed: readonly string[] | undefined): void {
+export function dropMissingFontFamilies(installed: readonly string[] | undefined, pageFamilies: readonly string[]): void {
   if (!installed?.length) return;
+  const known = new Set([...pageFamilies, ...installed].map((family) => family.toLowerCase()));
+  const rootRules = [...document.styleSheets]
+    .flatMap((sheet) => [...styleRules(sheet.cssRules)])
+    .filter((rule) => rule.selectorText === ":root");
   const root = document.documentElement;
-  const style = getComputedStyle(root);
-  const known = new Set([...fontFaceFamilies(), ...installed.map((family) => family.toLowerCase())]);
   for (const variable of STACK_VARIABLES) {
-    const stack = style.getPropertyValue(variable);
+    // The last declaration wins, as in the cascade.
+    const stack = rootRules.map((rule) => rule.style.getPropertyValue(variable)).filter(Boolean).at(-1);
     if (stack) root.style.setProperty(variable, keepKnownFamilies(stack, known));
   }
 }

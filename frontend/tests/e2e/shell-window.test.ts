@@ -173,6 +173,9 @@ describe("the window and its page", () => {
     const generic = ["system-ui", "sans-serif", "serif", "ui-monospace", "monospace"];
     const unknown = families.flat().filter((family) => family !== "Quorvalex Marks" && !generic.includes(family) && !installed.has(family.toLowerCase()));
     expect(unknown).toEqual([]);
+    // The page's own face is made from its bytes: loaded, never waited for.
+    const faces = await app.execute<string[][]>(() => [...document.fonts].map((face) => [face.family.replace(/"/g, ""), face.status]));
+    expect(faces).toEqual([["Quorvalex Marks", "loaded"]]);
   });
 });
 

@@ -68,3 +68,20 @@ test("the built page starts and loads its workspaces without breaking the policy
   expect(await page.evaluate(() => getComputedStyle(document.querySelector("#new")!).fontFamily)).toContain("Quorvalex Marks");
   expect(problems).toEqual([]);
 });
+
+test("the built page blocks rendering on its main module, which puts the page's style sheet first and its glyph font in, ready", async () => {
+  const page = await (await harness.browser.newContext({ viewport: { width: 1240, height: 820 } })).newPage();
+  await page.goto(origin + "/index.html");
+  await page.waitForFunction(() => performance.getEntriesByName("main-started").length > 0);
+  expect(await page.evaluate(() => {
+    const sheets = [...document.styleSheets].map((sheet) => sheet.ownerNode as Element);
+    const marks = [...document.fonts].filter((face) => face.family.replace(/"/g, "") === "Quorvalex Marks");
+    return {
+      entry: document.querySelector('script[type="module"][src^="/assets/index-"]')?.getAttribute("blocking"),
+      // The editor library's own sheets may come first; the areas' linked sheet comes after the page's.
+      sheets: sheets.filter((node) => node.tagName === "LINK" || node.textContent?.includes("--font-ui")).map((node) => node.tagName),
+      bodyFontSize: getComputedStyle(document.body).fontSize,
+      marks: marks.map((face) => [face.status, face.unicodeRange]),
+    };
+  })).toEqual({ entry: "render", sheets: ["STYLE", "LINK"], bodyFontSize: "14px", marks: [["loaded", "U+FF0B"]] });
+});

@@ -15,17 +15,17 @@ test.each([
   const page = await openApp(harness);
   expect(await page.evaluate(async ({ stacks, installed }) => {
     const { dropMissingFontFamilies } = await load("/src/shell/font-stacks.ts");
-    dropMissingFontFamilies(installed);
+    dropMissingFontFamilies(installed, ["Quorvalex Marks"]);
     const root = document.documentElement;
     return stacks.map((name) => [root.style.getPropertyValue(name), getComputedStyle(root).getPropertyValue(name).includes('"Inter"')]);
   }, { stacks, installed })).toEqual([["", true], ["", false], ["", false]]);
 });
 
-test("the root's stacks keep, in order, the page's font faces, the installed families in any case and the generic families", async () => {
+test("the root's stacks keep, in order, the page's own families, the installed families in any case and the generic families", async () => {
   const page = await openApp(harness);
   const computed = await page.evaluate(async (stacks) => {
     const { dropMissingFontFamilies } = await load("/src/shell/font-stacks.ts");
-    dropMissingFontFamilies(["dejavu SANS", "DejaVu Serif", "Noto Sans Mono", "Georgia", "Unused"]);
+    dropMissingFontFamilies(["dejavu SANS", "DejaVu Serif", "Noto Sans Mono", "Georgia", "Unused"], ["quorvalex MARKS"]);
     return stacks.map((name) => getComputedStyle(document.documentElement).getPropertyValue(name).trim());
   }, stacks);
   expect(computed).toEqual([
@@ -33,6 +33,19 @@ test("the root's stacks keep, in order, the page's font faces, the installed fam
     '"DejaVu Serif", Georgia, serif',
     '"Noto Sans Mono", ui-monospace, monospace',
   ]);
+});
+
+test("a stack declared again by a later root rule, inside a media rule too, is the one trimmed", async () => {
+  const page = await openApp(harness);
+  const computed = await page.evaluate(async () => {
+    const style = document.createElement("style");
+    style.textContent = `@media all { :root { --font-mono: "Missing Mono", "DejaVu Sans Mono", monospace; } }`;
+    document.head.append(style);
+    const { dropMissingFontFamilies } = await load("/src/shell/font-stacks.ts");
+    dropMissingFontFamilies(["DejaVu Sans Mono", "Noto Sans Mono"], []);
+    return document.documentElement.style.getPropertyValue("--font-mono").trim();
+  });
+  expect(computed).toBe('"DejaVu Sans Mono", monospace');
 });
 
 test("a stack is split only at commas outside quotes, and only unquoted generic names count as generic", async () => {
