@@ -26,6 +26,10 @@ export interface NodeOnPage {
   style?: unknown;
   /** The node's own text value: for a heading, its array of runs. */
   text?: unknown;
+  image?: unknown;
+  svg?: unknown;
+  /** A table's definition, with its cells as the nodes that pdfmake lists after the table. */
+  table?: { headerRows?: number; body: { text?: unknown }[][] };
   /** The pages the node is on, from 1. */
   pageNumbers: number[];
   /** How many pages the layout has. */
@@ -35,11 +39,25 @@ export interface NodeOnPage {
 export interface NodesAround {
   getFollowingNodesOnPage(): NodeOnPage[];
   getNodesOnNextPage(): NodeOnPage[];
+  getPreviousNodesOnPage(): NodeOnPage[];
 }
 
 export type PageBreakRule = (node: NodeOnPage, around: NodesAround) => boolean;
 
-const content = (nodes: NodeOnPage[]) => nodes.filter((node) => node.style !== FOOTER_STYLE);
+// Whether `nodes` hold text or a picture that is no heading: what a heading leads into. A quote,
+// list or table around such text does not count, nor does a table's header row, which pdfmake
+// leaves off a page that has no row of the table under it (and draws again on the next) while
+// still listing its cells on the first.
+function holdText(nodes: NodeOnPage[]): boolean {
+  const headers = new Set(nodes.flatMap((node) => node.table?.body.slice(0, node.table.headerRows ?? 0).flat().map((cell) => cell.text) ?? []));
+  return nodes.some(
+    (node) =>
+      node.style !== FOOTER_STYLE &&
+      node.headlineLevel === undefined &&
+      (node.text !== undefined || node.image !== undefined || node.svg !== undefined) &&
+      !headers.has(node.text),
+  );
+}
 
 function anchorsOf(tokens: readonly Token[]): Set<string> {
   const anchors = new Set<string>();
@@ -102,11 +120,14 @@ export function pdfDocumentDefinition(text: string, paper: string = "A4", equati
         color: SECONDARY,
         margin: [0, 12, 0, 0],
       }),
-      // A heading never ends a page: it moves to the next one, unless nothing follows it at all.
+      // A heading never ends a page: with the headings right after it, it moves to the next page,
+      // which the text it leads into starts. One with nothing but headings above it on its page
+      // stays: the next page would start the same way, with this page left empty.
       pageBreakBefore: ((node, around) =>
         node.headlineLevel !== undefined &&
-        content(around.getFollowingNodesOnPage()).length === 0 &&
-        content(around.getNodesOnNextPage()).length > 0) satisfies PageBreakRule,
+        !holdText(around.getFollowingNodesOnPage()) &&
+        holdText(around.getNodesOnNextPage()) &&
+        holdText(around.getPreviousNodesOnPage())) satisfies PageBreakRule,
     },
   };
 }

@@ -88,6 +88,26 @@ test.each(cases)("%s: the same pages as pdfmake's own handling of the rule", asy
   expect(placed.layout).toBe(ruled.layout);
 });
 
+/** The texts of a Markdown text's headings, plain or inside a quote or a list item. */
+const headingTexts = (text: string) => new Set([...text.matchAll(/^(?:> |- )?#{1,6} (.+)$/gm)].map((match) => match[1]!.trim()));
+
+test.each(cases)("%s: no page but the last ends with a heading, also where headings come in a row", async (_case, text) => {
+  const { pages } = readBack((await pdfJob({ text }, fonts.workerAddress)).bytes);
+  const headings = headingTexts(text);
+  // Each page's last line of text above its footer.
+  const lastLines = pages.map((page) => page.split("\n").map((line) => line.trim()).filter(Boolean).slice(-2, -1)[0] ?? "");
+  expect(lastLines.slice(0, -1).filter((line) => headings.has(line))).toEqual([]);
+});
+
+test("a text of headings alone is laid out as it comes: no heading leads into text, so none moves", async () => {
+  const text = Array.from({ length: 150 }, (_, i) => `## Heading ${i}`).join("\n\n");
+  const { document: unruled } = pdfDocumentDefinition(text);
+  delete unruled.pageBreakBefore;
+  const expected = readBack(await pdfMake.createPdf(unruled).getBuffer()).pages;
+  expect(expected.length).toBeGreaterThan(3);
+  expect(readBack((await pdfJob({ text }, fonts.workerAddress)).bytes).pages).toEqual(expected);
+});
+
 /** The text of every heading with a page break before it, in document order. */
 function headingsMoved(nodes: PdfNode[]): string[] {
   return nodes.flatMap((node) => {
@@ -98,9 +118,11 @@ function headingsMoved(nodes: PdfNode[]): string[] {
 }
 
 test("trials cut after any number of top-level nodes move the headings that pdfmake moves", async () => {
-  // Only headings, so that a trial can end on one at the foot of a page; and a quoted heading
-  // right after a plain one, so that moving the quoted one strands the plain one.
-  const text = Array.from({ length: 120 }, (_, i) => (i % 9 === 4 ? `## Lead ${i}\n\n> ### Quoted ${i}` : `## Heading ${i}`)).join("\n\n");
+  // Runs of headings with a line of text after each, so that a trial can end on a heading at the
+  // foot of a page; and a quoted heading right after a plain one, which must move with it.
+  const text = Array.from({ length: 120 }, (_, i) =>
+    i % 9 === 4 ? `## Lead ${i}\n\n> ### Quoted ${i}` : i % 3 === 2 ? `## Heading ${i}\n\nNote ${i}.` : `## Heading ${i}`,
+  ).join("\n\n");
   // pdfmake writes its moves into the definition's nodes as page breaks.
   const { document: ruled } = pdfDocumentDefinition(text);
   await pdfMake.createPdf(ruled).getBuffer();
