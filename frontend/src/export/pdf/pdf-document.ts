@@ -54,8 +54,7 @@ function holdText(nodes: NodeOnPage[]): boolean {
     (node) =>
       node.style !== FOOTER_STYLE &&
       node.headlineLevel === undefined &&
-      (node.text !== undefined || node.image !== undefined || node.svg !== undefined) &&
-      !headers.has(node.text),
+      (node.image !== undefined || node.svg !== undefined || (node.text !== undefined && !headers.has(node.text))),
   );
 }
 
@@ -120,9 +119,10 @@ export function pdfDocumentDefinition(text: string, paper: string = "A4", equati
         color: SECONDARY,
         margin: [0, 12, 0, 0],
       }),
-      // A heading never ends a page: with the headings right after it, it moves to the next page,
-      // which the text it leads into starts. One with nothing but headings above it on its page
-      // stays: the next page would start the same way, with this page left empty.
+      // A heading never ends a page: when no text follows it on its page (only headings, or
+      // nothing), it moves to the next page, where the text it leads into starts, and the headings
+      // after it follow it there. One with nothing but headings above it on its page stays:
+      // moving it would leave the page empty.
       pageBreakBefore: ((node, around) =>
         node.headlineLevel !== undefined &&
         !holdText(around.getFollowingNodesOnPage()) &&
