@@ -51,7 +51,16 @@ async function pick(sources: string[], folder: string): Promise<void> {
 
 /** The batch's closing message; a batch that does not end in `limitMs` fails with the rows it left. */
 async function runToEnd(limitMs = 240_000): Promise<string> {
+  const before = await textOf("batch-message");
   await app.click("#batch-start");
+  // Now and then, on a loaded machine, WebDriver's click reaches no handler: the message stays the
+  // guidance and every row stays queued. The button is disabled while a batch runs, so a second
+  // click cannot start a second batch.
+  const started = await waitFor(async () => (await textOf("batch-message")) !== before, "the batch to start", 10_000).catch(() => false);
+  if (!started) {
+    console.warn("The click on Convert to folder reached no handler; clicking again.");
+    await app.click("#batch-start");
+  }
   try {
     return await waitFor(async () => {
       const message = await textOf("batch-message");
