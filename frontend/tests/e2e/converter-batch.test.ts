@@ -53,9 +53,9 @@ async function pick(sources: string[], folder: string): Promise<void> {
 async function runToEnd(limitMs = 240_000): Promise<string> {
   const before = await textOf("batch-message");
   await app.click("#batch-start");
-  // Now and then, on a loaded machine, WebDriver's click reaches no handler: the message stays the
-  // guidance and every row stays queued. The button is disabled while a batch runs, so a second
-  // click cannot start a second batch.
+  // Now and then WebDriver's click reaches no handler: the message stays the guidance and every
+  // row stays queued. The button is disabled while a batch runs, so a second click cannot start
+  // a second batch.
   const started = await waitFor(async () => (await textOf("batch-message")) !== before, "the batch to start", 10_000).catch(() => false);
   if (!started) {
     console.warn("The click on Convert to folder reached no handler; clicking again.");
