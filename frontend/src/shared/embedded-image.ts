@@ -18,7 +18,7 @@ const LIBRARY_TYPE = { png: "png", jpeg: "jpg" } as const;
 
 // A plain loop: a mapping `Uint8Array.from` over the string is ten times slower, and every
 // preview render checks every figure.
-export function binaryBytes(binary: string): Uint8Array {
+export function binaryBytes(binary: string): Uint8Array<ArrayBuffer> {
   const bytes = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
   return bytes;
