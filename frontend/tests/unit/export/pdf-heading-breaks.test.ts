@@ -74,7 +74,10 @@ const cases: [string, string][] = [
   ],
 ];
 
-test.each(cases)("%s: the same pages as pdfmake's own handling of the rule", async (_case, text) => {
+/** The texts of a Markdown text's headings, plain or inside a quote or a list item. */
+const headingTexts = (text: string) => new Set([...text.matchAll(/^(?:> |- )?#{1,6} (.+)$/gm)].map((match) => match[1]!.trim()));
+
+test.each(cases)("%s: the same pages as pdfmake's own handling of the rule, and no page but the last ends with a heading", async (_case, text) => {
   const { document } = pdfDocumentDefinition(text);
   const ruled = readBack(await pdfMake.createPdf(document).getBuffer());
   const { document: unruled } = pdfDocumentDefinition(text);
@@ -86,16 +89,9 @@ test.each(cases)("%s: the same pages as pdfmake's own handling of the rule", asy
   expect(result.pageCount).toBe(ruled.pages.length);
   expect(placed.pages).toEqual(ruled.pages);
   expect(placed.layout).toBe(ruled.layout);
-});
-
-/** The texts of a Markdown text's headings, plain or inside a quote or a list item. */
-const headingTexts = (text: string) => new Set([...text.matchAll(/^(?:> |- )?#{1,6} (.+)$/gm)].map((match) => match[1]!.trim()));
-
-test.each(cases)("%s: no page but the last ends with a heading, also where headings come in a row", async (_case, text) => {
-  const { pages } = readBack((await pdfJob({ text }, fonts.workerAddress)).bytes);
+  // Each page's last line of text above its footer; headings in a row move together.
   const headings = headingTexts(text);
-  // Each page's last line of text above its footer.
-  const lastLines = pages.map((page) => page.split("\n").map((line) => line.trim()).filter(Boolean).slice(-2, -1)[0] ?? "");
+  const lastLines = placed.pages.map((page) => page.split("\n").map((line) => line.trim()).filter(Boolean).slice(-2, -1)[0] ?? "");
   expect(lastLines.slice(0, -1).filter((line) => headings.has(line))).toEqual([]);
 });
 
