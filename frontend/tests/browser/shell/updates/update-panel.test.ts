@@ -234,7 +234,8 @@ describe("update panel", () => {
       { ...queued, installation },
       { kind: "version_started", from: "0.4.2", to: "0.5.0", platform: "linux", day: pending[0]!.day, installation },
     ]);
-    expect(sent.length).toBeGreaterThan(2);
+    // The check's own send is not awaited by the panel: wait for it to reach the service.
+    await expect.poll(() => sent.length).toBeGreaterThan(2);
     expect(sent.slice(2).every((event) => event.kind === "available" && event.to === "0.6.0")).toBe(true);
   });
 });
