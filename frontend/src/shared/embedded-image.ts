@@ -24,11 +24,16 @@ export function binaryBytes(binary: string): Uint8Array<ArrayBuffer> {
   return bytes;
 }
 
+/** The Base64 part of a Base64 data URL. */
+export function base64Of(dataUrl: string): string {
+  return dataUrl.slice(dataUrl.indexOf(",") + 1);
+}
+
 /** The pixel size of an embedded PNG or JPEG data URL, or null when `source` is not one. */
 export function checkEmbeddedImage(source: string): ImageSize | null {
   const declared = EMBEDDED_IMAGE.exec(source)?.[1] as "png" | "jpeg" | undefined;
   if (declared === undefined) return null;
-  const base64 = source.slice(source.indexOf(",") + 1);
+  const base64 = base64Of(source);
   if (base64.length > IMAGE_MAX_BASE64) throw new Error("An embedded image exceeds the PDF image limit.");
 
   let bytes: Uint8Array;

@@ -1,6 +1,6 @@
 // Embedded PNG and JPEG images as inline drawings: never enlarged, fitted into 600 by 720
 // pixels, 9,525 EMU to the pixel.
-import type { ImageSize } from "../../shared/embedded-image";
+import { base64Of, type ImageSize } from "../../shared/embedded-image";
 import { escapeWordText } from "./wordml";
 
 const EMU_PER_PIXEL = 9_525;
@@ -22,7 +22,7 @@ export interface EmbeddedImage {
 
 export function embeddedImage(number: number, source: string): EmbeddedImage {
   const extension = source.startsWith("data:image/png;") ? "png" : "jpeg";
-  return { number, mediaName: `media/image${number}.${extension}`, base64: source.slice(source.indexOf(",") + 1) };
+  return { number, mediaName: `media/image${number}.${extension}`, base64: base64Of(source) };
 }
 
 export function imageExtent(size: ImageSize): { cx: number; cy: number } {
