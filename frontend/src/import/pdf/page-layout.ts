@@ -14,7 +14,7 @@ export interface LayoutPart extends Box {
   figure?: true;
   pixelWidth?: number;
   pixelHeight?: number;
-  /** Where a sidebar is read, in place of its top. */
+  /** Where the part is read, in place of its top: a sidebar, or the text on a figure. */
   flowY?: number;
 }
 
@@ -40,6 +40,7 @@ export function analysePageLayout(
   const T = textBoxes.filter((box) => !isFooter(box, H, pageNumber, pageCount));
   const parts: LayoutPart[] = [];
   const occupied: Box[] = [];
+  const inCells = new Set<PdfTextBox>();
   let tables = 0;
   let figures = 0;
 
@@ -49,6 +50,7 @@ export function analysePageLayout(
     occupied.push(found.box);
     if (found.kind === "table") {
       parts.push({ ...found.box, markdown: found.markdown });
+      for (const box of found.taken) inCells.add(box);
       tables++;
     } else {
       parts.push({ ...found.box, figure: true });
@@ -66,18 +68,37 @@ export function analysePageLayout(
     figures++;
   }
 
-  let free = T.filter((box) => !occupied.some((region) => liesIn(box, region)));
+  const bodySize = T.length === 0 ? 12 : bodySizeOf(T);
+  const titlePage = pageNumber === 1 && T.some((box) => box.size >= 2.4 * bodySize);
+  const context = { bodySize, titlePage, pageCount, outlineTitles };
+
+  // Text on a figure (or in a table's frame but in none of its cells) is never lost with
+  // the picture: it is read right after the region that holds it.
+  const regionText = new Map<Box, PdfTextBox[]>();
+  let free: PdfTextBox[] = [];
+  for (const box of T) {
+    const region = occupied.find((candidate) => liesIn(box, candidate));
+    if (!region) free.push(box);
+    else if (!inCells.has(box)) {
+      const boxes = regionText.get(region);
+      if (boxes) boxes.push(box);
+      else regionText.set(region, [box]);
+    }
+  }
+  for (const [region, boxes] of regionText) {
+    const within = flowParts(groupLines(boxes), { ...context, titlePage: false, occupied: [] }).parts;
+    // Read where the region is, one after another, after the region itself.
+    within.forEach((part, index) => parts.push({ ...part, flowY: region.y + (index + 1) * 1e-6 }));
+  }
   const sidebar = findSidebar(free, W);
   if (sidebar) {
     free = free.filter((box) => !sidebar.boxes.includes(box));
     parts.push({ ...sidebar.box, markdown: sidebar.markdown, flowY: sidebar.flowY });
   }
 
-  const bodySize = T.length === 0 ? 12 : bodySizeOf(T);
-  const titlePage = pageNumber === 1 && T.some((box) => box.size >= 2.4 * bodySize);
   const lines = groupLines(free);
   const bands = findColumnBands(lines, occupied, W);
-  const flow = flowParts(linesInReadingOrder(lines, bands), { bodySize, titlePage, pageCount, outlineTitles, occupied });
+  const flow = flowParts(linesInReadingOrder(lines, bands), { ...context, occupied });
   parts.push(...flow.parts);
   tables += flow.tables;
 

@@ -2,7 +2,7 @@
 // cell by cell from the text inside; a large cluster of drawing is a figure.
 import type { Box, PdfGraphicsBox, PdfTextBox } from "../../shared/pdf";
 import { escapeMarkdownText } from "../escape-markdown-text";
-import { distinctPositions, right, touches, union } from "./geometry";
+import { distinctPositions, liesIn, right, touches, union } from "./geometry";
 import { groupLines } from "./group-lines";
 
 export const TOO_MANY_PATHS = "This PDF page contains too many separate drawing paths.";
@@ -13,7 +13,14 @@ export interface Cluster {
   members: Box[];
 }
 
-export type ClusterResult = { kind: "table"; box: Box; markdown: string } | { kind: "figure"; box: Box } | null;
+export type ClusterResult =
+  | { kind: "table"; box: Box; markdown: string; /** The text boxes that went into its cells. */ taken: Set<PdfTextBox> }
+  | { kind: "figure"; box: Box }
+  | null;
+
+// A spreadsheet prints a year by month, or more, in one grid.
+const MAX_COLUMN_EDGES = 41;
+const MAX_ROW_EDGES = 80;
 
 /** The drawn paths of a page, without page frames. */
 export function pagePaths(graphics: readonly PdfGraphicsBox[], W: number, H: number): PdfGraphicsBox[] {
@@ -64,30 +71,72 @@ function wordsAcrossEdges(box: PdfTextBox, edges: readonly number[]): PdfTextBox
   return [...box.text.matchAll(/\S+/gu)].map((word) => ({ ...box, x: box.x + word.index * perCharacter, width: word[0].length * perCharacter, text: word[0] }));
 }
 
-function ruledTable(cluster: Cluster, text: readonly PdfTextBox[]): string | null {
+/** The length of `edges`' span that `rules` (along one axis) cover, overlaps counted once. */
+function coveredLength(rules: readonly { start: number; end: number }[], from: number, to: number): number {
+  const spans = rules.map(({ start, end }) => [Math.max(start, from), Math.min(end, to)] as const).filter(([a, b]) => b > a);
+  spans.sort((a, b) => a[0] - b[0]);
+  let covered = 0;
+  let reached = from;
+  for (const [start, end] of spans) {
+    if (end <= reached) continue;
+    covered += end - Math.max(start, reached);
+    reached = end;
+  }
+  return covered;
+}
+
+/**
+ * Enough rules for a grid: a rule per cell side along the first row and column, or (as
+ * spreadsheets draw them) rules that run the length of the grid, whose count says nothing
+ * of the cells they bound.
+ */
+function enoughRules(horizontal: readonly Box[], vertical: readonly Box[], X: readonly number[], Y: readonly number[]): boolean {
+  if (horizontal.length >= X.length - 1 && vertical.length >= Y.length - 1) return true;
+  const [left, rightEdge, top, bottomEdge] = [X[0]!, X[X.length - 1]!, Y[0]!, Y[Y.length - 1]!];
+  const across = coveredLength(horizontal.map((m) => ({ start: m.x, end: right(m) })), left, rightEdge);
+  const down = coveredLength(vertical.map((m) => ({ start: m.y, end: m.y + m.height })), top, bottomEdge);
+  return across >= 0.95 * (rightEdge - left) && down >= 0.95 * (bottomEdge - top);
+}
+
+function ruledTable(cluster: Cluster, text: readonly PdfTextBox[]): { markdown: string; taken: Set<PdfTextBox> } | null {
   const horizontal = cluster.members.filter((m) => m.height < 1.5 && m.width > 12);
   const vertical = cluster.members.filter((m) => m.width < 1.5 && m.height > 8);
   const X = distinctPositions(vertical.map((m) => m.x));
   const Y = distinctPositions(horizontal.map((m) => m.y));
-  if (X.length < 3 || X.length > 9 || Y.length < 3 || Y.length > 80) return null;
-  if (horizontal.length < X.length - 1 || vertical.length < Y.length - 1) return null;
+  if (X.length < 3 || X.length > MAX_COLUMN_EDGES || Y.length < 3 || Y.length > MAX_ROW_EDGES) return null;
+  if (!enoughRules(horizontal, vertical, X, Y)) return null;
   const cells: PdfTextBox[][][] = Array.from({ length: Y.length - 1 }, () => Array.from({ length: X.length - 1 }, () => []));
-  for (const box of text.flatMap((item) => wordsAcrossEdges(item, X))) {
-    const column = cellIndex(box.x + box.width / 2, X);
-    const row = cellIndex(box.y + box.height / 2, Y);
-    if (column !== null && row !== null) cells[row]![column]!.push(box);
+  const taken = new Set<PdfTextBox>();
+  for (const item of text) {
+    for (const box of wordsAcrossEdges(item, X)) {
+      const column = cellIndex(box.x + box.width / 2, X);
+      const row = cellIndex(box.y + box.height / 2, Y);
+      if (column === null || row === null) continue;
+      cells[row]![column]!.push(box);
+      taken.add(item);
+    }
   }
   const rows = cells.map((row) => row.map((boxes) => escapeMarkdownText(groupLines(boxes).map((l) => l.text).join(" "))));
   if (rows.length < 2 || rows[0]!.filter((cell) => cell !== "").length < 2) return null;
-  return tableMarkdown(rows);
+  return { markdown: tableMarkdown(rows), taken };
+}
+
+/** Whether `members` hold at least `count` drawn shapes without text on them (a cell's shading or a note's frame is no picture). */
+function hasDrawing(members: readonly Box[], region: Box, text: readonly PdfTextBox[], count: number): boolean {
+  const inside = text.filter((box) => liesIn(box, region));
+  let found = 0;
+  for (const member of members) {
+    if (!inside.some((box) => liesIn(box, member)) && ++found >= count) return true;
+  }
+  return false;
 }
 
 /** What a cluster is on a page of size W × H: a table, a figure, or neither. */
 export function readCluster(cluster: Cluster, text: readonly PdfTextBox[], W: number, H: number): ClusterResult {
-  const markdown = ruledTable(cluster, text);
-  if (markdown !== null) return { kind: "table", box: cluster.box, markdown };
+  const table = ruledTable(cluster, text);
+  if (table !== null) return { kind: "table", box: cluster.box, ...table };
   const { box } = cluster;
-  if (box.width > 40 && box.height > 30 && cluster.members.length >= 3 && box.width < 0.95 * W && box.height < 0.9 * H) {
+  if (box.width > 40 && box.height > 30 && box.width < 0.95 * W && box.height < 0.9 * H && hasDrawing(cluster.members, box, text, 3)) {
     return { kind: "figure", box };
   }
   return null;

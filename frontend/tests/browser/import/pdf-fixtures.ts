@@ -8,13 +8,20 @@ import type { Browser } from "playwright-core";
 import { convertWithOffice } from "../../tools/office-suite";
 import { inTempFolder } from "../../tools/temp-folder";
 
-/** Prints each named HTML or flat ODT source to PDF; answers the PDFs and their pdftotext -layout text. */
-export function officePdfs(sources: Record<string, string>): Promise<Record<string, { bytes: Buffer; layoutText: string }>> {
+export interface OfficePdf {
+  bytes: Buffer;
+  /** pdftotext -layout, and pdftotext as it reads by default (words broken at line ends joined). */
+  layoutText: string;
+  pdftotext: string;
+}
+
+/** Prints each named HTML, flat ODT or flat ODS source to PDF; answers the PDFs and pdftotext's readings. */
+export function officePdfs(sources: Record<string, string>): Promise<Record<string, OfficePdf>> {
   return inTempFolder("quorvalex-pdf-fixtures-", async (folder) => {
-    const result: Record<string, { bytes: Buffer; layoutText: string }> = {};
-    // The two batches run side by side, each with its own profile.
+    const result: Record<string, OfficePdf> = {};
+    // The batches run side by side, each with its own profile.
     await Promise.all(
-      ["html", "fodt"].map(async (extension) => {
+      ["html", "fodt", "fods"].map(async (extension) => {
         const names = Object.keys(sources).filter((name) => name.endsWith(`.${extension}`));
         if (names.length === 0) return;
         for (const name of names) await writeFile(join(folder, name), sources[name]!);
@@ -24,7 +31,8 @@ export function officePdfs(sources: Record<string, string>): Promise<Record<stri
         const pdfs = await convertWithOffice(names.map((name) => join(folder, name)), filter, folder, infilter);
         for (const [index, name] of names.entries()) {
           const pdf = pdfs[index]!;
-          result[name] = { bytes: await readFile(pdf), layoutText: execFileSync("pdftotext", ["-layout", pdf, "-"]).toString() };
+          const pdftotext = (...args: string[]) => execFileSync("pdftotext", [...args, pdf, "-"]).toString();
+          result[name] = { bytes: await readFile(pdf), layoutText: pdftotext("-layout"), pdftotext: pdftotext() };
         }
       }),
     );
@@ -33,20 +41,37 @@ export function officePdfs(sources: Record<string, string>): Promise<Record<stri
 }
 
 /** A PDF of the given objects (object 1 the catalogue) with a correct cross-reference table. */
-export function rawPdf(objects: readonly string[]): Buffer {
-  const chunks: string[] = ["%PDF-1.4\n"];
+export function rawPdf(objects: readonly (string | Buffer)[]): Buffer {
+  const chunks: Buffer[] = [Buffer.from("%PDF-1.4\n")];
   let length = chunks[0]!.length;
   const offsets: number[] = [];
   objects.forEach((object, index) => {
     offsets.push(length);
-    const text = `${index + 1} 0 obj\n${object}\nendobj\n`;
-    chunks.push(text);
-    length += Buffer.byteLength(text);
+    const chunk = Buffer.concat([Buffer.from(`${index + 1} 0 obj\n`), Buffer.from(object), Buffer.from("\nendobj\n")]);
+    chunks.push(chunk);
+    length += chunk.length;
   });
-  chunks.push(`xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`);
-  for (const offset of offsets) chunks.push(`${String(offset).padStart(10, "0")} 00000 n \n`);
-  chunks.push(`trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${length}\n%%EOF\n`);
-  return Buffer.from(chunks.join(""));
+  const xref = [`xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`, ...offsets.map((offset) => `${String(offset).padStart(10, "0")} 00000 n \n`)];
+  chunks.push(Buffer.from(`${xref.join("")}trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${length}\n%%EOF\n`));
+  return Buffer.concat(chunks);
+}
+
+/** A PDF whose pages are JPEG pictures of `pixels` each, placed over the whole page, with no text of their own. */
+export function picturePdf(jpegs: readonly Buffer[], widthPt: number, heightPt: number, pixels: { width: number; height: number }): Buffer {
+  const kids = jpegs.map((_, index) => `${3 + index * 3} 0 R`).join(" ");
+  const objects: (string | Buffer)[] = ["<< /Type /Catalog /Pages 2 0 R >>", `<< /Type /Pages /Kids [${kids}] /Count ${jpegs.length} >>`];
+  jpegs.forEach((jpeg, index) => {
+    const page = 3 + index * 3;
+    const draw = `q ${widthPt} 0 0 ${heightPt} 0 0 cm /Im0 Do Q`;
+    objects.push(`<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ${widthPt} ${heightPt}] /Resources << /XObject << /Im0 ${page + 2} 0 R >> >> /Contents ${page + 1} 0 R >>`);
+    objects.push(`<< /Length ${draw.length} >>\nstream\n${draw}\nendstream`);
+    objects.push(Buffer.concat([
+      Buffer.from(`<< /Type /XObject /Subtype /Image /Width ${pixels.width} /Height ${pixels.height} /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Length ${jpeg.length} >>\nstream\n`),
+      jpeg,
+      Buffer.from("\nendstream"),
+    ]));
+  });
+  return rawPdf(objects);
 }
 
 /** `count` empty pages, or one page whose page tree holds itself. */

@@ -7,6 +7,7 @@ import { join } from "node:path";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { startHarness, type Harness } from "../harness";
 import { typesetPdfs } from "../../tools/rendered-pages";
+import { picturePdf } from "./pdf-fixtures";
 
 let harness: Harness;
 let folder: string;
@@ -20,37 +21,6 @@ afterAll(async () => {
 });
 
 const PAGES = ["The first page speaks of apples.", "The second page speaks of pears.", "The third page speaks of plums."];
-
-/** A PDF whose pages are JPEG pictures of 72 dpi page size each, with no text of their own. */
-function picturePdf(jpegs: readonly Buffer[], widthPt: number, heightPt: number, pixels: { width: number; height: number }): Buffer {
-  const objects: Buffer[] = [];
-  const kids = jpegs.map((_, index) => `${3 + index * 3} 0 R`).join(" ");
-  objects.push(Buffer.from("<< /Type /Catalog /Pages 2 0 R >>"));
-  objects.push(Buffer.from(`<< /Type /Pages /Kids [${kids}] /Count ${jpegs.length} >>`));
-  jpegs.forEach((jpeg, index) => {
-    const page = 3 + index * 3;
-    const draw = `q ${widthPt} 0 0 ${heightPt} 0 0 cm /Im0 Do Q`;
-    objects.push(Buffer.from(`<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ${widthPt} ${heightPt}] /Resources << /XObject << /Im0 ${page + 2} 0 R >> >> /Contents ${page + 1} 0 R >>`));
-    objects.push(Buffer.from(`<< /Length ${draw.length} >>\nstream\n${draw}\nendstream`));
-    objects.push(Buffer.concat([
-      Buffer.from(`<< /Type /XObject /Subtype /Image /Width ${pixels.width} /Height ${pixels.height} /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Length ${jpeg.length} >>\nstream\n`),
-      jpeg,
-      Buffer.from("\nendstream"),
-    ]));
-  });
-  const chunks: Buffer[] = [Buffer.from("%PDF-1.4\n")];
-  let length = chunks[0]!.length;
-  const offsets: number[] = [];
-  objects.forEach((object, index) => {
-    offsets.push(length);
-    const chunk = Buffer.concat([Buffer.from(`${index + 1} 0 obj\n`), object, Buffer.from("\nendobj\n")]);
-    chunks.push(chunk);
-    length += chunk.length;
-  });
-  const xref = [`xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`, ...offsets.map((offset) => `${String(offset).padStart(10, "0")} 00000 n \n`)];
-  chunks.push(Buffer.from(`${xref.join("")}trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${length}\n%%EOF\n`));
-  return Buffer.concat(chunks);
-}
 
 test("a scanned three-page PDF imports with a section per page, the models loaded once", async () => {
   // Typeset by LibreOffice, scanned by Poppler at 150 dpi, each page put back as a picture.

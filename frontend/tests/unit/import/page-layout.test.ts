@@ -61,13 +61,64 @@ describe("analysePageLayout", () => {
     expect(markdown(cells("Name"), doubled)[0]!.split("\n")[0]).toBe("| Name | r0c1 | r0c2 |");
   });
 
-  test("a grid with one filled header cell is a figure when large, else its text stays in the flow", () => {
+  test("a grid with one filled header cell is a figure when large, its text read after it, else its text stays in the flow", () => {
     const xs = [50, 150, 250, 350];
     const ys = [100, 120, 140, 160, 180];
     const lone = [text("Only", 55, 104, 10)];
-    expect(markdown(lone, grid(xs, ys))).toEqual(["[figure]"]);
+    expect(markdown(lone, grid(xs, ys))).toEqual(["[figure]", "Only"]);
     const small = grid([50, 60, 70, 80], [100, 105, 110, 115, 120]);
     expect(markdown(lone, small)).toEqual(["Only"]);
+  });
+
+  /** A spreadsheet's print: `columns` × `rows` cells of 40 × 16 points from (40, 100), one text box a cell. */
+  function sheet(columns: number, rows: number, value = (row: number, column: number) => `r${row}c${column}`) {
+    const xs = Array.from({ length: columns + 1 }, (_, i) => 40 + i * 40);
+    const ys = Array.from({ length: rows + 1 }, (_, i) => 100 + i * 16);
+    const cells = ys.slice(0, -1).flatMap((y, row) => xs.slice(0, -1).map((x, column) => text(value(row, column), x + 2, y + 3, 8, 30)));
+    return { xs, ys, cells };
+  }
+  const tableRows = (parts: string[]) => parts[0]!.split("\n").map((row) => row.split(" | ").length);
+
+  test.each([
+    // Spreadsheets draw a rule along each whole row edge and column edge: few rules, many cells.
+    ["a year by month in 13 columns with rules the length of the grid", (xs: number[], ys: number[]) => grid(xs, ys)],
+    [
+      "separate thin filled rectangles along each cell's edges, touching",
+      (xs: number[], ys: number[]) => [
+        ...ys.flatMap((y) => xs.slice(0, -1).map((x) => path(x - 0.25, y - 0.25, 40.5, 0.5))),
+        ...xs.flatMap((x) => ys.slice(0, -1).map((y) => path(x - 0.25, y - 0.25, 0.5, 16.5))),
+      ],
+    ],
+  ])("rebuilds %s as a table", (_, rules) => {
+    const { xs, ys, cells } = sheet(13, 4);
+    const parts = markdown(cells, rules(xs, ys));
+    expect(parts).toHaveLength(1);
+    expect(tableRows(parts)).toEqual([13, 13, 13, 13, 13]);
+    expect(parts[0]).toContain("| r3c0 | r3c1 |");
+  });
+
+  test("a cell of several lines is one cell of the table", () => {
+    const { xs, ys, cells } = sheet(3, 3);
+    const rules = grid(xs, [...ys.slice(0, 2), ys[2]! + 24, ys[3]! + 24]);
+    const wrapped = [text("Deliver before", 122, 119, 8, 30), text("the end of", 122, 129, 8, 30), text("the month", 122, 139, 8, 30)];
+    const moved = cells.filter((box) => box.y > 115 && box.text !== "r1c2").map((box) => (box.y > 130 ? { ...box, y: box.y + 24 } : box));
+    const parts = markdown([...cells.filter((box) => box.y < 115), ...moved, ...wrapped], rules);
+    expect(parts[0]!.split("\n")[2]).toBe("| r1c0 | r1c1 | Deliver before the end of the month |");
+  });
+
+  test("a drawing with labels is a figure with its labels read after it; a shaded note is text", () => {
+    const chart = [path(100, 100, 0.5, 120), path(100, 220, 200, 0.5), path(130, 150, 20, 70), path(170, 120, 20, 100), path(210, 180, 20, 40)];
+    const labels = [text("Sales by quarter", 120, 104, 9, 80), text("Q1 Q2 Q3", 130, 224, 9, 100)];
+    expect(markdown([text("Before the chart", 60, 60), ...labels, text("After the chart", 60, 260)], chart)).toEqual([
+      "Before the chart",
+      "[figure]",
+      "Sales by quarter",
+      "Q1 Q2 Q3",
+      "After the chart",
+    ]);
+    // A frame with a shaded band behind its text, as a note or a highlighted row is drawn.
+    const note = [path(60, 100, 300, 60), path(60, 100, 300, 20), path(60, 120, 300, 40)];
+    expect(markdown([text("Note", 65, 104), text("Keep the receipt with the order.", 65, 130)], note)).toEqual(["Note Keep the receipt with the order."]);
   });
 
   test("turns a page of dotted contents lines into a link table", () => {

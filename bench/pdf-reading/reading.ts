@@ -1,0 +1,108 @@
+// Scores pdfText's Markdown on each fixture against the text it holds, beside pdftotext (text
+// PDFs) or native Tesseract on the scan's own picture (scanned PDFs), and lists the structure
+// it found. Held-out PDFs are scored against pdftotext's own reading.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import type { Page } from "playwright-core";
+import { startHarness } from "../../frontend/tests/browser/harness";
+import { wordF1 } from "../../frontend/tests/browser/import/pdf-fixtures";
+import { readingPdfs, scannedPage, wordRecall } from "../../frontend/tests/browser/import/reading-fixtures";
+import { nativeTesseract } from "../../frontend/tests/tools/rendered-pages";
+
+interface Imported {
+  markdown: string;
+  /** Milliseconds from the start of the import to each progress text. */
+  progress: [number, string][];
+  total: number;
+}
+
+function importPdf(page: Page, bytes: Buffer): Promise<Imported> {
+  return page.evaluate(async (base64) => {
+    const { importSource } = await load("/src/import/import.ts");
+    const bytes = [...Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))];
+    const progress: [number, string][] = [];
+    const start = performance.now();
+    const markdown: string = await importSource(
+      { name: "f.pdf", kind: "pdf", text: null, bytes, error: null },
+      { language: "eng", progress: (text: string) => progress.push([performance.now() - start, text]) },
+    );
+    return { markdown, progress, total: performance.now() - start };
+  }, bytes.toString("base64"));
+}
+
+/** The text of the Markdown as a reader sees it: no page headings, figure data, table rules or escapes. */
+function readable(markdown: string): string {
+  return markdown
+    .replace(/^### Source page \d+$/gm, "")
+    .replace(/!\[[^\]]*\]\([^)]*\)/g, "")
+    .replace(/^\|(?: ?-+ ?\|)+$/gm, "")
+    .replace(/\]\([^)]*\)/g, "]")
+    .replace(/\\(.)/g, "$1");
+}
+
+function structure(markdown: string): string {
+  const count = (pattern: RegExp) => (markdown.match(pattern) ?? []).length;
+  const blocks = markdown.split(/\n{2,}/).filter((block) => !block.startsWith("### Source page"));
+  return [
+    `${count(/^\|(?: ?-+ ?\|)+$/gm)} tables`,
+    `${count(/!\[Figure/g)} figures`,
+    `${count(/^#{1,2} /gm)} headings`,
+    `${blocks.filter((block) => !/^(?:#|\||!\[|Source links)/.test(block)).length} paragraphs`,
+    `${count(/\p{L}- \p{Ll}/gu)} broken words`,
+    `${blocks.filter((block) => /^\d+$/.test(block.trim())).length} lone page numbers`,
+    `${count(/^Source links:/gm)} link lists`,
+    `${count(/[\uE000-\uF8FF]/gu)} private-use characters`,
+  ].join(", ");
+}
+
+const percent = (value: number) => `${(value * 100).toFixed(1)}%`;
+
+export async function main(heldOut: string[]): Promise<void> {
+  const folder = mkdtempSync(join(tmpdir(), "quorvalex-bench-reading-"));
+  const [harness, pdfs, scan] = await Promise.all([startHarness(), readingPdfs(), scannedPage(folder, 150, 3)]);
+  try {
+    const page = await harness.open();
+    console.log(`PDF import against the yardsticks (${execFileSync("nproc").toString().trim()} cores)`);
+    for (const [name, pdf] of Object.entries(pdfs)) {
+      const { markdown } = await importPdf(page, pdf.bytes);
+      const ours = readable(markdown);
+      console.log(
+        `${name}: word recall ${percent(wordRecall(ours, pdf.text))} (pdftotext ${percent(wordRecall(pdf.pdftotext, pdf.text))}),` +
+          ` pairs F1 ${percent(wordF1(ours, pdf.text).pairs)} (pdftotext ${percent(wordF1(pdf.pdftotext, pdf.text).pairs)}); ${structure(markdown)}`,
+      );
+    }
+
+    const imported = await importPdf(page, scan.bytes);
+    const sections = imported.markdown.split(/^### Source page \d+$/m).slice(1).map(readable);
+    const started = imported.progress.filter(([, text]) => text.startsWith("Recognizing PDF")).map(([at]) => at);
+    const laterPages = (imported.total - started[1]!) / (started.length - 1);
+    const nativeStart = performance.now();
+    const native = nativeTesseract(scan.picture, "eng", process.env);
+    const nativeMs = performance.now() - nativeStart;
+    console.log(
+      `scan 150 dpi: word recall ${percent(wordRecall(sections[0]!, scan.text))} (native Tesseract on the scan ${percent(wordRecall(native, scan.text))}),` +
+        ` pairs F1 ${percent(wordF1(sections[0]!, scan.text).pairs)} (native ${percent(wordF1(native, scan.text).pairs)});` +
+        ` first page ${started[1]!.toFixed(0)} ms, each later page ${laterPages.toFixed(0)} ms (native ${nativeMs.toFixed(0)} ms a page)`,
+    );
+
+    for (const file of heldOut) {
+      const yardstick = execFileSync("pdftotext", [file, "-"]).toString();
+      const pages = Number(/Pages:\s+(\d+)/.exec(execFileSync("pdfinfo", [file]).toString())?.[1] ?? 0);
+      if (pages > 50) {
+        // The import's page limit: the first 50 pages are read as their own file.
+        execFileSync("qpdf", [file, "--pages", ".", "1-50", "--", join(folder, "first-50.pdf")]);
+      }
+      const bytes = readFileSync(pages > 50 ? join(folder, "first-50.pdf") : file);
+      const { markdown } = await importPdf(page, bytes);
+      const ours = readable(markdown);
+      console.log(
+        `${file}: recall of pdftotext's words ${percent(wordRecall(ours, yardstick))}, pairs F1 against pdftotext ${percent(wordF1(ours, yardstick).pairs)}; ${structure(markdown)}`,
+      );
+    }
+  } finally {
+    await harness.close();
+    rmSync(folder, { recursive: true, force: true });
+  }
+}

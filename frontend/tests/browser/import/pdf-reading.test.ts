@@ -1,0 +1,41 @@
+// PDF import on documents of the shapes real files have, printed by LibreOffice, held against
+// pdftotext: the words a reader sees come out, in their order, with the tables as tables.
+import { beforeAll, describe, expect, test } from "vitest";
+import type { Page } from "playwright-core";
+import { pageForFile } from "../file-page";
+import { FIXTURE_TIMEOUT_MS } from "./pdf-fixtures";
+import { MONTHLY, ORDERS, readingPdfs, wordRecall } from "./reading-fixtures";
+
+let page: Page;
+let pdfs: Awaited<ReturnType<typeof readingPdfs>>;
+pageForFile((opened) => {
+  page = opened.page;
+});
+beforeAll(async () => {
+  pdfs = await readingPdfs();
+}, FIXTURE_TIMEOUT_MS);
+
+function importPdf(bytes: Buffer): Promise<string> {
+  return page.evaluate(async (base64) => {
+    const { importSource } = await load("/src/import/import.ts");
+    const bytes = [...Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))];
+    return (await importSource({ name: "f.pdf", kind: "pdf", text: null, bytes, error: null }, { language: "eng" })) as string;
+  }, bytes.toString("base64"));
+}
+
+/** The words of the Markdown without page headings, table rules and escapes. */
+const readable = (markdown: string) => markdown.replace(/^### Source page \d+$|^\|(?: ?-+ ?\|)+$/gm, "").replace(/\\(.)/g, "$1");
+
+const tableOf = (rows: readonly (readonly string[])[]) =>
+  [rows[0]!, rows[0]!.map(() => "---"), ...rows.slice(1)].map((row) => `| ${row.join(" | ")} |`).join("\n");
+
+describe("a spreadsheet printed by LibreOffice Calc", () => {
+  test("its bordered sheets with a shaded header row, wrapped cells and 13 columns come out as Markdown tables", async () => {
+    const { bytes, text, pdftotext } = pdfs.sheet;
+    const markdown = await importPdf(bytes);
+    expect(markdown).toContain(tableOf(ORDERS));
+    expect(markdown).toContain(tableOf(MONTHLY));
+    expect(markdown).not.toContain("![Figure");
+    expect(wordRecall(readable(markdown), text)).toBeGreaterThanOrEqual(0.97 * wordRecall(pdftotext, text));
+  });
+});

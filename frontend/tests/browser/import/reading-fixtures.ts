@@ -1,0 +1,158 @@
+// Documents of the shapes that PDF import must read as a reader would: a spreadsheet with
+// cell borders and a shaded header row, hyphenated justified text, a full-width title and
+// abstract over two columns, and a page scanned at 150 dpi. Each comes with the text it
+// holds, so that our reading and the yardsticks' can be scored against it.
+import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { officePdfs, picturePdf, type OfficePdf } from "./pdf-fixtures";
+import { typesetPdfs } from "../../tools/rendered-pages";
+import { ENGLISH_PAGE } from "../../tools/ocr-sample-texts";
+
+const NAMESPACES =
+  'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" ' +
+  'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" ' +
+  'xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"';
+
+export interface ReadingFixture {
+  /** The file name that LibreOffice prints. */
+  name: string;
+  source: string;
+  /** The words a reader sees, in reading order. */
+  text: string;
+}
+
+const cellOf = (style: string, value: string) =>
+  /^[\d.]+$/.test(value)
+    ? `<table:table-cell table:style-name="${style}" office:value-type="float" office:value="${value}"><text:p>${value}</text:p></table:table-cell>`
+    : `<table:table-cell table:style-name="${style}" office:value-type="string"><text:p>${value}</text:p></table:table-cell>`;
+
+function sheetOf(name: string, columnWidth: string, rows: readonly (readonly string[])[]): string {
+  const body = rows.map((row, index) => `<table:table-row>${row.map((value) => cellOf(index === 0 ? "Head" : "Cell", value)).join("")}</table:table-row>`);
+  return `<table:table table:name="${name}"><table:table-column table:style-name="${columnWidth}" table:number-columns-repeated="${rows[0]!.length}"/>${body.join("")}</table:table>`;
+}
+
+export const ORDERS: readonly (readonly string[])[] = [
+  ["Customer", "Product", "Quantity", "Price", "Remarks"],
+  ["Harbor Supplies", "Copper wire", "12", "4.5", "Deliver before the end of the month to the northern gate"],
+  ["Valley Farms", "Garden hose", "3", "18.25", "Paid"],
+  ["Castle Books", "Paper reams", "40", "3.1", "Second order this year, same address as the first one"],
+  ["Tower Cafe", "Coffee cups", "250", "0.8", "Call first"],
+  ["Island Ferries", "Rope", "8", "22", "Open"],
+];
+
+const MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
+export const MONTHLY: readonly (readonly string[])[] = [
+  ["Region", ...MONTHS],
+  ...["North", "South", "East", "West"].map((region, r) => [region, ...MONTHS.map((_, m) => String(100 + r * 37 + m * 11))]),
+];
+
+/** Two sheets: orders with wrapped remarks in 5 columns, and a year by month in 13. */
+const sheet: ReadingFixture = {
+  name: "sheet.fods",
+  source: `<?xml version="1.0" encoding="UTF-8"?>
+<office:document ${NAMESPACES} office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:automatic-styles>
+<style:style style:name="Wide" style:family="table-column"><style:table-column-properties style:column-width="3.2cm"/></style:style>
+<style:style style:name="Narrow" style:family="table-column"><style:table-column-properties style:column-width="1.3cm"/></style:style>
+<style:style style:name="Head" style:family="table-cell"><style:table-cell-properties fo:background-color="#c0c0c0" fo:border="0.06pt solid #000000"/><style:text-properties fo:font-weight="bold"/></style:style>
+<style:style style:name="Cell" style:family="table-cell"><style:table-cell-properties fo:border="0.06pt solid #000000" fo:wrap-option="wrap"/></style:style>
+</office:automatic-styles>
+<office:body><office:spreadsheet>${sheetOf("Orders", "Wide", ORDERS)}${sheetOf("Monthly", "Narrow", MONTHLY)}</office:spreadsheet></office:body></office:document>`,
+  text: ["Orders", ...ORDERS.flat(), "Page 1", "Monthly", ...MONTHLY.flat(), "Page 2"].join(" "),
+};
+
+const SOFT_HYPHEN = "\u00ad";
+// Soft hyphens let the word processor break these words at line ends, with a hyphen.
+const hyphenatedSentence = (n: number) =>
+  `Engineers con-firming the unterschied-lichem measure-ments of bridge ${n} found that the calcu-lation of every founda-tion ` +
+  "was right, and the docu-mentation of the inter-national commit-tee agreed with the Franco-German survey of the river valley.";
+const hyphenatedParagraphs = [1, 2, 3, 4].map((n) => `${hyphenatedSentence(n)} ${hyphenatedSentence(n + 10)}`);
+
+/** Justified paragraphs in a narrow measure, so that many lines end in a hyphen. */
+const hyphenated: ReadingFixture = {
+  name: "hyphenated.fodt",
+  source: `<?xml version="1.0" encoding="UTF-8"?>
+<office:document ${NAMESPACES} office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:automatic-styles>
+<style:style style:name="Justified" style:family="paragraph"><style:paragraph-properties fo:text-align="justify" fo:margin-right="8cm" fo:margin-bottom="8pt"/></style:style>
+</office:automatic-styles>
+<office:body><office:text>${hyphenatedParagraphs.map((p) => `<text:p text:style-name="Justified">${p.replaceAll(/(\p{Ll})-(\p{Ll})/gu, `$1${SOFT_HYPHEN}$2`)}</text:p>`).join("\n")}</office:text></office:body></office:document>`,
+  text: hyphenatedParagraphs.map((p) => p.replaceAll(/(\p{Ll})-(\p{Ll})/gu, "$1$2")).join(" "),
+};
+
+const vocabulary = "alpha beta gamma delta river mountain valley ocean forest desert island harbor castle bridge tower garden meadow".split(" ");
+/** Prose that cannot be read in the wrong order and still match: a fixed walk through the words. */
+export function prose(seed: number, count: number): string {
+  const words: string[] = [];
+  for (let i = 0, x = seed; i < count; i++, x = (x * 1103515245 + 12345) % 2147483648) words.push(vocabulary[x % vocabulary.length]!);
+  return words.join(" ") + ".";
+}
+const abstract = `Abstract. ${prose(3, 70)}`;
+const columnParagraphs = Array.from({ length: 6 }, (_, i) => prose(i + 11, 70));
+
+/** A paper's first page: title, authors and abstract across the page, then two columns. */
+const paper: ReadingFixture = {
+  name: "paper.fodt",
+  source: `<?xml version="1.0" encoding="UTF-8"?>
+<office:document ${NAMESPACES} office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:automatic-styles>
+<style:style style:name="Title" style:family="paragraph"><style:paragraph-properties fo:text-align="center" fo:margin-bottom="8pt"/><style:text-properties fo:font-size="20pt" fo:font-weight="bold"/></style:style>
+<style:style style:name="Authors" style:family="paragraph"><style:paragraph-properties fo:text-align="center" fo:margin-bottom="12pt"/></style:style>
+<style:style style:name="Abstract" style:family="paragraph"><style:paragraph-properties fo:text-align="justify" fo:margin-bottom="12pt"/><style:text-properties fo:font-size="10pt"/></style:style>
+<style:style style:name="Body" style:family="paragraph"><style:paragraph-properties fo:text-align="justify" fo:margin-bottom="6pt"/></style:style>
+<style:style style:name="Columns" style:family="section"><style:section-properties><style:columns fo:column-count="2" fo:column-gap="0.8cm"/></style:section-properties></style:style>
+</office:automatic-styles>
+<office:body><office:text><text:p text:style-name="Title">Reading Order Study</text:p><text:p text:style-name="Authors">Ada Harbor and Ben Castle</text:p>
+<text:p text:style-name="Abstract">${abstract}</text:p><text:section text:style-name="Columns" text:name="Body">
+${columnParagraphs.map((p) => `<text:p text:style-name="Body">${p}</text:p>`).join("\n")}
+</text:section></office:text></office:body></office:document>`,
+  text: ["Reading Order Study", "Ada Harbor and Ben Castle", abstract, ...columnParagraphs].join(" "),
+};
+
+export const READING_FIXTURES = { sheet, hyphenated, paper };
+export type ReadingFixtureName = keyof typeof READING_FIXTURES;
+
+/** The documents printed to PDF by LibreOffice, with pdftotext's readings. */
+export async function readingPdfs(): Promise<Record<ReadingFixtureName, OfficePdf & ReadingFixture>> {
+  const fixtures = Object.values(READING_FIXTURES);
+  const pdfs = await officePdfs(Object.fromEntries(fixtures.map((fixture) => [fixture.name, fixture.source])));
+  const entries = Object.entries(READING_FIXTURES).map(([key, fixture]) => [key, { ...fixture, ...pdfs[fixture.name]! }]);
+  return Object.fromEntries(entries) as Record<ReadingFixtureName, OfficePdf & ReadingFixture>;
+}
+
+export interface ScannedPage {
+  /** A PDF of the page as a picture, and the path of that picture (a JPEG as Poppler made it). */
+  bytes: Buffer;
+  picture: string;
+  text: string;
+}
+
+/** ENGLISH_PAGE typeset by LibreOffice in `folder`, scanned at `dpi` and wrapped into a PDF of `pages` such pages. */
+export async function scannedPage(folder: string, dpi = 150, pages = 1): Promise<ScannedPage> {
+  const [pdf] = await typesetPdfs([ENGLISH_PAGE], folder);
+  const prefix = join(folder, `scan-${dpi}`);
+  execFileSync("pdftoppm", ["-r", String(dpi), "-f", "1", "-l", "1", "-jpeg", "-singlefile", pdf!, prefix]);
+  const size = /Page size:\s+([\d.]+) x ([\d.]+)/.exec(execFileSync("pdfinfo", [pdf!]).toString())!;
+  const [widthPt, heightPt] = [Number(size[1]), Number(size[2])];
+  const pixels = { width: Math.ceil((widthPt * dpi) / 72), height: Math.ceil((heightPt * dpi) / 72) };
+  return { bytes: picturePdf(Array(pages).fill(readFileSync(`${prefix}.jpg`)), widthPt, heightPt, pixels), picture: `${prefix}.jpg`, text: ENGLISH_PAGE.text };
+}
+
+const wordsOf = (text: string) => text.toLowerCase().match(/[\p{L}\p{N}]+/gu) ?? [];
+
+/** The share of `reference`'s words (counted with repeats) that `text` holds. */
+export function wordRecall(text: string, reference: string): number {
+  const counts = new Map<string, number>();
+  for (const word of wordsOf(text)) counts.set(word, (counts.get(word) ?? 0) + 1);
+  const expected = wordsOf(reference);
+  let hits = 0;
+  for (const word of expected) {
+    const left = counts.get(word) ?? 0;
+    if (left > 0) {
+      hits++;
+      counts.set(word, left - 1);
+    }
+  }
+  return expected.length === 0 ? 1 : hits / expected.length;
+}
