@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -248,6 +251,21 @@ TEST_F(JobLife, WebhookDeliveryIsAcceptedThenPolledToItsOutcome) {
   EXPECT_EQ(poll("sim", 0).error().code, "state");
 }
 
+TEST_F(JobLife, AStatusCheckThatCannotBeSentSaysWhy) {
+  stored("job-1", {hook()});
+  receipt("accepted");
+  ASSERT_TRUE(run("job-1"));
+  const std::size_t sent = peer.requests().size();
+  Credentials short_secret;
+  short_secret.webhook = "short";
+  const auto job = store.poll_with("job-1", 0, short_secret, true, *transport);
+  ASSERT_TRUE(job);
+  EXPECT_EQ(job->deliveries[0],
+            (Delivery{hook(), Status::accepted, "Enter a Webhook signing secret of 32 to 1024 bytes.",
+                      "r-1", std::nullopt}));
+  EXPECT_EQ(peer.requests().size(), sent);
+}
+
 TEST_F(JobLife, ActionsFollowTheStatusTable) {
   stored("job-1", {simulation(Platform::x), hook()});
   ASSERT_TRUE(run("job-1"));
@@ -295,6 +313,33 @@ TEST_F(JobLife, CancelRetryAndReviewAnUncertainDelivery) {
   EXPECT_EQ(act("job-1", "archive"), "Resolve or cancel pending deliveries before archiving.");
   ASSERT_TRUE(run("job-1"));
   EXPECT_EQ(act("job-1", "archive"), R"({"archived":true})");
+}
+
+// A Latin-1 locale built for the test, where std::isalnum takes the bytes of
+// UTF-8 letters ("\xC3\xAA" is "ê") as letters.
+class UnderLatin1Locale : public JobLife {
+ protected:
+  void SetUp() override {
+    const std::string locales = dir.path().string();
+    const std::string build = "localedef -i de_DE -f ISO-8859-1 " + locales + "/de_DE.ISO-8859-1";
+    ASSERT_EQ(std::system(build.c_str()), 0) << build;
+    setenv("LOCPATH", locales.c_str(), 1);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "de_DE.ISO-8859-1"), nullptr);
+    ASSERT_NE(std::isalnum(0xAA), 0);
+  }
+  void TearDown() override {
+    std::setlocale(LC_CTYPE, "C");
+    unsetenv("LOCPATH");
+  }
+};
+
+TEST_F(UnderLatin1Locale, IdsStayAscii) {
+  EXPECT_EQ(submit_error(snapshot("caf\xC3\xAA", {simulation(Platform::x)})),
+            "Use a request ID of up to 80 letters, digits or hyphens.");
+  stored("job-1", {hook()});
+  receipt("accepted", "r-\xC3\xAA");
+  // A receipt whose reference is not ASCII has none, so it settles nothing.
+  EXPECT_EQ(run("job-1")->deliveries[0].status, Status::unknown);
 }
 
 TEST_F(JobLife, AProcessKilledMidDeliveryLeavesItUncertainAtTheNextLock) {

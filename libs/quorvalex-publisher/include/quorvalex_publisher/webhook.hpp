@@ -17,6 +17,10 @@ namespace quorvalex_publisher::webhook {
 inline constexpr std::size_t min_secret_bytes = 32;
 inline constexpr std::size_t max_secret_bytes = 1024;
 
+// The message of a request that was sent but settled nothing.
+inline constexpr const char* not_verified =
+    "Delivery could not be verified. Check the destination before retrying.";
+
 // What Transport::webhook sends: the body exactly as signed.
 struct Request {
   std::string url;  // normalised endpoint

@@ -2,6 +2,7 @@
 // every other platform is handed on or answered with a hint.
 
 #include "adapters/outcome.hpp"
+#include "ascii.hpp"
 #include "quorvalex_core/url.hpp"
 #include "quorvalex_publisher/adapters.hpp"
 #include "quorvalex_publisher/html.hpp"
@@ -27,7 +28,7 @@ std::string form_encode(std::string_view text) {
   static constexpr char digits[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '*' || c == '-' || c == '.' || c == '_') {
+    if (ascii::alnum(c) || c == '*' || c == '-' || c == '.' || c == '_') {
       out += static_cast<char>(c);
     } else if (c == ' ') {
       out += '+';

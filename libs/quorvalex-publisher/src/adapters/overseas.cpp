@@ -4,10 +4,10 @@
 #include "quorvalex_publisher/overseas.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 #include "adapters/crypto.hpp"
 #include "adapters/outcome.hpp"
+#include "ascii.hpp"
 #include "quorvalex_core/url.hpp"
 #include "quorvalex_publisher/html.hpp"
 #include "quorvalex_publisher/strict_json.hpp"
@@ -27,7 +27,7 @@ constexpr const char* rejected =
 
 bool is_hex(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
-                     [](unsigned char c) { return std::isxdigit(c) != 0; });
+                     [](unsigned char c) { return ascii::hex_digit(c); });
 }
 
 bool hashnode_id(const json* value) {
@@ -40,7 +40,7 @@ bool ghost_id(const json* value) {
   const auto& text = value->get_ref<const std::string&>();
   return !text.empty() && text.size() <= 200 &&
          std::all_of(text.begin(), text.end(),
-                     [](unsigned char c) { return std::isalnum(c) || c == '-'; });
+                     [](unsigned char c) { return ascii::alnum(c) || c == '-'; });
 }
 
 // An address that passes the webhook endpoint rules, copied as it is.
@@ -197,7 +197,7 @@ quorvalex_core::Result<std::string, Error> ghost_token(std::string_view admin_ke
   const std::string_view id = admin_key.substr(0, colon);
   const std::string_view secret = admin_key.substr(colon + 1);
   const bool shaped = std::all_of(admin_key.begin(), admin_key.end(), [](unsigned char c) {
-    return std::isxdigit(c) || c == ':';
+    return ascii::hex_digit(c) || c == ':';
   });
   if (id.size() != 24 || secret.size() != 64 || !shaped)
     return err(Error{"credentials", "Enter a valid Ghost Admin API key (id:secret)."});

@@ -3,12 +3,12 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
+#include "ascii.hpp"
 #include "quorvalex_core/url.hpp"
 
 namespace quorvalex_publisher {
@@ -86,7 +86,7 @@ std::string without_mailto(std::string_view markdown) {
   std::string text(markdown);
   for (std::size_t at = 0; at + scheme.size() <= text.size(); ++at) {
     std::size_t i = 0;
-    while (i < scheme.size() && std::tolower(static_cast<unsigned char>(text[at + i])) == scheme[i]) ++i;
+    while (i < scheme.size() && ascii::lower(text[at + i]) == scheme[i]) ++i;
     if (i == scheme.size()) text.replace(at, scheme.size(), "mailtx:");
   }
   return text;

@@ -101,7 +101,9 @@ StoreResult<Job> Store::poll_with(std::string_view id, std::uint64_t index,
 
   Delivery answer = webhook::deliver(delivery.target, *job, credentials, transport, &delivery);
   if (answer.status == Status::unknown) {
-    delivery.message = not_checked;
+    // A check that could not even be sent (no secret, say) keeps the sentence
+    // that says why; only an answer that settled nothing is "not verified".
+    delivery.message = answer.message == webhook::not_verified ? not_checked : answer.message;
   } else {
     delivery = std::move(answer);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "adapters/outcome.hpp"
+#include "ascii.hpp"
 #include "jobs/text_rules.hpp"
 #include "quorvalex_core/url.hpp"
 #include "quorvalex_publisher/adapters.hpp"
@@ -25,7 +26,7 @@ Error invalid(const char* message) { return Error{"invalid", message}; }
 bool valid_id(std::string_view id) {
   return !id.empty() && id.size() <= max_id_bytes &&
          std::all_of(id.begin(), id.end(),
-                     [](unsigned char c) { return std::isalnum(c) || c == '-'; });
+                     [](unsigned char c) { return ascii::alnum(c) || c == '-'; });
 }
 
 // Two webhook receivers are the same when their addresses normalise alike,

@@ -3,9 +3,9 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
+#include "ascii.hpp"
 #include "network_errors.hpp"
 #include "quorvalex_core/https_defaults.hpp"
 #include "quorvalex_core/url.hpp"
@@ -95,7 +95,7 @@ bool apply_custom_proxy(CURL* curl, const Network& network) {
 }
 
 bool is_token_char(unsigned char c) {
-  return std::isalnum(c) ||
+  return ascii::alnum(c) ||
          std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
@@ -108,8 +108,7 @@ bool usable_header(const std::pair<std::string, std::string>& header) {
 
 bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
+           return ascii::lower(x) == ascii::lower(y);
          });
 }
 

@@ -3,10 +3,10 @@
 #include "quorvalex_publisher/webhook.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 #include "adapters/crypto.hpp"
 #include "adapters/outcome.hpp"
+#include "ascii.hpp"
 #include "quorvalex_publisher/html.hpp"
 #include "quorvalex_publisher/strict_json.hpp"
 
@@ -17,8 +17,6 @@ using nlohmann::json;
 using quorvalex_core::err;
 
 constexpr const char* secret_message = "Enter a Webhook signing secret of 32 to 1024 bytes.";
-constexpr const char* not_verified =
-    "Delivery could not be verified. Check the destination before retrying.";
 constexpr std::size_t max_remote_id_bytes = 200;
 
 const std::string& signing_secret(const Target& target, const Credentials& credentials) {
@@ -32,7 +30,7 @@ std::optional<std::string> receipt_remote_id(const json& receipt) {
   const auto& text = value->get_ref<const std::string&>();
   const bool valid = !text.empty() && text.size() <= max_remote_id_bytes &&
                      std::all_of(text.begin(), text.end(), [](unsigned char c) {
-                       return std::isalnum(c) || c == '-' || c == '.' || c == ':' || c == '_';
+                       return ascii::alnum(c) || c == '-' || c == '.' || c == ':' || c == '_';
                      });
   if (!valid) return std::nullopt;
   return text;
