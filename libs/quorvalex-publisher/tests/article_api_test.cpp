@@ -7,6 +7,7 @@
 #include "openssl_tools.hpp"
 #include "quorvalex_publisher/adapters.hpp"
 #include "quorvalex_publisher/overseas.hpp"
+#include "quorvalex_publisher/store.hpp"
 
 namespace quorvalex_publisher {
 namespace {
@@ -202,6 +203,16 @@ TEST_F(ArticleApis, KeysAreCheckedBeforeSending) {
   tabbed.devto = "dev\tkey";
   peer.answer(201, R"({"id":1,"published_at":null})");
   EXPECT_EQ(send(devto(Mode::draft), tabbed).status, Status::draft_created);
+}
+
+TEST_F(ArticleApis, ContentThatGrowsPastOneMebibyteAsHtmlSendsNothing) {
+  // Ghost takes the HTML: 256 KiB of "<" becomes about 1 MiB of entities.
+  Job job = this->job(ghost(Mode::draft));
+  job.submission.markdown = std::string(max_markdown_bytes, '<');
+  const Delivery delivery = deliver(ghost(Mode::draft), job, secrets(), *transport);
+  EXPECT_EQ(delivery.status, Status::failed);
+  EXPECT_EQ(delivery.message, "Prepared content exceeds 1 MiB. Shorten the article.");
+  EXPECT_TRUE(peer.requests().empty());
 }
 
 TEST_F(ArticleApis, HashnodeSendsTheGraphqlMutationOfTheMode) {

@@ -12,7 +12,9 @@
 
 #include <fcntl.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -212,6 +214,50 @@ TEST_F(Dispatch, HistoryOperationsAreBusyWhileAnotherProcessHoldsTheLock) {
               true);
   }
   EXPECT_EQ(call(R"({"op":"list"})"), before);
+}
+
+TEST_F(Dispatch, ASecondRequestIsBusyWhileADeliveryWaitsForItsReceiver) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool arrived = false, released = false, finished = false;
+  const auto until = [&](const bool& flag) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return flag || finished; });
+  };
+  const auto set = [&](bool& flag) {
+    std::lock_guard lock(mutex);
+    flag = true;
+    changed.notify_all();
+  };
+  testing::HttpsOrigin held(ca(), [&](const testing::SeenRequest&) {
+    set(arrived);
+    until(released);
+    return testing::respond(
+        200, R"({"version":1,"idempotency_key":"job-1-webhook","status":"accepted","remote_id":"r"})");
+  });
+  const Target receiver{Platform::webhook, Mode::webhook,
+                        "https://localhost:" + std::to_string(held.port()) + "/hook", "", ""};
+  ask(json{{"op", "submit"}, {"submission", submission("job-1", {receiver})}});
+  const json run{{"op", "run_next"},
+                 {"id", "job-1"},
+                 {"confirmed", true},
+                 {"network", {{"mode", "direct"}}},
+                 {"credentials", {{"webhook", std::string(40, 'w')}}}};
+  std::string delivered;
+  std::thread delivery([&] {
+    delivered = ask(run);
+    set(finished);
+  });
+  until(arrived);
+  EXPECT_TRUE(arrived) << delivered;
+
+  EXPECT_EQ(call(R"({"op":"list"})"), busy);
+  EXPECT_EQ(ask(run), busy);
+  EXPECT_EQ(call(R"({"op":"archive","id":"job-1"})"), busy);
+  set(released);
+  delivery.join();
+  EXPECT_EQ(json::parse(delivered).at("deliveries")[0].at("status"), "accepted");
+  EXPECT_EQ(held.requests().size(), 1u);
 }
 
 TEST_F(Dispatch, ParallelRequestsNeverDamageTheHistory) {

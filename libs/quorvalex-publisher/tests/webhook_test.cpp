@@ -7,6 +7,7 @@
 
 #include "delivery_fixture.hpp"
 #include "openssl_tools.hpp"
+#include "quorvalex_publisher/store.hpp"
 
 namespace quorvalex_publisher {
 namespace {
@@ -187,6 +188,18 @@ TEST_F(Webhooks, UnusableEndpointsSendNothing) {
   EXPECT_EQ(send(plain).message, "Use an HTTPS Webhook URL without credentials, query or fragment.");
   plain.endpoint = "hook";
   EXPECT_EQ(send(plain).message, "Enter an HTTPS Webhook endpoint.");
+  EXPECT_TRUE(peer.requests().empty());
+}
+
+TEST_F(Webhooks, ContentThatGrowsPastOneMebibyteAsHtmlSendsNothing) {
+  // 256 KiB of "<" is a quarter of the body; its HTML entities are the rest.
+  Job job = this->job(hook());
+  job.submission.markdown = std::string(max_markdown_bytes, '<');
+  Credentials credentials;
+  credentials.webhook = secret;
+  const Delivery delivery = send(job, hook(), credentials);
+  EXPECT_EQ(delivery.status, Status::failed);
+  EXPECT_EQ(delivery.message, "Prepared Webhook content exceeds 1 MiB. Shorten the article.");
   EXPECT_TRUE(peer.requests().empty());
 }
 

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "commands/command_handler.hpp"
@@ -72,6 +74,29 @@ TEST_F(PublisherRequest, FailuresAreTheEngineSentenceAlone) {
   quorvalex_test::write_file(dir / "file", "x");
   use_folder(dir / "file/below");
   EXPECT_EQ(call(R"({"request":{"op":"list"}})"), (Answer{false, "Could not create Publisher storage."}));
+}
+
+// An OpenSSL that offers no digest makes the webhook signature throw inside
+// the job. OpenSSL reads its configuration once per process, so the request
+// runs in a fresh one.
+TEST_F(PublisherRequest, AJobThatDoesNotCompleteAnswersTheWorkerSentence) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  quorvalex_test::write_file(dir / "openssl.cnf",
+                             "openssl_conf = init\n[init]\nalg_section = algorithms\n"
+                             "[algorithms]\ndefault_properties = fips=yes\n");
+  const std::string submit =
+      R"({"request":{"op":"submit","submission":{"id":"a","title":"T","markdown":"M",)"
+      R"("targets":[{"platform":"webhook","mode":"webhook","endpoint":"https://127.0.0.1:9/hook"}]}}})";
+  const std::string run = R"({"request":{"op":"run_next","id":"a","confirmed":true,)"
+                          R"("credentials":{"webhook":")" + std::string(40, 's') + R"("}}})";
+  EXPECT_EXIT(
+      {
+        setenv("OPENSSL_CONF", (dir / "openssl.cnf").c_str(), 1);
+        const bool submitted = call(submit).ok;
+        std::fprintf(stderr, "%d %s\n", submitted, call(run).text.c_str());
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "1 Publisher worker stopped\\. Check the platform before retrying\\.");
 }
 
 }  // namespace
