@@ -7,8 +7,11 @@ import { MAX_LIST_LEVELS, TOO_DEEP, type ListDefinition } from "./docx-lists";
 import { TEXT_WIDTH } from "./docx-parts";
 import { BREAK_RUN, paragraph, textRun, type ParagraphProperties, type RunMarks } from "./wordml";
 
-/** Office Math (or any run content) for one formula; display formulas fill their paragraph. */
-export type EquationCallback = (tex: string, display: boolean) => string;
+/**
+ * Office Math (or any run content) for one formula; display formulas fill their paragraph.
+ * `marks` are the bold and italic around the formula, for a fallback run of its source.
+ */
+export type EquationCallback = (tex: string, display: boolean, marks: RunMarks) => string;
 
 export interface DocxBody {
   xml: string;
@@ -51,7 +54,8 @@ class BodyWriter {
   private readonly openLists: OpenList[] = [];
   readonly lists: ListDefinition[] = [];
   readonly images: EmbeddedImage[] = [];
-  private itemOpened = false;
+  // The list item whose first paragraph is still to come; only that one is numbered.
+  private pendingItem: OpenList | undefined;
   private href = "";
 
   constructor(private readonly equation: EquationCallback | undefined) {}
@@ -65,12 +69,21 @@ class BodyWriter {
   }
 
   private endParagraph(): void {
+    if (this.pendingItem) this.properties.numbering = this.pendingItem;
+    this.pendingItem = undefined;
     this.body.push(paragraph(this.properties, this.runs.join("")));
     this.runs = [];
     this.properties = {};
   }
 
+  // An item that ends, or that opens a table or a list, before any paragraph of its own
+  // still shows its number: an empty numbered paragraph keeps the count of the list.
+  private flushPendingItem(): void {
+    if (this.pendingItem) this.endParagraph();
+  }
+
   private openList(token: Token): void {
+    this.flushPendingItem();
     const level = this.openLists.length;
     if (level >= MAX_LIST_LEVELS) throw new Error(TOO_DEEP);
     const id = this.lists.length + 1;
@@ -98,7 +111,7 @@ class BodyWriter {
         this.endParagraph();
         break;
       case "math_block":
-        this.runs.push(this.equation!(token.content, true));
+        this.runs.push(this.equation!(token.content, true, this.marks));
         this.endParagraph();
         break;
       case "bullet_list_open":
@@ -110,14 +123,12 @@ class BodyWriter {
         this.openLists.pop();
         break;
       case "list_item_open":
-        this.itemOpened = true;
+        this.pendingItem = this.openLists.at(-1);
+        break;
+      case "list_item_close":
+        this.flushPendingItem();
         break;
       case "inline":
-        if (this.itemOpened) {
-          const list = this.openLists[this.openLists.length - 1]!;
-          this.properties.numbering = { level: list.level, id: list.id };
-          this.itemOpened = false;
-        }
         for (const child of token.children ?? []) this.inline(child);
         break;
       case "fence":
@@ -125,6 +136,7 @@ class BodyWriter {
         this.codeBlock(token.content);
         break;
       case "table_open":
+        this.flushPendingItem();
         this.body.push("<w:tbl>", TABLE_PROPERTIES, tableGrid(tableColumns(tokens, index)));
         break;
       case "table_close":
@@ -174,7 +186,7 @@ class BodyWriter {
         this.italic--;
         break;
       case "math_inline":
-        this.runs.push(this.equation!(child.content, false));
+        this.runs.push(this.equation!(child.content, false, this.marks));
         break;
       case "link_open":
         this.href = child.attrGet("href") ?? "";

@@ -9,13 +9,13 @@ export const KEPT_AS_TEX = "An unsupported equation is kept as TeX source.";
 export async function writeDocx(text: string, warnings: string[]): Promise<Uint8Array> {
   if (!text.includes("$")) return createDocx(text);
   const { equationOffice } = await import("../math/math-export");
-  return createDocx(text, (tex, display) => {
+  return createDocx(text, (tex, display, marks) => {
     try {
       return equationOffice(tex, display);
     } catch {
       warnings.push(KEPT_AS_TEX);
       const mark = display ? "$$" : "$";
-      return textRun(mark + tex + mark);
+      return textRun(mark + tex + mark, marks);
     }
   });
 }

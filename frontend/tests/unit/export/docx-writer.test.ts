@@ -6,6 +6,10 @@ import { assertWellFormed } from "./xml-check";
 const documentOf = (text: string, equation?: (tex: string, display: boolean) => string) =>
   buildDocxEntries(text, equation).get("word/document.xml")!;
 
+/** The paragraphs and tables of the body, without the section properties. */
+const bodyOf = (text: string, equation?: (tex: string, display: boolean) => string) =>
+  /<w:body>(.*)<w:sectPr>/s.exec(documentOf(text, equation))![1]!;
+
 /** The list of `element` occurrences in `xml`, each with its attributes. */
 const all = (xml: string, element: string) => xml.match(new RegExp(`<${element}[ />][^>]*>?`, "g")) ?? [];
 
@@ -117,6 +121,26 @@ describe("lists", () => {
     expect(all(body, "w:numPr")).toHaveLength(3);
     expect(body).toContain('<w:numPr><w:ilvl w:val="1"/><w:numId w:val="2"/></w:numPr></w:pPr><w:r><w:rPr/><w:t xml:space="preserve">inner');
     expect(body).toContain('<w:p><w:pPr/><w:r><w:rPr/><w:t xml:space="preserve">more of the first');
+  });
+
+  test.each([
+    ["an empty last item", "- a\n-\n\nafter\n", 2],
+    ["an item opening with a code block", "- ```\n  x\n  y\n  ```\n\nafter\n", 1],
+    ["an item opening with a rule", "- ***\n\nafter\n", 1],
+    ["an item opening with a display formula", "- $$\n  x\n  $$\n\nafter\n", 1],
+    ["an item opening with a table", "- | a |\n  |---|\n  | b |\n\nafter\n", 1],
+    ["an item opening with a list", "1. - a\n2. b\n\nafter\n", 3],
+  ])("%s: each item's first paragraph numbered, the paragraph after the list not", (_name, text, numbered) => {
+    const xml = bodyOf(text, (tex) => `<m:oMath>${tex}</m:oMath>`);
+    expect(all(xml, "w:numPr")).toHaveLength(numbered);
+    expect(xml.endsWith('<w:p><w:pPr/><w:r><w:rPr/><w:t xml:space="preserve">after</w:t></w:r></w:p>')).toBe(true);
+  });
+
+  test("an empty item keeps its number as an empty numbered paragraph; a table in an item stays unnumbered", () => {
+    expect(documentOf("1. x\n2.\n")).toContain('<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr></w:pPr></w:p>');
+    const table = bodyOf("- | a |\n  |---|\n  | b |\n");
+    expect(table).toMatch(/^<w:p><w:pPr><w:numPr>[^]*?<\/w:numPr><\/w:pPr><\/w:p><w:tbl>/);
+    expect(table.slice(table.indexOf("<w:tbl>"))).not.toContain("w:numPr");
   });
 
   test.each([
