@@ -25,7 +25,8 @@ interface MathDocument {
 export interface MathTreeNode {
   readonly kind: string;
   readonly childNodes: readonly (MathTreeNode | null)[];
-  readonly attributes?: { get(name: string): unknown };
+  /** `get` answers inherited and default values too; `getExplicit` only what the TeX set. */
+  readonly attributes?: { get(name: string): unknown; getExplicit(name: string): unknown };
   /** Text nodes only. */
   getText?(): string;
 }

@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { writeDocx } from "../../../src/export/docx/docx-export";
 import { convertWithOffice } from "../../tools/office-suite";
-import { assertWellFormed } from "./xml-check";
+import { assertOfficeMathValid, assertWellFormed } from "./xml-check";
 import { realPng } from "../shared/image-fixtures";
 
 interface TextFixture {
@@ -28,6 +28,16 @@ const textFixtures: TextFixture[] = [
     name: "lists",
     text: "- apple\n- pear\n  1. one\n  2. two\n- plum\n\n4. four\n5. five\n",
     lines: ["• apple", "• pear", "1. one", "2. two", "• plum", "4. four", "5. five"],
+  },
+  {
+    name: "list-empty-items",
+    text: "- a\n-\n\nafter\n\n1. x\n2.\n\n- - inner\n- outer\n",
+    lines: ["• a", "•", "after", "1. x", "2.", "•", "◦ inner", "• outer"],
+  },
+  {
+    name: "list-item-blocks",
+    text: "1. ```\n   code\n   ```\n2. ***\n3. $$\n   y^2\n   $$\n4. | a |\n   |---|\n   | b |\n\nafter\n",
+    lines: ["1. code", "2. ────────", "3.", "4.", "a", "b", "after"],
   },
   {
     name: "table",
@@ -69,6 +79,11 @@ const textFixtures: TextFixture[] = [
     text: "Kept $\\boxed{x} < 1$ here.\n\n$$\\phantom{y}$$\n\nAnd $\\nosuchcommand$.\n",
     lines: ["Kept $\\boxed{x} < 1$ here.", "$$\\phantom{y}$$", "And $\\nosuchcommand$."],
   },
+  {
+    name: "formula-fallback-marks",
+    text: "**bold $\\boxed{x}$** and *italic $\\nosuch$*\n",
+    lines: ["bold $\\boxed{x}$ and italic $\\nosuch$"],
+  },
 ];
 
 /**
@@ -85,7 +100,13 @@ const equations: { name: string; tex: string; formula: string }[] = [
   { name: "sum-limits", tex: "\\sum_{i=1}^{n} i^2", formula: "∑ csub {i = 1} csup {n} {i} ^ {2}" },
   { name: "stretched-parentheses", tex: "\\left(\\frac{1}{2}\\right)", formula: "( {1} over {2} )" },
   { name: "accents", tex: "\\hat{x} + \\bar{y}", formula: "widehat {x} + bar {y}" },
-  { name: "text", tex: "f(x) = 1 \\text{ if } x > 0", formula: "f ( x ) = 1 \u00a0if\u00a0 x > 0" },
+  { name: "text", tex: "f(x) = 1 \\text{ if } x > 0", formula: 'f ( x ) = 1 "\u00a0if\u00a0" x > 0' },
+  { name: "binomial", tex: "\\binom{n}{k}", formula: "( binom {n} {k} )" },
+  { name: "choose", tex: "{n \\choose k} + \\tbinom{a}{b} + \\dbinom{c}{d}", formula: "( binom {n} {k} ) + ( binom {a} {b} ) + ( binom {c} {d} )" },
+  { name: "genfrac", tex: "\\genfrac{}{}{0pt}{}{a}{b} + \\genfrac{}{}{1pt}{}{c}{d}", formula: "binom {a} {b} + {c} over {d}" },
+  { name: "empty-matrix", tex: "\\begin{matrix}\\end{matrix}", formula: "matrix <?>" },
+  { name: "ragged-matrix", tex: "\\begin{matrix}a&b\\\\c\\end{matrix}", formula: "matrix {a # b ## c # }" },
+  { name: "overline", tex: "\\overline{x} + \\underline{y} + \\bar{z}", formula: "overline {x} + underline {y} + bar {z}" },
 ];
 
 let dir: string;
@@ -117,12 +138,13 @@ beforeAll(async () => {
   const mathFiles = [];
   for (const equation of equations) mathFiles.push(await write(`math-${equation.name}`, `$$\n${equation.tex}\n$$\n`));
   mathFiles.push(await write("math-inline", "Inline $\\frac{1}{x}$ and $y^2$ in text.\n"));
+  const odtFiles = [...mathFiles, written.get("images")!.path, written.get("list-item-blocks")!.path];
   const [textPaths, odtPaths] = await Promise.all([
     convertWithOffice(textFiles, "txt:Text (encoded):UTF8", dir),
-    convertWithOffice([...mathFiles, written.get("images")!.path], "odt", dir),
+    convertWithOffice(odtFiles, "odt", dir),
   ]);
   texts = new Map(textFixtures.map((fixture, i) => [fixture.name, readFileSync(textPaths[i]!, "utf8")]));
-  documents = new Map([...mathFiles, written.get("images")!.path].map((file, i) => [file, odtPaths[i]!]));
+  documents = new Map(odtFiles.map((file, i) => [file, odtPaths[i]!]));
 }, 600_000);
 
 afterAll(() => rmSync(dir, { recursive: true, force: true }));
@@ -137,13 +159,21 @@ describe("plain text as the office suite reads it", () => {
     expect(written.get("formula-fallback")!.warnings).toEqual(Array(3).fill("An unsupported equation is kept as TeX source."));
     expect(written.get("headings-paragraphs")!.warnings).toEqual([]);
   });
+
+  test("a formula kept as TeX keeps the bold or italic around it", () => {
+    const xml = archiveParts(written.get("formula-fallback-marks")!.path).get("word/document.xml")!;
+    expect(xml).toContain('<w:r><w:rPr><w:b/></w:rPr><w:t xml:space="preserve">$\\boxed{x}$</w:t></w:r>');
+    expect(xml).toContain('<w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve">$\\nosuch$</w:t></w:r>');
+  });
 });
 
 describe("packages", () => {
-  test("every written package passes unzip -t and every part is well-formed XML", () => {
+  test("every written package passes unzip -t, every part is well-formed XML and its Office Math keeps the schema's rules", () => {
     for (const { path } of written.values()) {
       expect(execFileSync("unzip", ["-t", path]).toString()).toContain("No errors detected");
-      assertWellFormed([...archiveParts(path)].filter(([name]) => !name.startsWith("word/media/")));
+      const parts = archiveParts(path);
+      assertWellFormed([...parts].filter(([name]) => !name.startsWith("word/media/")));
+      assertOfficeMathValid(parts.get("word/document.xml")!);
     }
   }, 60_000);
 
@@ -169,6 +199,10 @@ describe("formulas as the office suite reads them", () => {
 
   test.each(equations)("$name: $tex", ({ name, formula }) => {
     expect(formulas(`math-${name}`)).toEqual([formula]);
+  }, 60_000);
+
+  test("a display formula that opens a list item is a formula object", () => {
+    expect(formulas("list-item-blocks")).toEqual(["{y} ^ {2}"]);
   }, 60_000);
 
   test("inline formulas are formula objects within their paragraph", () => {

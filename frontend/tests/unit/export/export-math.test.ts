@@ -3,6 +3,12 @@ import { equationOffice, equationVector } from "../../../src/export/math/math-ex
 
 const OMML = 'xmlns:m="http://schemas.openxmlformats.org/officeDocument/2006/math"';
 const r = (text: string) => `<m:r><m:t xml:space="preserve">${text}</m:t></m:r>`;
+/** A run set upright: a word, not a product of variables. */
+const p = (text: string) => `<m:r><m:rPr><m:sty m:val="p"/></m:rPr><m:t xml:space="preserve">${text}</m:t></m:r>`;
+const columns = (n: number) => `<m:mPr><m:mcs><m:mc><m:mcPr><m:count m:val="${n}"/><m:mcJc m:val="center"/></m:mcPr></m:mc></m:mcs></m:mPr>`;
+/** A run of text, not mathematics. */
+const t = (text: string) => `<m:r><m:rPr><m:nor/></m:rPr><m:t xml:space="preserve">${text}</m:t></m:r>`;
+const noBar = (num: string, den: string) => `<m:f><m:fPr><m:type m:val="noBar"/></m:fPr><m:num>${r(num)}</m:num><m:den>${r(den)}</m:den></m:f>`;
 
 describe("Office Math", () => {
   test("a display fraction with a square root in its numerator, wrapped in one namespaced m:oMath", () => {
@@ -20,7 +26,7 @@ describe("Office Math", () => {
     ["an accent", "\\hat{x}", `<m:acc><m:accPr><m:chr m:val="^"/></m:accPr><m:e>${r("x")}</m:e></m:acc>`],
     ["a vector arrow", "\\vec v", `<m:acc><m:accPr><m:chr m:val="→"/></m:accPr><m:e>${r("v")}</m:e></m:acc>`],
     ["a limit above", "\\overset{a}{=}", `<m:limUpp><m:e>${r("=")}</m:e><m:lim>${r("a")}</m:lim></m:limUpp>`],
-    ["a limit below", "\\lim_{n}", `<m:limLow><m:e>${r("lim")}</m:e><m:lim>${r("n")}</m:lim></m:limLow>`],
+    ["a limit below", "\\lim_{n}", `<m:limLow><m:e>${p("lim")}</m:e><m:lim>${r("n")}</m:lim></m:limLow>`],
     [
       "a sum with both limits",
       "\\sum_{i=1}^{n}",
@@ -29,14 +35,21 @@ describe("Office Math", () => {
     [
       "a matrix, one m:mr per row",
       "\\begin{matrix}a&b\\\\c&d\\end{matrix}",
-      `<m:m><m:mr><m:e>${r("a")}</m:e><m:e>${r("b")}</m:e></m:mr><m:mr><m:e>${r("c")}</m:e><m:e>${r("d")}</m:e></m:mr></m:m>`,
+      `<m:m>${columns(2)}<m:mr><m:e>${r("a")}</m:e><m:e>${r("b")}</m:e></m:mr><m:mr><m:e>${r("c")}</m:e><m:e>${r("d")}</m:e></m:mr></m:m>`,
     ],
     ["stretched delimiters as their characters", "\\left(x\\right)", `${r("(")}${r("x")}${r(")")}`],
-    ["text, its final space made unbreakable", "\\text{if } x", `${r("if\u00a0")}${r("x")}`],
+    ["text as text, its final space made unbreakable", "\\text{if } x", `${t("if\u00a0")}${r("x")}`],
+    ["words upright, variables not", "\\sin x \\bmod \\mathrm{d}y \\mathit{ab} \\Gamma", `${p("sin")}${r("\u2061")}${r("x")}${p("mod")}${p("d")}${r("y")}${r("ab")}${p("Γ")}`],
+    ["a binomial, stacked without a bar", "\\binom{n}{k}", `${r("(")}${noBar("n", "k")}${r(")")}`],
+    ["\\choose, \\tbinom, \\dbinom and \\atop alike", "{a \\choose b}\\tbinom{c}{d}\\dbinom{e}{f}{g \\atop h}", [["(", "a", "b", ")"], ["(", "c", "d", ")"], ["(", "e", "f", ")"], ["", "g", "h", ""]].map(([open, num, den, close]) => (open ? r(open!) : "") + noBar(num!, den!) + (close ? r(close!) : "")).join("")],
+    ["a \\genfrac of zero thickness without a bar, a thick one with", "\\genfrac{}{}{0pt}{}{a}{b}\\genfrac{}{}{1pt}{}{c}{d}", `${noBar("a", "b")}<m:f><m:num>${r("c")}</m:num><m:den>${r("d")}</m:den></m:f>`],
+    ["an empty matrix, one empty cell as the schema asks", "\\begin{matrix}\\end{matrix}", `<m:m>${columns(1)}<m:mr><m:e/></m:mr></m:m>`],
+    ["a ragged matrix, its short row padded", "\\begin{matrix}a&b\\\\c\\end{matrix}", `<m:m>${columns(2)}<m:mr><m:e>${r("a")}</m:e><m:e>${r("b")}</m:e></m:mr><m:mr><m:e>${r("c")}</m:e><m:e/></m:mr></m:m>`],
+    ["\\overline and \\underline as bars, \\bar as an accent", "\\overline{x}\\underline{y}\\bar{z}", `<m:bar><m:barPr><m:pos m:val="top"/></m:barPr><m:e>${r("x")}</m:e></m:bar><m:bar><m:barPr><m:pos m:val="bot"/></m:barPr><m:e>${r("y")}</m:e></m:bar><m:acc><m:accPr><m:chr m:val="¯"/></m:accPr><m:e>${r("z")}</m:e></m:acc>`],
     ["a space", "a\\,b", `${r("a")}${r(" ")}${r("b")}`],
     ["a bold letter as its character only", "\\mathbf{B}", r("B")],
-    ["escaped markup characters", "a<b \\text{\"'&}", `${r("a")}${r("&lt;")}${r("b")}${r("&quot;&apos;&amp;")}`],
-    ["control characters removed", "\\text{a\u0001b\u001f}", r("ab")],
+    ["escaped markup characters", "a<b \\text{\"'&}", `${r("a")}${r("&lt;")}${r("b")}${t("&quot;&apos;&amp;")}`],
+    ["control characters removed", "\\text{a\u0001b\u001f}", t("ab")],
   ])("%s", (_name, tex, omml) => {
     expect(equationOffice(tex, false)).toBe(`<m:oMath ${OMML}>${omml}</m:oMath>`);
   });

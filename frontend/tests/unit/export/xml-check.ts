@@ -1,4 +1,4 @@
-// Well-formedness as xmllint judges it, for many documents in one call.
+// Well-formedness and schema rules as xmllint judges them, for many documents in one call.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -15,6 +15,28 @@ export function assertWellFormed(texts: Iterable<[name: string, xml: string]>): 
       files.push(file);
     }
     execFileSync("xmllint", ["--noout", ...files], { stdio: ["ignore", "ignore", "pipe"] });
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+const OFFICE_MATH_RULES = join(import.meta.dirname, "office-math-rules.xsd");
+
+/**
+ * Throws xmllint's complaint unless every Office Math element in `xml` keeps the schema's
+ * rules for the structures in office-math-rules.xsd.
+ */
+export function assertOfficeMathValid(xml: string): void {
+  const formulas = xml.match(/<m:oMath [^>]*>.*?<\/m:oMath>/gs) ?? [];
+  if (formulas.length === 0) return;
+  const dir = mkdtempSync(join(tmpdir(), "quorvalex-omml-"));
+  try {
+    const files = formulas.map((formula, i) => {
+      const file = join(dir, `${i}.xml`);
+      writeFileSync(file, formula);
+      return file;
+    });
+    execFileSync("xmllint", ["--noout", "--schema", OFFICE_MATH_RULES, ...files], { stdio: ["ignore", "ignore", "pipe"] });
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
