@@ -11,6 +11,7 @@ import {
   type OutputFormat,
   type PaperSize,
 } from "../shared/export-records";
+import { ownFailure } from "./own-failure";
 import { exportPreflightNotes } from "./preflight-notes";
 
 export { exportPreflightNotes };
@@ -36,6 +37,14 @@ function distinct(texts: string[]): string[] {
 }
 
 export async function exportSource(text: string, format: OutputFormat, options: ExportOptions = {}): Promise<ExportResult> {
+  try {
+    return await writeFormat(text, format, options);
+  } catch (failure) {
+    throw ownFailure(failure);
+  }
+}
+
+async function writeFormat(text: string, format: OutputFormat, options: ExportOptions): Promise<ExportResult> {
   throwIfAborted(options.signal);
   checkConversionBudget(text);
   const paper = options.paper ?? DEFAULT_PAPER;

@@ -8,6 +8,7 @@ import { loadOnce } from "../shell/load-once";
 import { displayPath } from "../shared/display-path";
 import type { ExportOptions, ExportRecord, ExportResult, OutputFormat, PaperSize } from "../shared/export-records";
 import { addToExportHistory, renderExportHistory, type OpenCommand } from "./export-history";
+import { ownFailure } from "./own-failure";
 import type { PdfPreview, PdfReview, PdfReviewReport } from "./pdf-preview";
 import { reviewWarnings } from "./pdf-preview/review-warnings";
 
@@ -140,6 +141,8 @@ export function setupExportDialog(needs: ExportDialogNeeds): void {
     running = controller;
     const chosen = format();
     const name = byId("filename").textContent || "Untitled.md";
+    // The save command answers sentences of its own; everything before it may be the engine's.
+    let saving = false;
     try {
       const text = needs.text();
       if (!isDesktop && !previewOnly) throw new Error(DESKTOP_ONLY);
@@ -163,6 +166,7 @@ export function setupExportDialog(needs: ExportDialogNeeds): void {
         message.textContent = withWarnings(`PDF preview · ${shown.pages} pages · ${kibText(result.bytes.length)}. Nothing saved.`, reviewed.warnings);
         return;
       }
+      saving = true;
       const path = await invokeCommand<string | null>("export_document", { format: chosen, name, bytes: result.bytes });
       if (path === null) {
         message.textContent = CANCELLED_SAVE;
@@ -173,7 +177,7 @@ export function setupExportDialog(needs: ExportDialogNeeds): void {
       actions.hidden = false;
       message.textContent = withWarnings(`Exported to ${displayPath(path)}.${sizeText(chosen, result)}`, result.warnings);
     } catch (failure) {
-      message.textContent = errorText(failure);
+      message.textContent = errorText(saving ? failure : ownFailure(failure));
     } finally {
       running = undefined;
       setRunning(false);

@@ -4,6 +4,7 @@ import type { PDFDocumentProxy } from "pdfjs-dist";
 import { loadPdf, type LoadedPdf } from "../../shared/pdf";
 import type { ExportOptions } from "../../shared/export-records";
 import { throwIfAborted } from "../../shell/conversion-runtime";
+import { ownFailure } from "../own-failure";
 import { reviewPdf } from "./review-pdf";
 import { renderReview } from "./review-view";
 import type { PdfReview } from "./review-records";
@@ -78,7 +79,7 @@ export function setupPdfPreview(onError: (failure: unknown) => void, onSave?: (r
   }
 
   function turnTo(number: number): void {
-    renderPage(number).catch(onError);
+    renderPage(number).catch((failure: unknown) => onError(ownFailure(failure)));
   }
 
   /** Makes every running show and rendering obsolete and empties the view; answers the document's release. */
