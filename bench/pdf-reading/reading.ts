@@ -10,6 +10,7 @@ import { startHarness } from "../../frontend/tests/browser/harness";
 import { wordF1 } from "../../frontend/tests/browser/import/pdf-fixtures";
 import { readingPdfs, scannedPage, wordRecall } from "../../frontend/tests/browser/import/reading-fixtures";
 import { nativeTesseract } from "../../frontend/tests/tools/rendered-pages";
+import { median } from "../export/bench-document";
 
 interface Imported {
   markdown: string;
@@ -78,13 +79,19 @@ export async function main(heldOut: string[]): Promise<void> {
     const sections = imported.markdown.split(/^### Source page \d+$/m).slice(1).map(readable);
     const started = imported.progress.filter(([, text]) => text.startsWith("Recognizing PDF")).map(([at]) => at);
     const laterPages = (imported.total - started[1]!) / (started.length - 1);
-    const nativeStart = performance.now();
-    const native = nativeTesseract(scan.picture, "eng", process.env);
-    const nativeMs = performance.now() - nativeStart;
+    // On one thread like the page's engine; the median of three runs, each loading its models.
+    const nativeTimes: number[] = [];
+    let native = "";
+    for (let run = 0; run < 3; run++) {
+      const nativeStart = performance.now();
+      native = nativeTesseract(scan.picture, "eng");
+      nativeTimes.push(performance.now() - nativeStart);
+    }
+    const nativeMs = median(nativeTimes);
     console.log(
       `scan 150 dpi: word recall ${percent(wordRecall(sections[0]!, scan.text))} (native Tesseract on the scan ${percent(wordRecall(native, scan.text))}),` +
         ` pairs F1 ${percent(wordF1(sections[0]!, scan.text).pairs)} (native ${percent(wordF1(native, scan.text).pairs)});` +
-        ` first page ${started[1]!.toFixed(0)} ms, each later page ${laterPages.toFixed(0)} ms (native ${nativeMs.toFixed(0)} ms a page)`,
+        ` first page ${started[1]!.toFixed(0)} ms, each later page ${laterPages.toFixed(0)} ms (native on one thread ${nativeMs.toFixed(0)} ms a page)`,
     );
 
     for (const file of heldOut) {

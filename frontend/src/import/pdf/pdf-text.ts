@@ -3,7 +3,17 @@
 // by text recognition.
 import type { PDFDocumentProxy, PDFPageProxy } from "pdfjs-dist";
 import { checkConversionBudget, utf8Length } from "../../shared/conversion-budget";
-import { graphicsBoxes, loadPdf, PDF_UNREADABLE, pdfLibrary, releaseCanvas, renderToCanvas, textItemBoxes, type PdfTextItemLike } from "../../shared/pdf";
+import {
+  graphicsBoxes,
+  loadPdf,
+  PDF_UNREADABLE,
+  pdfLibrary,
+  releaseCanvas,
+  renderToCanvas,
+  textItemBoxes,
+  type PdfGraphicsBox,
+  type PdfTextItemLike,
+} from "../../shared/pdf";
 import type { ImportOptions } from "../../shared/source";
 import { cancellationError, throwIfAborted } from "../../shell/conversion-runtime";
 import { openTextRecognition, type TextRecognition } from "../ocr/text-recognition";
@@ -11,7 +21,7 @@ import { Destinations, outlineTitles } from "./destinations";
 import { figureMarkdown } from "./figure-markdown";
 import { analysePageLayout, type LayoutPart } from "./page-layout";
 import { linksLine, pageLinkTargets } from "./page-links";
-import { scannedPageText } from "./scanned-page";
+import { scanScale, scannedPageText } from "./scanned-page";
 
 const MAX_INPUT_BYTES = 8_388_608;
 const MAX_PAGES = 50;
@@ -101,6 +111,16 @@ async function figuresMarkdown(page: PDFPageProxy, parts: LayoutPart[], pageNumb
   }
 }
 
+/** The page's painted objects in page space, within the limit of drawing operations. */
+async function pageGraphics(page: PDFPageProxy, signal?: AbortSignal): Promise<PdfGraphicsBox[]> {
+  throwIfAborted(signal);
+  const operators = await fromLibrary(page.getOperatorList(), signal);
+  throwIfAborted(signal);
+  if (operators.fnArray.length > MAX_OPERATIONS) throw new Error(TOO_MANY_OPERATIONS);
+  const library = await pdfLibrary();
+  return graphicsBoxes(operators, library.OPS, page.getViewport({ scale: 1 }).transform, { ruleFills: true });
+}
+
 async function laidOutPageText(
   page: PDFPageProxy,
   items: PdfTextItemLike[],
@@ -109,12 +129,7 @@ async function laidOutPageText(
 ): Promise<string> {
   const { pageNumber, pageCount, totals } = context;
   const viewport = page.getViewport({ scale: 1 });
-  throwIfAborted(options.signal);
-  const operators = await fromLibrary(page.getOperatorList(), options.signal);
-  throwIfAborted(options.signal);
-  if (operators.fnArray.length > MAX_OPERATIONS) throw new Error(TOO_MANY_OPERATIONS);
-  const library = await pdfLibrary();
-  const graphics = graphicsBoxes(operators, library.OPS, viewport.transform, { ruleFills: true });
+  const graphics = await pageGraphics(page, options.signal);
   const layout = analysePageLayout(textItemBoxes(items, viewport.transform), graphics, viewport.width, viewport.height, pageNumber, pageCount, context.titles);
   totals.tables += layout.tables;
   totals.figures += layout.figures;
@@ -148,7 +163,7 @@ async function pageSection(
     if (text.trim().length < 10) {
       if (++totals.scanned > MAX_SCANNED_PAGES) throw new Error(TOO_MANY_SCANNED);
       options.progress?.(`Recognizing PDF · page ${progress}`);
-      pageText = await scannedPageText(page, recognition, signal);
+      pageText = await scannedPageText(page, scanScale(await pageGraphics(page, signal)), recognition, signal);
     } else {
       const context = { pageNumber, pageCount, titles: titles.get(pageNumber) ?? [], totals, progress };
       pageText = await laidOutPageText(page, items, context, options);

@@ -4,13 +4,15 @@ import { beforeAll, describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { pageForFile } from "../file-page";
 import { FIXTURE_TIMEOUT_MS } from "./pdf-fixtures";
-import { MONTHLY, ORDERS, readingPdfs, wordRecall } from "./reading-fixtures";
+import { MONTHLY, ORDERS, readingPdfs, scannedPage, wordRecall } from "./reading-fixtures";
+import { nativeTesseract } from "../../tools/rendered-pages";
 
 let page: Page;
+let folder: string;
 let pdfs: Awaited<ReturnType<typeof readingPdfs>>;
 pageForFile((opened) => {
-  page = opened.page;
-});
+  ({ page, dir: folder } = opened);
+}, { scratch: "quorvalex-pdf-reading-" });
 beforeAll(async () => {
   pdfs = await readingPdfs();
 }, FIXTURE_TIMEOUT_MS);
@@ -39,3 +41,12 @@ describe("a spreadsheet printed by LibreOffice Calc", () => {
     expect(wordRecall(readable(markdown), text)).toBeGreaterThanOrEqual(0.97 * wordRecall(pdftotext, text));
   });
 });
+
+test("a page scanned at 150 dpi is read at its own resolution, within 3 points of native Tesseract on the scan", async () => {
+  const scan = await scannedPage(folder, 150);
+  const ours = wordRecall(readable(await importPdf(scan.bytes)), scan.text);
+  const native = wordRecall(nativeTesseract(scan.picture, "eng"), scan.text);
+  expect(ours).toBeGreaterThanOrEqual(native - 0.03);
+  // Both are readings of the page, not noise.
+  expect(native).toBeGreaterThan(0.9);
+}, FIXTURE_TIMEOUT_MS);

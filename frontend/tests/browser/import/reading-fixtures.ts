@@ -3,11 +3,9 @@
 // abstract over two columns, and a page scanned at 150 dpi. Each comes with the text it
 // holds, so that our reading and the yardsticks' can be scored against it.
 import { execFileSync } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { officePdfs, picturePdf, type OfficePdf } from "./pdf-fixtures";
-import { typesetPdfs } from "../../tools/rendered-pages";
-import { ENGLISH_PAGE } from "../../tools/ocr-sample-texts";
 
 const NAMESPACES =
   'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" ' +
@@ -110,6 +108,32 @@ ${columnParagraphs.map((p) => `<text:p text:style-name="Body">${p}</text:p>`).jo
   text: ["Reading Order Study", "Ada Harbor and Ben Castle", abstract, ...columnParagraphs].join(" "),
 };
 
+const formLines = [
+  "Date of visit March 15, 1978",
+  "Primary physician Dr Elizabeth Warren",
+  "Referred by Harbor Street Clinic, Room 204",
+  "Insurance number 4471-0932-18",
+  "Allergies none known",
+];
+const formNote =
+  "The patient reports a mild cough for two weeks and no fever. Blood pressure and pulse were normal at the visit. " +
+  "A follow-up appointment is set for the first Monday of April, and the results of the tests will be sent by post.";
+
+/** A small-print record of the kind that is scanned: labelled lines and a note in 6-point type. */
+const form: ReadingFixture = {
+  name: "form.fodt",
+  source: `<?xml version="1.0" encoding="UTF-8"?>
+<office:document ${NAMESPACES} office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:automatic-styles>
+<style:style style:name="Small" style:family="paragraph"><style:paragraph-properties fo:margin-bottom="3pt"/><style:text-properties fo:font-size="6pt"/></style:style>
+<style:style style:name="Head" style:family="paragraph"><style:paragraph-properties fo:margin-bottom="8pt"/><style:text-properties fo:font-size="12pt" fo:font-weight="bold"/></style:style>
+</office:automatic-styles>
+<office:body><office:text><text:p text:style-name="Head">Patient Record</text:p>
+${[...formLines, formNote].map((line) => `<text:p text:style-name="Small">${line}</text:p>`).join("\n")}
+</office:text></office:body></office:document>`,
+  text: ["Patient Record", ...formLines, formNote].join(" "),
+};
+
 export const READING_FIXTURES = { sheet, hyphenated, paper };
 export type ReadingFixtureName = keyof typeof READING_FIXTURES;
 
@@ -128,15 +152,16 @@ export interface ScannedPage {
   text: string;
 }
 
-/** ENGLISH_PAGE typeset by LibreOffice in `folder`, scanned at `dpi` and wrapped into a PDF of `pages` such pages. */
+/** A small-print record printed by LibreOffice in `folder`, scanned at `dpi` and wrapped into a PDF of `pages` such pages. */
 export async function scannedPage(folder: string, dpi = 150, pages = 1): Promise<ScannedPage> {
-  const [pdf] = await typesetPdfs([ENGLISH_PAGE], folder);
+  const pdf = join(folder, "form.pdf");
+  writeFileSync(pdf, (await officePdfs({ [form.name]: form.source }))[form.name]!.bytes);
   const prefix = join(folder, `scan-${dpi}`);
-  execFileSync("pdftoppm", ["-r", String(dpi), "-f", "1", "-l", "1", "-jpeg", "-singlefile", pdf!, prefix]);
-  const size = /Page size:\s+([\d.]+) x ([\d.]+)/.exec(execFileSync("pdfinfo", [pdf!]).toString())!;
+  execFileSync("pdftoppm", ["-r", String(dpi), "-f", "1", "-l", "1", "-jpeg", "-singlefile", pdf, prefix]);
+  const size = /Page size:\s+([\d.]+) x ([\d.]+)/.exec(execFileSync("pdfinfo", [pdf]).toString())!;
   const [widthPt, heightPt] = [Number(size[1]), Number(size[2])];
   const pixels = { width: Math.ceil((widthPt * dpi) / 72), height: Math.ceil((heightPt * dpi) / 72) };
-  return { bytes: picturePdf(Array(pages).fill(readFileSync(`${prefix}.jpg`)), widthPt, heightPt, pixels), picture: `${prefix}.jpg`, text: ENGLISH_PAGE.text };
+  return { bytes: picturePdf(Array(pages).fill(readFileSync(`${prefix}.jpg`)), widthPt, heightPt, pixels), picture: `${prefix}.jpg`, text: form.text };
 }
 
 const wordsOf = (text: string) => text.toLowerCase().match(/[\p{L}\p{N}]+/gu) ?? [];
