@@ -39,12 +39,19 @@ function keepIndentedLinesText(text: string): string {
   return parts.join("");
 }
 
+/** The characters that start markup anywhere in a line, each made literal. */
+export function escapeInlineText(text: string): string {
+  return text.replace(INLINE_ACTIVE, "\\$&").replace(ADDRESS_SEPARATOR, "\\:");
+}
+
+/**
+ * What only a line's start makes markup (list markers, headings, rules, indented code),
+ * made literal in text whose characters are already escaped or are markup of our own.
+ */
+export function escapeLineStarts(text: string): string {
+  return keepIndentedLinesText(text.replace(LIST_NUMBER, "$1\\$2").replace(HEADING_OR_BULLET, "$1\\$2").replace(UNDERLINE, "$1\\$2"));
+}
+
 export function escapeMarkdownText(text: string): string {
-  const escaped = text
-    .replace(INLINE_ACTIVE, "\\$&")
-    .replace(ADDRESS_SEPARATOR, "\\:")
-    .replace(LIST_NUMBER, "$1\\$2")
-    .replace(HEADING_OR_BULLET, "$1\\$2")
-    .replace(UNDERLINE, "$1\\$2");
-  return keepIndentedLinesText(escaped);
+  return escapeLineStarts(escapeInlineText(text));
 }

@@ -1,11 +1,5 @@
-// Text and tables of Office documents as Markdown: the characters that Markdown would read
-// as markup are escaped, and rows become a pipe table with the first row as its header.
-
-const ACTIVE = /[\\`*_[\]<>#|]/g;
-
-export function escapeOfficeText(text: string): string {
-  return text.replace(ACTIVE, "\\$&");
-}
+// Tables of Office documents as Markdown: rows become a pipe table with the first row as
+// its header.
 
 /** Rows of ready cells (escaped, one line each) as a pipe table; no text when no row has a cell. */
 export function pipeTable(rows: readonly (readonly string[])[]): string {

@@ -1,6 +1,8 @@
 // The text inside a DOCX paragraph as Markdown: runs with their emphasis, inline code,
 // links, tabs, breaks and image captions; deleted text, field codes and properties dropped.
-import { escapeOfficeText } from "../office-text";
+import { markedMarkdown, type MarkedPiece } from "../../shared/emphasis-markup";
+import { escapeInlineText } from "../escape-markdown-text";
+import { equations, mathTex, OFFICE_MATH_NS } from "./office-math-tex";
 import { attribute, childPath, descendants, isElement } from "../xml/xml-lookups";
 import type { DocxContext } from "./docx-context";
 import { INLINE_CODE_STYLE, isMonospaceFont, isSwitchedOn, RELATIONSHIP_ATTRIBUTE_NS } from "./docx-vocabulary";
@@ -14,42 +16,90 @@ function oneLine(text: string): string {
 function imageCaption(drawing: Element): string {
   const properties = descendants(drawing, null, "docPr")[0];
   const label = properties?.getAttribute("descr") || properties?.getAttribute("title") || "image";
-  return `[Image: ${oneLine(escapeOfficeText(label))}]`;
+  return `[Image: ${oneLine(escapeInlineText(label))}]`;
 }
 
-function childrenText(element: Element, context: DocxContext): string {
-  let text = "";
-  for (let child = element.firstChild; child; child = child.nextSibling) {
-    if (child.nodeType === 1) text += inlineText(child as Element, context);
+interface Marks {
+  bold: boolean;
+  italic: boolean;
+}
+const NO_MARKS: Marks = { bold: false, italic: false };
+
+/** A piece of a paragraph; code keeps its raw text until neighbouring code runs are joined. */
+interface Piece extends MarkedPiece {
+  code?: string;
+}
+
+function addText(pieces: Piece[], markdown: string, marks: Marks): void {
+  pieces.push({ markdown, ...marks });
+}
+
+function addCode(pieces: Piece[], raw: string, marks: Marks): void {
+  const last = pieces.at(-1);
+  if (last?.code !== undefined && last.bold === marks.bold && last.italic === marks.italic) last.code += raw;
+  else pieces.push({ markdown: "", code: raw, atomic: true, ...marks });
+}
+
+function collectChildren(element: Element, context: DocxContext, marks: Marks, pieces: Piece[]): void {
+  for (let child = element.firstElementChild; child; child = child.nextElementSibling) collect(child, context, marks, pieces);
+}
+
+function linkPiece(element: Element, context: DocxContext, marks: Marks, pieces: Piece[]): void {
+  const inner: Piece[] = [];
+  collectChildren(element, context, marks, inner);
+  const target = context.links.get(attribute(element, RELATIONSHIP_ATTRIBUTE_NS, "id") ?? "");
+  if (target === undefined) {
+    pieces.push(...inner);
+    return;
   }
-  return text;
+  // Marks the whole link shares stand outside it, so they join the text around it.
+  const shared = { bold: inner.every((piece) => piece.bold), italic: inner.every((piece) => piece.italic) };
+  const text = piecesMarkdown(
+    inner.map((piece) => ({ ...piece, bold: piece.bold && !shared.bold, italic: piece.italic && !shared.italic })),
+    context,
+  ).trim();
+  if (text !== "") pieces.push({ markdown: `[${text}](${target})`, atomic: true, ...shared });
 }
 
-/** The Markdown of one element inside a paragraph. */
-export function inlineText(element: Element, context: DocxContext): string {
+function collect(element: Element, context: DocxContext, marks: Marks, pieces: Piece[]): void {
   const { w } = context;
-  if (element.namespaceURI !== w || DROPPED.has(element.localName)) return "";
+  if (element.namespaceURI === OFFICE_MATH_NS) {
+    for (const equation of equations(element)) {
+      const tex = mathTex(equation);
+      if (tex !== "") pieces.push({ markdown: `$${tex}$`, atomic: true, ...NO_MARKS });
+    }
+    return;
+  }
+  if (element.namespaceURI !== w || DROPPED.has(element.localName)) return;
   switch (element.localName) {
     case "t":
-      return oneLine(escapeOfficeText(element.textContent ?? ""));
+      return addText(pieces, oneLine(escapeInlineText(element.textContent ?? "")), marks);
     case "tab":
-      return "    ";
+      return addText(pieces, "    ", marks);
     case "br":
     case "cr":
-      return "\n";
+      return addText(pieces, "\n", marks);
     case "drawing":
     case "pict":
-      return imageCaption(element);
+      return addText(pieces, imageCaption(element), marks);
     case "r":
-      return runText(element, context);
-    case "hyperlink": {
-      const text = childrenText(element, context);
-      const target = context.links.get(attribute(element, RELATIONSHIP_ATTRIBUTE_NS, "id") ?? "");
-      return target !== undefined && text !== "" ? `[${text}](${target})` : text;
-    }
+      return runPieces(element, context, pieces);
+    case "hyperlink":
+      return linkPiece(element, context, marks, pieces);
     default:
-      return childrenText(element, context);
+      return collectChildren(element, context, marks, pieces);
   }
+}
+
+function piecesMarkdown(pieces: readonly Piece[], context: DocxContext): string {
+  return markedMarkdown(pieces.map((piece) => (piece.code === undefined ? piece : { ...piece, markdown: codeSpan(piece.code, context) })));
+}
+
+/** The Markdown of a paragraph's content: its runs with their marks, links, code and formulas. */
+export function inlineMarkdown(nodes: readonly Element[], context: DocxContext): string {
+  const pieces: Piece[] = [];
+  for (const node of nodes) collect(node, context, NO_MARKS, pieces);
+  return piecesMarkdown(pieces, context);
 }
 
 /** A run's text as written, for code: no escaping, tabs and breaks as characters. */
@@ -93,18 +143,12 @@ function isOn(run: Element, w: string, name: string): boolean {
   return property !== undefined && isSwitchedOn(attribute(property, w, "val"));
 }
 
-function runText(run: Element, context: DocxContext): string {
+function runPieces(run: Element, context: DocxContext, pieces: Piece[]): void {
   const { w } = context;
+  const marks = { bold: isOn(run, w, "b"), italic: isOn(run, w, "i") };
   if (isInlineCodeStyled(run, w) || isMonospaceRun(run, w)) {
     const raw = rawContent(run, w);
-    if (raw !== "") return codeSpan(raw, context);
+    if (raw !== "") return addCode(pieces, raw, marks);
   }
-  const text = childrenText(run, context);
-  const core = text.trim();
-  if (core === "") return text;
-  const start = text.length - text.trimStart().length;
-  let marked = core;
-  if (isOn(run, w, "i")) marked = `*${marked}*`;
-  if (isOn(run, w, "b")) marked = `**${marked}**`;
-  return text.slice(0, start) + marked + text.slice(start + core.length);
+  collectChildren(run, context, marks, pieces);
 }

@@ -1,9 +1,11 @@
 // One DOCX paragraph as a Markdown block: a heading by its outline level or style chain, a
 // list item numbered as the document numbers it, a code line, or plain text with hard breaks.
-import { attribute, childElements, childPath, firstChild } from "../xml/xml-lookups";
+import { attribute, childPath, firstChild } from "../xml/xml-lookups";
 import { HEADING_ID, outlineHeading, type DocxContext } from "./docx-context";
-import { inlineText, isInlineCodeStyled, isMonospaceRun, longestBacktickRun, rawContent } from "./docx-inline";
+import { escapeLineStarts } from "../escape-markdown-text";
+import { inlineMarkdown, isInlineCodeStyled, isMonospaceRun, longestBacktickRun, rawContent } from "./docx-inline";
 import { boundedInteger } from "./docx-vocabulary";
+import { equations, mathTex, OFFICE_MATH_NS } from "./office-math-tex";
 
 const STYLE_STEPS = 10;
 
@@ -38,18 +40,33 @@ function listItem(numId: string, level: number, text: string, context: DocxConte
   return " ".repeat(indent) + marker + text.replace(/\n/g, `\n${" ".repeat(column)}`);
 }
 
-/** The paragraph's block; empty when it has no text. */
-export function paragraphBlock(paragraph: Element, context: DocxContext): string {
-  const { w } = context;
-  let text = "";
-  for (let child = paragraph.firstChild; child; child = child.nextSibling) {
-    if (child.nodeType === 1) text += inlineText(child as Element, context);
+// Children that leave a paragraph's look as it is: with only these beside it, an equation
+// stands on its own line, as a display formula.
+const INVISIBLE = new Set(["pPr", "bookmarkStart", "bookmarkEnd", "proofErr", "permStart", "permEnd"]);
+
+/** The paragraph's children in groups: runs of inline content, and display equations. */
+function contentGroups(paragraph: Element, w: string): (Element[] | Element)[] {
+  const children = Array.from(paragraph.children);
+  const alone = children.every(
+    (child) => (child.namespaceURI === w && INVISIBLE.has(child.localName)) || (child.namespaceURI === OFFICE_MATH_NS && child.localName === "oMath"),
+  );
+  const groups: (Element[] | Element)[] = [];
+  for (const child of children) {
+    if (child.namespaceURI === OFFICE_MATH_NS && (alone || child.localName === "oMathPara")) groups.push(...equations(child));
+    else if (Array.isArray(groups.at(-1))) (groups.at(-1) as Element[]).push(child);
+    else groups.push([child]);
   }
-  text = text.trim();
-  const properties = firstChild(paragraph, w, "pPr");
+  return groups;
+}
+
+function textBlock(text: string, properties: Element | undefined, context: DocxContext): string {
+  const { w } = context;
   const heading = headingLevel(properties, context);
-  // A heading is one line in Markdown: its breaks become spaces.
-  if (heading !== null) return text === "" ? "" : `${"#".repeat(heading)} ${text.replace(/\s*\n\s*/g, " ")}`;
+  // A heading is one line in Markdown: its breaks become spaces; a closing run of number
+  // signs would be read as the heading's own end.
+  if (heading !== null) {
+    return text === "" ? "" : `${"#".repeat(heading)} ${text.replace(/\s*\n\s*/g, " ").replace(/(^|[ \t])(#+)$/, "$1\\$2")}`;
+  }
   const numbering = childPath(properties, w, "numPr");
   const numId = attribute(childPath(numbering, w, "numId"), w, "val");
   if (numbering && numId !== null && numId !== "" && numId !== "0") {
@@ -59,9 +76,40 @@ export function paragraphBlock(paragraph: Element, context: DocxContext): string
   return text.replace(/\n/g, "  \n");
 }
 
+/** The paragraph's blocks, joined by blank lines; empty when it has no text. */
+export function paragraphBlock(paragraph: Element, context: DocxContext): string {
+  const properties = firstChild(paragraph, context.w, "pPr");
+  const blocks: string[] = [];
+  let first = true;
+  for (const group of contentGroups(paragraph, context.w)) {
+    if (!Array.isArray(group)) {
+      const tex = mathTex(group);
+      if (tex !== "") blocks.push(context.inCell ? `$${tex}$` : `$$\n${tex}\n$$`);
+      continue;
+    }
+    const text = escapeLineStarts(inlineMarkdown(group, context).trim());
+    if (text === "") continue;
+    blocks.push(first ? textBlock(text, properties, context) : text.replace(/\n/g, "  \n"));
+    first = false;
+  }
+  return blocks.join("\n\n");
+}
+
+// Containers a paragraph's runs may stand in: revisions, links, smart tags, fields, controls.
+const RUN_CONTAINERS = new Set(["ins", "moveTo", "hyperlink", "smartTag", "fldSimple", "sdt", "sdtContent", "customXml"]);
+
+function paragraphRuns(parent: Element, w: string, runs: Element[] = []): Element[] {
+  for (let child = parent.firstElementChild; child; child = child.nextElementSibling) {
+    if (child.namespaceURI !== w) continue;
+    if (child.localName === "r") runs.push(child);
+    else if (RUN_CONTAINERS.has(child.localName)) paragraphRuns(child, w, runs);
+  }
+  return runs;
+}
+
 /** The raw line of a paragraph written wholly in a monospace font, or null. */
 export function codeLine(paragraph: Element, w: string): string | null {
-  const runs = childElements(paragraph, w, "r");
+  const runs = paragraphRuns(paragraph, w);
   if (runs.length === 0 || runs.some((run) => !isMonospaceRun(run, w) || isInlineCodeStyled(run, w))) return null;
   return runs.map((run) => rawContent(run, w)).join("");
 }

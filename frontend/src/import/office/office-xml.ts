@@ -1,7 +1,7 @@
 // Parsing one XLSX or PPTX part inside its own limits, and reading the package's
 // relationships to the parts they name inside it.
 import { runToEnd } from "../generator-runners";
-import { escapeOfficeText } from "../office-text";
+import { escapeMarkdownText } from "../escape-markdown-text";
 import { guardedParse } from "../xml/guarded-xml";
 import { attribute, descendants } from "../xml/xml-lookups";
 import { OFFICE_DAMAGED } from "./office-parts";
@@ -53,7 +53,7 @@ export function relatedPart(element: Element, relationships: Map<string, string>
   return parts[name]!;
 }
 
-/** Office text for Markdown: markup escaped, line breaks folded into one space. */
+/** Office text for Markdown: line breaks folded into one space, markup escaped. */
 export function officeText(text: string): string {
-  return escapeOfficeText(text).replace(/[\r\n]+/g, " ");
+  return escapeMarkdownText(text.replace(/[\r\n]+/g, " "));
 }

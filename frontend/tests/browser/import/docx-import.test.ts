@@ -17,7 +17,7 @@ const W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 const CONTENT_TYPES = `<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>`;
 
 function documentXml(body: string, namespace = W): string {
-  return `<w:document xmlns:w="${namespace}" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"><w:body>${body}</w:body></w:document>`;
+  return `<w:document xmlns:w="${namespace}" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" xmlns:m="http://schemas.openxmlformats.org/officeDocument/2006/math"><w:body>${body}</w:body></w:document>`;
 }
 
 function relationships(entries: Record<string, string>): string {
@@ -48,6 +48,8 @@ const para = (content: string, properties = "") => `<w:p><w:pPr>${properties}</w
 const item = (numId: number, level: number, text: string) =>
   para(run(text), `<w:numPr><w:ilvl w:val="${level}"/><w:numId w:val="${numId}"/></w:numPr>`);
 const mono = (text: string) => run(text, `<w:rFonts w:ascii="Courier New"/>`);
+const mr = (text: string) => `<m:r><m:t>${text}</m:t></m:r>`;
+const math = (content: string) => `<m:oMath>${content}</m:oMath>`;
 const cell = (content: string, properties = "") => `<w:tc><w:tcPr>${properties}</w:tcPr>${para(run(content))}</w:tc>`;
 
 function converted(body: string, extra: Record<string, string> = {}): Promise<{ markdown?: string; error?: string }> {
@@ -102,7 +104,7 @@ const LIBREOFFICE_FILES: [string, string[]][] = [
       "make test",
       "## Matrix",
       "| Feature | Linux | Notes |\n| --- | --- | --- |\n| Export | yes | PDF and DOCX |\n| Import from a spreadsheet |  | values only |",
-      "Symbols such as \\* and \\_ and \\# stay literal.",
+      "Symbols such as \\* and \\_ and # stay literal.",
     ],
   ],
 ];
@@ -210,8 +212,29 @@ describe("DOCX conversion rules", () => {
       para(`<w:r><w:drawing><wp:inline><wp:docPr id="1" name="x" descr="Chart"/></wp:inline></w:drawing></w:r>`),
       "[Image: Chart]",
     ],
-    ["markup characters are escaped", para(run("a*b_c #1 [x] &lt;y&gt; | \\")), "a\\*b\\_c \\#1 \\[x\\] \\<y\\> \\| \\\\"],
+    ["markup characters are escaped", para(run("a*b_c #1 [x] &lt;y&gt; | \\")), "a\\*b\\_c #1 \\[x\\] \\<y\\> \\| \\\\"],
     ["a line break is a hard break; a tab is four spaces", para(`<w:r><w:t>a</w:t><w:br/><w:t>b</w:t><w:tab/><w:t>c</w:t></w:r>`), "a  \nb    c"],
+    [
+      "an n-ary sum, a delimiter with a separator, a function and a bar, inline",
+      para(
+        run("Sum ") +
+          math(`<m:nary><m:naryPr><m:chr m:val="∑"/></m:naryPr><m:sub>${mr("i")}</m:sub><m:sup>${mr("n")}</m:sup><m:e>${mr("x")}</m:e></m:nary>`) +
+          run(", ") +
+          math(`<m:d><m:dPr><m:begChr m:val="["/><m:endChr m:val="]"/></m:dPr><m:e>${mr("a")}</m:e><m:e>${mr("b")}</m:e></m:d>`) +
+          run(", ") +
+          math(`<m:func><m:fName>${mr("sin")}</m:fName><m:e>${mr("θ")}</m:e></m:func>`) +
+          run(" and ") +
+          math(`<m:bar><m:barPr><m:pos m:val="top"/></m:barPr><m:e>${mr("z")}</m:e></m:bar>`),
+      ),
+      "Sum $\\sum_{i}^{n} x$, $\\left[ a \\middle| b \\right]$, $\\sin θ$ and $\\overline{z}$",
+    ],
+    [
+      "an equation alone in its paragraph is a display formula; one with an unknown part keeps its text",
+      para(math(`<m:sSup><m:e>${mr("e")}</m:e><m:sup>${mr("x")}</m:sup></m:sSup>`)) +
+        para(run("Then ") + math(mr("x") + `<m:phant><m:e>${mr("+y")}</m:e></m:phant>`)) +
+        `<w:p><m:oMathPara>${math(`<m:f><m:num>${mr("1")}</m:num><m:den>${mr("2")}</m:den></m:f>`)}</m:oMathPara></w:p>`,
+      "$$\ne^{x}\n$$\n\nThen $x+y$\n\n$$\n\\frac{1}{2}\n$$",
+    ],
     [
       "a second row with gridSpan 3 is padded with two empty cells",
       `<w:tbl><w:tr>${cell("h1")}${cell("h2")}${cell("h3")}</w:tr><w:tr>${cell("wide", `<w:gridSpan w:val="3"/>`)}</w:tr></w:tbl>`,

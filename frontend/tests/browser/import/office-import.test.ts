@@ -180,7 +180,7 @@ describe("PPTX conversion rules", () => {
     ]);
     expect(await converted(parts, "pptx")).toEqual({
       markdown: [
-        "## Real \\# title",
+        "## Real # title",
         "Body first",
         "more",
         "Second title",
