@@ -54,3 +54,28 @@ export function groupLines(textBoxes: readonly PdfTextBox[]): Line[] {
     .map((line) => ({ ...line.box, size: line.size, text: lineText(line.boxes), boxes: line.boxes }))
     .sort((a, b) => a.y - b.y);
 }
+
+const HAN = /\p{Script=Han}/u;
+/** A word broken at the line's end: a letter, then a hyphen (or a soft hyphen). */
+const BROKEN_WORD = /\p{L}[-\u00ad\u2010]$/u;
+
+/** The texts of wrapped lines as one text: Han joins without a space, and a word broken at a line end is made whole. */
+export function joinLines(lines: readonly Line[]): string {
+  let text = "";
+  for (const { text: next } of lines) {
+    if (text !== "" && BROKEN_WORD.test(text)) {
+      // "con-" "firming" is one word; "Franco-" "German" keeps its hyphen.
+      if (/^\p{Ll}/u.test(next) || text.endsWith("\u00ad")) {
+        text = text.slice(0, -1) + next;
+        continue;
+      }
+      if (/^[\p{Lu}\p{N}]/u.test(next)) {
+        text += next;
+        continue;
+      }
+    }
+    const tight = text === "" || HAN.test(text.slice(-1)) || HAN.test(next.charAt(0));
+    text += (tight ? "" : " ") + next;
+  }
+  return text;
+}

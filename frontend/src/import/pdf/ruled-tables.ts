@@ -3,7 +3,7 @@
 import type { Box, PdfGraphicsBox, PdfTextBox } from "../../shared/pdf";
 import { escapeMarkdownText } from "../escape-markdown-text";
 import { distinctPositions, liesIn, right, touches, union } from "./geometry";
-import { groupLines } from "./group-lines";
+import { groupLines, joinLines } from "./group-lines";
 
 export const TOO_MANY_PATHS = "This PDF page contains too many separate drawing paths.";
 const MAX_PATHS = 5_000;
@@ -116,7 +116,7 @@ function ruledTable(cluster: Cluster, text: readonly PdfTextBox[]): { markdown: 
       taken.add(item);
     }
   }
-  const rows = cells.map((row) => row.map((boxes) => escapeMarkdownText(groupLines(boxes).map((l) => l.text).join(" "))));
+  const rows = cells.map((row) => row.map((boxes) => escapeMarkdownText(joinLines(groupLines(boxes)))));
   if (rows.length < 2 || rows[0]!.filter((cell) => cell !== "").length < 2) return null;
   return { markdown: tableMarkdown(rows), taken };
 }

@@ -3,7 +3,7 @@
 import type { Box, PdfTextBox } from "../../shared/pdf";
 import { escapeMarkdownText } from "../escape-markdown-text";
 import { bottom, union } from "./geometry";
-import type { Line } from "./group-lines";
+import { joinLines, type Line } from "./group-lines";
 
 export interface TextPart extends Box {
   markdown: string;
@@ -20,7 +20,6 @@ export interface FlowContext {
 
 const CONTENTS_LINE = /^(.+?)\.{4,}\s*(\d+)\s*$/u;
 const LIST_ITEM = /^(?:\d+[.)]|[•●▪◦-])\s/u;
-const HAN = /\p{Script=Han}/u;
 const DEFAULT_BODY_SIZE = 12;
 
 export function bodySizeOf(boxes: readonly PdfTextBox[]): number {
@@ -47,15 +46,6 @@ function typicalGap(lines: readonly Line[], bodySize: number): number {
 }
 
 const withoutSpace = (text: string) => text.replace(/\s+/gu, "");
-
-function joinLines(lines: readonly Line[]): string {
-  let text = "";
-  for (const line of lines) {
-    const tight = text === "" || HAN.test(text.slice(-1)) || HAN.test(line.text.charAt(0));
-    text += (tight ? "" : " ") + line.text;
-  }
-  return text;
-}
 
 function contentsTable(lines: readonly Line[], pageCount: number): string {
   const rows = lines.map((line) => {

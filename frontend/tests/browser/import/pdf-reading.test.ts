@@ -42,6 +42,17 @@ describe("a spreadsheet printed by LibreOffice Calc", () => {
   });
 });
 
+test("hyphenated justified text is read in whole words, as pdftotext reads it", async () => {
+  const { bytes, text, pdftotext, layoutText } = pdfs.hyphenated;
+  // The print does break words at line ends.
+  expect(layoutText).toMatch(/\p{L}-\n\s*\p{Ll}/u);
+  const markdown = await importPdf(bytes);
+  expect(markdown).not.toMatch(/\p{L}- \p{Ll}/u);
+  expect(markdown).toContain("Franco-German");
+  expect(markdown.split("\n\n").slice(1)).toEqual(text.split(/(?<=valley\.) (?=Engineers confirming the unterschiedlichem measurements of bridge [1-4] )/));
+  expect(wordRecall(readable(markdown), text)).toBeGreaterThanOrEqual(0.97 * wordRecall(pdftotext, text));
+});
+
 test("a page scanned at 150 dpi is read at its own resolution, within 3 points of native Tesseract on the scan", async () => {
   const scan = await scannedPage(folder, 150);
   const ours = wordRecall(readable(await importPdf(scan.bytes)), scan.text);

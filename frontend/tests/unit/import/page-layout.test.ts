@@ -151,6 +151,16 @@ describe("analysePageLayout", () => {
     expect(markdown([text("中文第一行", 60, 100), text("第二行", 60, 115)])).toEqual(["中文第一行第二行"]);
   });
 
+  test.each([
+    ["a word broken before a lower-case letter is made whole", "confirming the con-", "firming results.", "confirming the confirming results."],
+    ["a soft hyphen goes whatever follows", "unterschiedli\u00ad", "Chem results.", "unterschiedliChem results."],
+    ["a hyphen before a capital stays, with no space", "the Franco-", "German survey.", "the Franco-German survey."],
+    ["a hyphen before a digit stays", "the Covid-", "19 wards.", "the Covid-19 wards."],
+    ["a dash after a space is no broken word", "this and -", "more text.", "this and - more text."],
+  ])("%s", (_, first, second, joined) => {
+    expect(markdown([text(first, 60, 100), text(second, 60, 115)])).toEqual([joined]);
+  });
+
   test("on a title page every line is its own paragraph", () => {
     const lines = [text("Title", 60, 60, 30), ...body(3, 120)];
     expect(markdown(lines, [], 1, 5)).toHaveLength(4);
