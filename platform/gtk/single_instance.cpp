@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "quorvalex_core/utf8.hpp"
 
@@ -16,8 +18,29 @@ constexpr const char* kHandOver = "hand-over";
 
 using HandOver = std::function<void(std::vector<std::string>, std::string)>;
 
-// The application that owns the bus name, once claimed.
+// The application that owns the bus name, once claimed; and the one that gave it up for a restart.
 GApplication* primary = nullptr;
+GApplication* released = nullptr;
+
+constexpr guint32 kDoNotQueue = 4;
+constexpr guint32 kPrimaryOwner = 1;
+
+// One call to the bus itself; its answer's only number.
+std::optional<guint32> call_bus(GApplication* app, const char* method, GVariant* parameters) {
+  GDBusConnection* bus = g_application_get_dbus_connection(app);
+  if (!bus) {
+    g_variant_unref(g_variant_ref_sink(parameters));
+    return std::nullopt;
+  }
+  GVariant* answer = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                 "org.freedesktop.DBus", method, parameters, G_VARIANT_TYPE("(u)"),
+                                                 G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  if (!answer) return std::nullopt;
+  guint32 code = 0;
+  g_variant_get(answer, "(u)", &code);
+  g_variant_unref(answer);
+  return code;
+}
 
 void on_hand_over_action(GSimpleAction*, GVariant* parameter, gpointer data) {
   auto& receive = *static_cast<HandOver*>(data);
@@ -45,14 +68,15 @@ std::string working_folder_text() { return quorvalex_core::utf8::to_lossy(workin
 
 void release_single_instance() {
   if (!primary) return;
-  GDBusConnection* bus = g_application_get_dbus_connection(primary);
-  const char* name = g_application_get_application_id(primary);
-  if (!bus || !name) return;
-  GVariant* answer = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                 "org.freedesktop.DBus", "ReleaseName", g_variant_new("(s)", name),
-                                                 G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-  if (answer) g_variant_unref(answer);
-  primary = nullptr;
+  call_bus(primary, "ReleaseName", g_variant_new("(s)", g_application_get_application_id(primary)));
+  released = std::exchange(primary, nullptr);
+}
+
+void reclaim_single_instance() {
+  if (!released) return;
+  const auto code =
+      call_bus(released, "RequestName", g_variant_new("(su)", g_application_get_application_id(released), kDoNotQueue));
+  if (code == kPrimaryOwner) primary = std::exchange(released, nullptr);
 }
 
 InstanceRole claim_single_instance(const std::string& application_id, const std::vector<std::string>& arguments,

@@ -26,6 +26,9 @@ InstanceRole claim_single_instance(
 // instance (a restart after an update). Later launches no longer reach this
 // process. Call on the UI thread.
 void release_single_instance();
+// Takes the bus name back after a restart that did not start the new
+// program, so that later launches hand over to this process again.
+void reclaim_single_instance();
 
 // This process's working folder as the system names it (any bytes), "" when
 // it cannot be read; and as lossy UTF-8 text, the form a hand-over carries.

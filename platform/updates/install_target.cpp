@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +40,7 @@ std::string feed_kind(InstallKind kind) {
     case InstallKind::deb:
       return "deb";
     case InstallKind::system:
+    case InstallKind::source:
       break;
   }
   return "";
@@ -49,7 +51,8 @@ InstallTarget detect_install_target() {
   if (appimage && *appimage == '/') return {InstallKind::appimage, appimage};
   const std::string program = running_program();
   if (program == kPackagedProgram && ::access(kPackageFileList, F_OK) == 0) return {InstallKind::deb, program};
-  return {InstallKind::system, program};
+  if (program.starts_with("/usr/") && !program.starts_with("/usr/local/")) return {InstallKind::system, program};
+  return {InstallKind::source, program};
 }
 
 quorvalex_core::Result<void, std::string> replace_appimage(
@@ -81,23 +84,28 @@ quorvalex_core::Result<void, std::string> replace_appimage(
   return {};
 }
 
-quorvalex_core::Result<void, std::string> install_debian_package(const std::vector<std::string>& command,
-                                                                 const std::string& package) {
-  std::vector<char*> argv;
-  for (const auto& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(const_cast<char*>(package.c_str()));
-  argv.push_back(nullptr);
+quorvalex_core::Result<int, std::string> run_and_wait(const std::vector<std::string>& argv,
+                                                      const std::vector<std::string>& environment) {
+  std::vector<char*> words;
+  for (const auto& word : argv) words.push_back(const_cast<char*>(word.c_str()));
+  words.push_back(nullptr);
+  gchar** env = g_get_environ();
+  for (const auto& setting : environment) {
+    const auto equals = setting.find('=');
+    env = g_environ_setenv(env, setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), TRUE);
+  }
   GError* error = nullptr;
   int status = 0;
-  if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr, &status,
-                    &error)) {
+  const bool started = g_spawn_sync(nullptr, words.data(), env, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                                    nullptr, &status, &error);
+  g_strfreev(env);
+  if (!started) {
     std::string message = error ? error->message : "it could not be started";
     g_clear_error(&error);
-    return err("Could not start the package installation: " + message);
+    return err(std::move(message));
   }
-  if (!g_spawn_check_wait_status(status, nullptr))
-    return err(std::string("The package installation did not complete."));
-  return {};
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
 }  // namespace quorvalex_platform::updates

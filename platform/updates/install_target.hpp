@@ -1,8 +1,10 @@
 #pragma once
 // How this copy of the program was installed, which decides how an update
 // is installed: an AppImage (the AppImage runtime sets $APPIMAGE) is
-// replaced in place; the Debian package is upgraded with dpkg through
-// pkexec; anything else is left to the system's package manager.
+// replaced in place; the Debian package is upgraded by the program's own
+// root-side step through pkexec; a build run from its build or install
+// folder and a copy that another package manager installed do not update
+// themselves.
 
 #include <functional>
 #include <string>
@@ -12,7 +14,7 @@
 
 namespace quorvalex_platform::updates {
 
-enum class InstallKind { appimage, deb, system };
+enum class InstallKind { appimage, deb, system, source };
 
 struct InstallTarget {
   InstallKind kind = InstallKind::system;
@@ -23,12 +25,14 @@ struct InstallTarget {
 
 inline constexpr const char* kManagedBySystem =
     "Updates of this installation are managed by the system's package manager.";
+inline constexpr const char* kSourceBuild = "This copy of Quorvalex was built from source and does not update itself.";
 
-// The feed's name for the kind: "appimage" or "deb" ("" for system).
+// The feed's name for the kind: "appimage" or "deb" ("" for the others).
 std::string feed_kind(InstallKind kind);
 
 // From $APPIMAGE, then whether the running program is the one the Debian
-// package installed.
+// package installed; another program under /usr (not /usr/local) belongs to
+// the system's package manager.
 InstallTarget detect_install_target();
 
 // Writes a copy of `package_fd` (from its start) beside the AppImage, made
@@ -38,9 +42,9 @@ quorvalex_core::Result<void, std::string> replace_appimage(
     const std::string& appimage, int package_fd,
     const std::function<quorvalex_core::Result<void, std::string>(int copy_fd)>& verify_copy);
 
-// Runs `command` + the package path (by default pkexec dpkg -i), from an
-// argument vector, and waits for it.
-quorvalex_core::Result<void, std::string> install_debian_package(const std::vector<std::string>& command,
-                                                                 const std::string& package);
+// Runs `argv` (the program searched on PATH) with `environment` added to
+// this process's own, and waits: its exit status, or why it could not start.
+quorvalex_core::Result<int, std::string> run_and_wait(const std::vector<std::string>& argv,
+                                                      const std::vector<std::string>& environment = {});
 
 }  // namespace quorvalex_platform::updates

@@ -14,6 +14,7 @@ quorvalex_core::Result<void, std::string> restart_program(const std::string& pro
   if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
     std::string message = error ? error->message : "it could not be started";
     g_clear_error(&error);
+    reclaim_single_instance();
     return quorvalex_core::err("Could not start the updated program: " + message);
   }
   app.exit(0);

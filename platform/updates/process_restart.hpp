@@ -2,6 +2,7 @@
 // The restart after an update: the bus name is given up first, so that the
 // new process becomes the running instance instead of handing its launch
 // over to this one; then the installed program starts and this one ends.
+// When it cannot start, this process takes the bus name back and runs on.
 
 #include <string>
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quorvalex_core/url.hpp"
+#include "updates/signed_release.hpp"
 
 namespace quorvalex_platform::updates {
 
@@ -12,7 +13,6 @@ using quorvalex_core::err;
 
 constexpr std::string_view kBadFeed = "The release feed is not a valid release description.";
 constexpr std::string_view kOtherOrigin = "The release feed names a package outside the update server.";
-constexpr std::size_t kMaxSignature = 4096;
 
 bool same_origin(const quorvalex_core::url::Url& a, const quorvalex_core::url::Url& b) {
   return a.scheme == b.scheme && a.host == b.host && a.port_or_known_default() == b.port_or_known_default();
@@ -35,7 +35,7 @@ quorvalex_core::Result<Release, std::string> read_release_feed(std::string_view 
   if (!feed.contains(key)) return release;
   const auto& entry = feed[key];
   if (!entry.is_object() || !entry.contains("url") || !entry["url"].is_string() || !entry.contains("signature") ||
-      !entry["signature"].is_string() || entry["signature"].get_ref<const std::string&>().size() > kMaxSignature)
+      !entry["signature"].is_string() || entry["signature"].get_ref<const std::string&>().size() > kMaxSignatureBytes)
     return err(std::string(kBadFeed));
   const auto origin = quorvalex_core::url::parse(feed_url);
   const auto address = quorvalex_core::url::parse(entry["url"].get<std::string>());

@@ -5,12 +5,12 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <sstream>
 
 #include "quorvalex_core/fs/temp_file.hpp"
 #include "quorvalex_core/url.hpp"
 #include "updates/https_get.hpp"
 #include "updates/minisign.hpp"
+#include "updates/signed_release.hpp"
 
 namespace quorvalex_platform::updates {
 
@@ -29,32 +29,6 @@ bool names_no_server(const std::string& feed_url) {
   return !address || !address->host || address->host->ends_with(".invalid");
 }
 
-// The release's version as the signature's trusted comment names it, a
-// "version:x.y.z" word: the feed itself is not signed, so an older signed
-// package cannot pass for the announced one.
-std::optional<ReleaseVersion> signed_version(const std::string& trusted_comment) {
-  std::istringstream words(trusted_comment);
-  for (std::string word; words >> word;) {
-    if (word.starts_with("version:")) return parse_release_version(std::string_view(word).substr(8));
-  }
-  return std::nullopt;
-}
-
-quorvalex_core::Result<void, std::string> verify_fd(const minisign::PublicKey& key,
-                                                    const minisign::Signature& signature, int fd) {
-  minisign::Verification verification(key, signature);
-  char buffer[65536];
-  for (off_t offset = 0;;) {
-    const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return err(std::string("Could not read the downloaded update."));
-    if (got == 0) break;
-    verification.update(buffer, static_cast<std::size_t>(got));
-    offset += got;
-  }
-  return verification.finish();
-}
-
 }  // namespace
 
 struct Updater::Pending {
@@ -62,9 +36,15 @@ struct Updater::Pending {
   std::mutex work;  // one download or install at a time
   std::optional<quorvalex_core::fs::TempFile> package;
   std::optional<minisign::Signature> signature;
+  std::string signature_text;
 };
 
-Updater::Updater(UpdaterOptions options) : options_(std::move(options)) {}
+Updater::Updater(UpdaterOptions options) : options_(std::move(options)) {
+  if (!options_.install_as_root)
+    options_.install_as_root = [program = options_.target.program](const RootInstallRequest& request) {
+      return request_root_install(program, request);
+    };
+}
 Updater::~Updater() = default;
 
 std::shared_ptr<Updater::Pending> Updater::pending(std::uint64_t handle) {
@@ -73,10 +53,25 @@ std::shared_ptr<Updater::Pending> Updater::pending(std::uint64_t handle) {
   return found == pending_.end() ? nullptr : found->second;
 }
 
+std::optional<std::string> Updater::unavailable() const {
+  if (names_no_server(options_.feed_url)) return kNoServer;
+  if (options_.target.kind == InstallKind::source) return kSourceBuild;
+  if (feed_kind(options_.target.kind).empty()) return kManagedBySystem;
+  return std::nullopt;
+}
+
+void Updater::sweep_downloads() const {
+  std::error_code failed;
+  for (const auto& entry : std::filesystem::directory_iterator(options_.download_folder, failed)) {
+    // Only the temporary files of this updater: ".tmp" and 6 more characters.
+    const std::string name = entry.path().filename().string();
+    if (name.size() == 10 && name.starts_with(".tmp")) std::filesystem::remove(entry.path(), failed);
+  }
+}
+
 quorvalex_core::Result<std::optional<FoundUpdate>, std::string> Updater::check(long timeout_ms) {
+  if (auto reason = unavailable()) return err(std::move(*reason));
   const std::string kind = feed_kind(options_.target.kind);
-  if (kind.empty()) return err(std::string(kManagedBySystem));
-  if (names_no_server(options_.feed_url)) return err(std::string(kNoServer));
   std::string body;
   GetHandlers handlers{nullptr, [&](const char* data, std::size_t size) {
                          body.append(data, size);
@@ -131,16 +126,12 @@ quorvalex_core::Result<void, std::string> Updater::download(
   progress({DownloadProgress::Kind::finished, std::nullopt, 0});
   if (auto synced = file->sync(); !synced) return err("Could not store the update: " + synced.error().message);
   if (auto verified = verification.finish(); !verified) return verified;
-
-  const auto version = signed_version(signature->trusted_comment);
-  if (!version) return err(std::string("The update's signature names no release version."));
-  if (*version != entry->release.version)
-    return err("The downloaded package is version " + version->text() + ", not the announced " +
-               entry->release.version.text() + ".");
-  if (*version <= options_.running)
-    return err("The downloaded package is version " + version->text() + ", which is not newer than this one.");
+  if (auto named = check_signed_release(*signature, entry->release.version, options_.running, options_.target.kind);
+      !named)
+    return named;
   entry->package.emplace(std::move(file).value());
   entry->signature = std::move(signature).value();
+  entry->signature_text = package.signature;
   return {};
 }
 
@@ -157,14 +148,23 @@ quorvalex_core::Result<void, std::string> Updater::install(std::uint64_t handle)
     case InstallKind::appimage:
       // What lands beside the AppImage is checked again, as written.
       return replace_appimage(options_.target.program, entry->package->fd(),
-                              [&](int copy) { return verify_fd(*key, signature, copy); });
+                              [&](int copy) { return verify_descriptor(*key, signature, copy); });
     case InstallKind::deb:
-      if (auto verified = verify_fd(*key, signature, entry->package->fd()); !verified) return verified;
-      return install_debian_package(options_.deb_install_command, entry->package->path());
+      return install_deb(*entry);
     case InstallKind::system:
+    case InstallKind::source:
       break;
   }
-  return err(std::string(kManagedBySystem));
+  return err(unavailable().value_or(kManagedBySystem));
+}
+
+quorvalex_core::Result<void, std::string> Updater::install_deb(const Pending& entry) {
+  // The root side reads the signature from a file beside the package.
+  auto signature = quorvalex_core::fs::TempFile::create_in(options_.download_folder);
+  if (!signature) return err("Could not store the update: " + signature.error().message);
+  if (auto written = signature->write_all(entry.signature_text); !written)
+    return err("Could not store the update: " + written.error().message);
+  return options_.install_as_root({entry.package->path(), signature->path(), entry.release.version.text()});
 }
 
 void Updater::close(std::uint64_t handle) {

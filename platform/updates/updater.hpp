@@ -1,7 +1,8 @@
 #pragma once
 // The updater service: checks the release feed, downloads the package for
 // this installation with its signature checked against the release key, and
-// installs it. Each found update is a handle (a number) that the page holds
+// installs it (a Debian package through the root-side step of
+// root_install.hpp, which verifies its own copy again). Each found update is a handle (a number) that the page holds
 // until it closes it. Every method may be called from any thread; check,
 // download and install block and belong on the blocking pool.
 
@@ -17,12 +18,12 @@
 #include "quorvalex_core/result.hpp"
 #include "updates/install_target.hpp"
 #include "updates/release_feed.hpp"
+#include "updates/root_install.hpp"
 #include "updates/release_version.hpp"
 
 namespace quorvalex_platform::updates {
 
 inline constexpr std::size_t kMaxFeedBytes = 1'048'576;
-inline constexpr std::size_t kMaxPackageBytes = 512ull * 1'048'576;
 
 struct UpdaterOptions {
   std::string feed_url;
@@ -30,7 +31,9 @@ struct UpdaterOptions {
   ReleaseVersion running;
   InstallTarget target;
   std::string download_folder;  // created owner-only when missing
-  std::vector<std::string> deb_install_command{"pkexec", "dpkg", "-i"};
+  // The Debian package's installation; by default pkexec runs the root-side
+  // step of the program that the package installed.
+  std::function<quorvalex_core::Result<void, std::string>(const RootInstallRequest&)> install_as_root;
   std::string ca_file;  // tests only: the authority of a test server
 };
 
@@ -51,6 +54,12 @@ class Updater {
   explicit Updater(UpdaterOptions options);
   ~Updater();
 
+  // Why this installation cannot update itself; nothing when it can.
+  std::optional<std::string> unavailable() const;
+  // Removes what interrupted downloads left in the download folder. Call once
+  // at start, before any download.
+  void sweep_downloads() const;
+
   // Nothing when the feed offers no newer version for this installation.
   quorvalex_core::Result<std::optional<FoundUpdate>, std::string> check(long timeout_ms);
   quorvalex_core::Result<void, std::string> download(std::uint64_t handle, long timeout_ms,
@@ -64,6 +73,7 @@ class Updater {
  private:
   struct Pending;
   std::shared_ptr<Pending> pending(std::uint64_t handle);
+  quorvalex_core::Result<void, std::string> install_deb(const Pending& entry);
 
   UpdaterOptions options_;
   std::mutex mutex_;

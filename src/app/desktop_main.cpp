@@ -27,6 +27,7 @@
 #include "open_requests/queue.hpp"
 #include "publisher/publisher_commands.hpp"
 #include "quorvalex_config/app_config.hpp"
+#include "updates/command_switches.hpp"
 #include "updates/install_target.hpp"
 #include "updates/updater.hpp"
 #include "writer/session.hpp"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
   // ending the program and its unsaved work.
   std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> arguments(argv, argv + argc);
+  if (const auto status = run_command_switch(arguments)) return *status;
   const bool automation = std::find(arguments.begin() + 1, arguments.end(), kAutomationSwitch) != arguments.end();
 
   // Everything the commands reach exists before any window and before a
@@ -98,6 +100,7 @@ int main(int argc, char** argv) {
     open_requests::second_instance_callback(services, others, folder);
   });
   if (role == InstanceRole::HandedOver) return 0;
+  services.updater->sweep_downloads();
 
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = gdk_get_display_arg_name();

@@ -7,10 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "quorvalex_config/build_options.hpp"
+
 namespace quorvalex_config {
 
 inline constexpr std::string_view kProductName = "Quorvalex";
-inline constexpr std::string_view kVersion = "0.5.0";
+// CMake's project version, the one source of every other copy.
+inline constexpr std::string_view kVersion = build::kVersion;
 inline constexpr std::string_view kPackageName = "quorvalex-desktop";
 // Names the per-user data folder (web storage, recovery drafts, the
 // Publisher's "publisher-v1") and the single-instance bus name. Never change

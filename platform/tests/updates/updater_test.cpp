@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "scratch_dir.hpp"
 #include "updates/minisign.hpp"
+#include "updates/root_install.hpp"
 #include "updates/updater.hpp"
 
 namespace quorvalex_platform::updates {
@@ -23,6 +25,13 @@ using quorvalex_test::file_bytes;
 using quorvalex_test::mode_of;
 using quorvalex_test::ScratchDir;
 using quorvalex_test::write_file;
+
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 void run(const std::string& command) {
   ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
@@ -199,8 +208,14 @@ TEST_F(UpdaterTest, RefusedPackagesLeaveTheAppImageAsItWas) {
        },
        "The trusted comment of the update signature was altered."},
       {"older signed release replayed",
-       [&] { publish("0.6.0", package, signed_package(package, "version:0.4.0", release)); },
+       [&] { publish("0.6.0", package, signed_package(package, "version:0.4.0 file:quorvalex.AppImage", release)); },
        "The downloaded package is version 0.4.0, not the announced 0.6.0."},
+      {"Debian package listed as the AppImage",
+       [&] { publish("0.6.0", package, signed_package(package, "version:0.6.0 file:quorvalex-desktop.deb", release)); },
+       "The update's signature names no .AppImage file for this installation."},
+      {"signature without a file name",
+       [&] { publish("0.6.0", package, signed_package(package, "version:0.6.0", release)); },
+       "The update's signature names no .AppImage file for this installation."},
       {"signature without a version",
        [&] { publish("0.6.0", package, signed_package(package, "file:quorvalex.AppImage", release)); },
        "The update's signature names no release version."},
@@ -253,35 +268,206 @@ TEST_F(UpdaterTest, TheCheckOffersOnlyNewerReleasesFromItsOwnOrigin) {
   ASSERT_FALSE(nowhere.ok());
   EXPECT_EQ(nowhere.error(), "This build of Quorvalex has no update server.");
 
-  auto unmanaged = updater({InstallKind::system, "/usr/local/bin/quorvalex"}).check(15'000);
+  auto unmanaged = updater({InstallKind::system, "/usr/bin/quorvalex"}).check(15'000);
   ASSERT_FALSE(unmanaged.ok());
   EXPECT_EQ(unmanaged.error(), kManagedBySystem);
 }
 
-TEST_F(UpdaterTest, ADebianPackageIsHandedToTheInstallerAsOneArgument) {
+// The Debian road: the user side downloads and checks; the root side (here
+// without pkexec) copies, checks again and hands its copy to the installer,
+// which records what it was given.
+class DebianUpdateTest : public UpdaterTest {
+ protected:
+  void SetUp() override {
+    UpdaterTest::SetUp();
+    std::filesystem::create_directories(root_base);
+    ::chmod(root_base.c_str(), 0700);
+    root.release_key = configured_key;
+    root.running = *parse_release_version("0.5.0");
+    root.work_base = root_base;
+    root.install_command = {"/bin/sh", "-c", "cp \"$0\" '" + installed + "' && echo \"$0\" > '" + installed_from + "'"};
+  }
+
+  void publish_deb(const std::string& bytes, const std::string& trusted) {
+    write_file(www("/updates/quorvalex.deb"), bytes);
+    nlohmann::json feed{{"version", "0.6.0"},
+                        {"deb", {{"url", server.origin() + "/updates/quorvalex.deb"},
+                                 {"signature", signed_package(bytes, trusted, release)}}}};
+    write_file(www("/updates/stable.json"), feed.dump());
+  }
+
+  // Downloads the feed's package and installs it with `root_side` in place of pkexec.
+  quorvalex_core::Result<void, std::string> update(
+      const std::function<quorvalex_core::Result<void, std::string>(const RootInstallRequest&)>& root_side) {
+    UpdaterOptions options;
+    options.feed_url = server.origin() + "/updates/stable.json";
+    options.release_key = configured_key;
+    options.running = *parse_release_version("0.5.0");
+    options.target = {InstallKind::deb, "/usr/bin/quorvalex"};
+    options.download_folder = dir / "downloads";
+    options.ca_file = server.ca_file();
+    options.install_as_root = root_side;
+    Updater subject(std::move(options));
+    auto found = subject.check(15'000);
+    EXPECT_TRUE(found.ok() && found.value().has_value());
+    auto downloaded = subject.download(found.value()->handle, 600'000, [](const DownloadProgress&) {});
+    EXPECT_TRUE(downloaded.ok()) << downloaded.error();
+    return subject.install(found.value()->handle);
+  }
+
+  bool root_folder_is_empty() const { return std::filesystem::is_empty(root_base); }
+
+  std::string root_base = dir / "root-only";
+  std::string installed = dir / "installed.deb";
+  std::string installed_from = dir / "installed-from";
+  RootInstallSettings root;
   const std::string package = "debian package";
-  write_file(www("/updates/quorvalex.deb"), package);
-  nlohmann::json feed{{"version", "0.6.0"},
-                      {"deb", {{"url", server.origin() + "/updates/quorvalex.deb"},
-                               {"signature", signed_package(package, "version:0.6.0", release)}}}};
-  write_file(www("/updates/stable.json"), feed.dump());
-  UpdaterOptions options;
-  options.feed_url = server.origin() + "/updates/stable.json";
-  options.release_key = configured_key;
-  options.running = *parse_release_version("0.5.0");
-  options.target = {InstallKind::deb, "/usr/bin/quorvalex"};
-  options.download_folder = dir / "downloads";
-  options.ca_file = server.ca_file();
-  // Stands in for pkexec dpkg -i: records the package it was given.
-  options.deb_install_command = {"/bin/sh", "-c", "cp \"$0\" '" + (dir / "installed.deb") + "'"};
-  Updater subject(std::move(options));
-  auto found = subject.check(15'000);
-  ASSERT_TRUE(found.ok() && found.value().has_value());
-  auto downloaded = subject.download(found.value()->handle, 600'000, [](const DownloadProgress&) {});
-  ASSERT_TRUE(downloaded.ok()) << downloaded.error();
-  auto installed = subject.install(found.value()->handle);
-  ASSERT_TRUE(installed.ok()) << installed.error();
-  EXPECT_EQ(file_bytes(dir / "installed.deb"), package);
+  const std::string trusted = "version:0.6.0 file:quorvalex-desktop_0.6.0_amd64.deb";
+};
+
+TEST_F(DebianUpdateTest, TheRootSideInstallsItsOwnVerifiedCopyWithItsDependencies) {
+  publish_deb(package, trusted);
+  RootInstallRequest asked;
+  auto done = update([&](const RootInstallRequest& request) {
+    asked = request;
+    return install_as_root(request, root);
+  });
+  ASSERT_TRUE(done.ok()) << done.error();
+  EXPECT_EQ(asked.version, "0.6.0");
+  EXPECT_EQ(file_bytes(installed), package);
+  // The installer got the private copy, by an absolute path ending in .deb
+  // (apt-get takes only such a path for a file), never the user's download.
+  const std::string from = file_bytes(installed_from);
+  EXPECT_TRUE(from.starts_with(root_base + "/quorvalex-update-")) << from;
+  EXPECT_TRUE(from.ends_with(".deb\n")) << from;
+  EXPECT_TRUE(root_folder_is_empty());
+  EXPECT_TRUE(names_in(dir / "downloads").empty());
+}
+
+TEST_F(DebianUpdateTest, AFileSwappedAfterTheUserSidesCheckIsRefusedByTheRootSide) {
+  publish_deb(package, trusted);
+  auto done = update([&](const RootInstallRequest& request) {
+    // Another process of the same user, between the user side's check and the administrator's approval.
+    write_file(request.package, "tampered package");
+    return install_as_root(request, root);
+  });
+  ASSERT_FALSE(done.ok());
+  EXPECT_EQ(done.error(), "The update signature does not match the downloaded package.");
+  EXPECT_FALSE(std::filesystem::exists(installed));
+  EXPECT_TRUE(root_folder_is_empty());
+}
+
+TEST_F(DebianUpdateTest, TheRootSideRefusesWhatTheUserSideWouldRefuse) {
+  publish_deb(package, trusted);
+  struct Case {
+    const char* name;
+    std::function<void(RootInstallRequest&)> change;
+    std::string sentence;
+  };
+  const std::string other_signature = dir / "other.minisig";
+  const std::vector<Case> cases{
+      {"another version than the feed's", [](RootInstallRequest& r) { r.version = "0.7.0"; },
+       "The downloaded package is version 0.6.0, not the announced 0.7.0."},
+      {"no release version", [](RootInstallRequest& r) { r.version = "0.6"; },
+       "The update's version is not a release version."},
+      {"an AppImage's signature",
+       [&](RootInstallRequest& r) {
+         write_file(r.package, "appimage");
+         write_file(other_signature, signed_package("appimage", "version:0.6.0 file:Quorvalex.AppImage", release));
+         r.signature = other_signature;
+       },
+       "The update's signature names no .deb file for this installation."},
+      {"an older release",
+       [&](RootInstallRequest& r) {
+         write_file(r.package, "old");
+         write_file(other_signature, signed_package("old", "version:0.5.0 file:q.deb", release));
+         r.signature = other_signature;
+         r.version = "0.5.0";
+       },
+       "The downloaded package is version 0.5.0, which is not newer than this one."},
+      {"another key",
+       [&](RootInstallRequest& r) {
+         write_file(other_signature, signed_package(package, trusted, other));
+         r.signature = other_signature;
+       },
+       "The update was signed with another key than the release key."},
+      {"a symbolic link",
+       [&](RootInstallRequest& r) {
+         std::filesystem::create_symlink(r.package, dir / "link.deb");
+         r.package = dir / "link.deb";
+       },
+       "Could not read the update package: Too many levels of symbolic links (os error 40)"},
+      {"a FIFO",
+       [&](RootInstallRequest& r) {
+         ::mkfifo((dir / "fifo.deb").c_str(), 0600);
+         r.package = dir / "fifo.deb";
+       },
+       "The update package is not a regular file."},
+      {"more than 512 MiB",
+       [&](RootInstallRequest& r) {
+         write_file(dir / "large.deb", "");
+         std::filesystem::resize_file(dir / "large.deb", 512ull * 1'048'576 + 1);
+         r.package = dir / "large.deb";
+       },
+       "The update package is larger than its limit."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto done = update([&](const RootInstallRequest& given) {
+      RootInstallRequest request = given;
+      c.change(request);
+      return install_as_root(request, root);
+    });
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error(), c.sentence);
+    EXPECT_FALSE(std::filesystem::exists(installed));
+    EXPECT_TRUE(root_folder_is_empty());
+  }
+}
+
+TEST_F(DebianUpdateTest, AFailedInstallationIsReportedAndLeavesNoCopy) {
+  publish_deb(package, trusted);
+  root.install_command = {"/bin/sh", "-c", "exit 100"};
+  auto done = update([&](const RootInstallRequest& request) { return install_as_root(request, root); });
+  ASSERT_FALSE(done.ok());
+  EXPECT_EQ(done.error(), "The package installation did not complete.");
+  EXPECT_TRUE(root_folder_is_empty());
+}
+
+TEST_F(UpdaterTest, InstallationsThatCannotUpdateSayWhy) {
+  struct Case {
+    std::string feed;
+    InstallTarget target;
+    std::optional<std::string> reason;
+  };
+  const std::string served = server.origin() + "/updates/stable.json";
+  const std::vector<Case> cases{
+      {served, {InstallKind::appimage, appimage}, std::nullopt},
+      {served, {InstallKind::deb, "/usr/bin/quorvalex"}, std::nullopt},
+      {"https://updates.quorvalex.invalid/updates/stable.json", {InstallKind::deb, "/usr/bin/quorvalex"},
+       "This build of Quorvalex has no update server."},
+      {served, {InstallKind::source, "/home/u/quorvalex/build/quorvalex"},
+       "This copy of Quorvalex was built from source and does not update itself."},
+      {served, {InstallKind::system, "/usr/bin/quorvalex"}, kManagedBySystem},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target.program + " " + c.feed);
+    UpdaterOptions options;
+    options.feed_url = c.feed;
+    options.target = c.target;
+    EXPECT_EQ(Updater(std::move(options)).unavailable(), c.reason);
+  }
+}
+
+TEST_F(UpdaterTest, StartUpSweepsInterruptedDownloadsOnly) {
+  const std::string downloads = dir / "downloads";
+  std::filesystem::create_directories(downloads);
+  write_file(downloads + "/.tmpAb12Cd", "half a package");
+  write_file(downloads + "/notes.txt", "kept");
+  write_file(downloads + "/.tmpshort", "kept");
+  auto subject = appimage_updater();
+  subject.sweep_downloads();
+  EXPECT_EQ(names_in(downloads), (std::vector<std::string>{".tmpshort", "notes.txt"}));
 }
 
 TEST(MinisignKeys, TheConfiguredKeyMustBeTheTwoLineTextOfOneKey) {
