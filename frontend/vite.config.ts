@@ -4,6 +4,7 @@ import { licenceNotices } from "./plugins/licence-notices.ts";
 import { ocrAssetsPlugin } from "./plugins/ocr-assets.ts";
 import { pdfjsAssets } from "./plugins/pdfjs-assets.ts";
 import { pdfFontAssets, pdfFontCoverage } from "./plugins/pdf-fonts.ts";
+import { projectVersion } from "./plugins/project-version.ts";
 import { renderBlockingEntry } from "./plugins/render-blocking-entry.ts";
 import { StallReporter } from "./tests/tools/stall-reporter.ts";
 
@@ -12,6 +13,7 @@ const projectFolder = fileURLToPath(new URL(".", import.meta.url));
 // The page is served from the executable's own scheme, so every asset path is absolute.
 export default defineConfig({
   base: "/",
+  define: { __QUORVALEX_VERSION__: JSON.stringify(projectVersion(projectFolder)) },
   plugins: [
     licenceNotices(projectFolder),
     ocrAssetsPlugin(projectFolder),

@@ -142,7 +142,7 @@ function startFirstPreview(): void {
   afterFirstPaint(() => preview?.schedulePreview());
 }
 function startUpdatePanel(): void {
-  mountUpdater(isDesktop, "0.5.0", guardUpdateInstall);
+  mountUpdater(isDesktop, __QUORVALEX_VERSION__, guardUpdateInstall);
 }
 
 function start(): void {

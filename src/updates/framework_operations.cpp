@@ -42,6 +42,12 @@ nlohmann::json progress_json(std::uint64_t channel, const DownloadProgress& prog
   return event;
 }
 
+// Null when this installation can update itself, else the sentence saying why not.
+void availability(Call& call) {
+  const auto reason = call.services->updater->unavailable();
+  call.reply->succeed(reason ? json_text(nlohmann::json(*reason)) : json_null());
+}
+
 void check(Call& call) {
   const long limit = time_limit(call, kCheckLimitMs);
   run_job(call, kUpdaterFailed, [updater = call.services->updater, limit]() -> JobAnswer {
@@ -107,6 +113,7 @@ void framework_operation(quorvalex_platform::Services& services, const std::stri
   if (!args) return reply->fail(args.error());
   if (!services.updater) return reply->fail(kNotAvailable);
   Call call{name, std::move(args).value(), std::move(reply), &services};
+  if (name == "updater:availability") return availability(call);
   if (name == "updater:check") return check(call);
   if (name == "updater:download") return download(call);
   if (name == "updater:install") return install(call);

@@ -52,11 +52,13 @@ struct UpdateSettings {
 
 UpdateSettings update_settings();
 
-// What the page may call besides the 20 commands: the updater, the process
-// restart and closing a download's handle. Events need no call: they are
-// delivered into the page.
-inline constexpr std::array<std::string_view, 5> kFrameworkOperations{
-    "updater:check", "updater:download", "updater:install", "process:restart", "resources:close",
+// What the page may call besides the 20 commands: the updater (whether this
+// installation can update itself at all, check, download, install), the
+// process restart and closing a download's handle. Events need no call: they
+// are delivered into the page.
+inline constexpr std::array<std::string_view, 6> kFrameworkOperations{
+    "updater:availability", "updater:check", "updater:download", "updater:install", "process:restart",
+    "resources:close",
 };
 
 }  // namespace quorvalex_config

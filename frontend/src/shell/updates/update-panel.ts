@@ -6,7 +6,8 @@ import { compareVersions } from "./release-version";
 import { readUpdateState, writeUpdateState } from "./update-state";
 import { recordUpdateEvent, sendUpdateEvents, setStatistics } from "./update-statistics";
 import {
-  checkUpdate, downloadUpdate, installUpdate, releaseUpdate, restartApplication, type DownloadEvent, type FoundUpdate,
+  checkUpdate, downloadUpdate, installUpdate, releaseUpdate, restartApplication, updatesUnavailable, type DownloadEvent,
+  type FoundUpdate,
 } from "./updater-client";
 
 export type UpdatePhase = "available" | "downloading" | "ready" | "installing" | "restart";
@@ -58,6 +59,9 @@ export function mountUpdater(desktop: boolean, running: string, guard: InstallGu
   const panel = make("details", undefined, "update-panel");
   panel.append(make("summary", "Application updates"));
   const versionLine = make("p", `Quorvalex ${running}`, "update-version");
+  const unavailableLine = make("p", undefined, "update-unavailable");
+  unavailableLine.id = "update-unavailable";
+  unavailableLine.hidden = true;
   const check = button("Check for updates", "update-check");
   const statistics = make("input");
   statistics.type = "checkbox";
@@ -65,7 +69,7 @@ export function mountUpdater(desktop: boolean, running: string, guard: InstallGu
   const statisticsLabel = make("label", undefined, "update-statistics");
   statisticsLabel.append(statistics, " Share update statistics");
   const note = make("p", "Optional: versions, platform and a random installation ID. No documents or account details.", "update-note");
-  panel.append(versionLine, check, statisticsLabel, note);
+  panel.append(versionLine, unavailableLine, check, statisticsLabel, note);
 
   const notice = make("section", undefined, "update-notice");
   notice.id = "update-notice";
@@ -93,6 +97,8 @@ export function mountUpdater(desktop: boolean, running: string, guard: InstallGu
 
   let phase: UpdatePhase = "available";
   let checking = false;
+  /** Until the native side tells: checks wait, and an installation that cannot update never checks. */
+  let checksAllowed = false;
   let announced: FoundUpdate | null = null;
   let handle: number | null = null;
 
@@ -107,7 +113,8 @@ export function mountUpdater(desktop: boolean, running: string, guard: InstallGu
     notice.hidden = false;
   }
   function setButtons(enabled: boolean): void {
-    action.disabled = check.disabled = later.disabled = !enabled;
+    action.disabled = later.disabled = !enabled;
+    check.disabled = !enabled || !checksAllowed;
   }
   function showProgress(label: string, value?: number): void {
     progress.hidden = false;
@@ -140,7 +147,7 @@ export function mountUpdater(desktop: boolean, running: string, guard: InstallGu
 
   async function checkForUpdate(byHand: boolean): Promise<void> {
     if (byHand && (phase === "ready" || phase === "restart")) return showNotice();
-    if (!desktop || checking || phase !== "available") return;
+    if (!desktop || !checksAllowed || checking || phase !== "available") return;
     checking = true;
     check.disabled = action.disabled = true;
     check.textContent = "Checking…";
@@ -161,7 +168,8 @@ export function mountUpdater(desktop: boolean, running: string, guard: InstallGu
       if (byHand) showNotice(TEXT.checkFailed, false);
     } finally {
       checking = false;
-      check.disabled = action.disabled = false;
+      check.disabled = !checksAllowed;
+      action.disabled = false;
       check.textContent = "Check for updates";
     }
   }
@@ -265,12 +273,23 @@ export function mountUpdater(desktop: boolean, running: string, guard: InstallGu
     if (announced) void record("available", running, announced.version);
   });
 
+  check.disabled = true;
+  void updatesUnavailable()
+    .catch(() => null)
+    .then((reason) => {
+      checksAllowed = reason === null;
+      check.disabled = !checksAllowed;
+      unavailableLine.textContent = reason ?? "";
+      unavailableLine.hidden = reason === null;
+    });
+
+  // The event is queued before its send starts; the version is stored at once, so a restart
+  // while the statistics service is slow does not record the same upgrade again.
   const previous = isLower(state.lastVersion, running) ? state.lastVersion! : running;
-  void record("version_started", previous, running).then(() => {
-    const now = readUpdateState();
-    now.lastVersion = running;
-    writeUpdateState(now);
-  });
+  void record("version_started", previous, running);
+  const now = readUpdateState();
+  now.lastVersion = running;
+  writeUpdateState(now);
 
   setTimeout(() => {
     const since = Date.now() - (readUpdateState().checkedAt ?? 0);

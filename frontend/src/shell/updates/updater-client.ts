@@ -18,6 +18,11 @@ export type DownloadEvent =
 
 let nextChannel = 0;
 
+/** Why this installation cannot update itself (a source build, no update server, another package manager), or null. */
+export function updatesUnavailable(): Promise<string | null> {
+  return invokeCommand<string | null>("updater:availability");
+}
+
 export function checkUpdate(): Promise<FoundUpdate | null> {
   return invokeCommand<FoundUpdate | null>("updater:check", { timeout: CHECK_LIMIT_MS });
 }

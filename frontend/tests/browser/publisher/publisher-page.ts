@@ -28,7 +28,7 @@ function installEngine(): void {
   window.quorvalexHost = {
     invoke(name, args) {
       // The shell's own start-up calls; the automatic update check fires 8 s after start.
-      if (name === "pending_open" || name === "updater:check") return Promise.resolve(null);
+      if (name === "pending_open" || name === "updater:availability" || name === "updater:check") return Promise.resolve(null);
       if (name !== "publisher_request") {
         engine.commands.push({ name, args });
         return Promise.resolve(null);

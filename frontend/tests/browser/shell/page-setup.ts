@@ -23,8 +23,8 @@ function installFakeHost(): void {
   window.fakeHost = fake;
   window.quorvalexHost = {
     invoke(name, args) {
-      // Asked on their own at start (the update check 8 s in): no file is waiting, no update is out.
-      if (name === "pending_open" || name === "updater:check") return Promise.resolve(null);
+      // Asked on their own at start (the update check 8 s in): no file is waiting, updates work, none is out.
+      if (name === "pending_open" || name === "updater:availability" || name === "updater:check") return Promise.resolve(null);
       fake.calls.push({ name, args });
       return new Promise((resolve, reject) => fake.pending.push({ resolve, reject }));
     },

@@ -18,6 +18,10 @@ interface Scripted {
   clock?: boolean;
   /** After the scripted answers, 500 instead of 200. */
   failAfter?: boolean;
+  /** The statistics service takes each event and never answers. */
+  stall?: boolean;
+  /** Why the native side says this installation cannot update itself. */
+  unavailable?: string;
 }
 
 /** A fresh page with a scripted updater: check finds 0.6.0; a download of 2 MiB succeeds. */
@@ -29,15 +33,17 @@ async function openPanel(scripted: Scripted = {}) {
     const cors = { "access-control-allow-origin": "*", "access-control-allow-headers": "content-type" };
     if (route.request().method() === "OPTIONS") return route.fulfill({ status: 204, headers: cors });
     posted.push(route.request().postDataJSON());
+    if (scripted.stall) return;
     await route.fulfill({ status: statuses.shift() ?? (scripted.failAfter ? 500 : 200), headers: cors, body: "" });
   });
   if (scripted.clock) await page.clock.install();
-  await page.evaluate(async ({ path, stored }) => {
+  await page.evaluate(async ({ path, stored, unavailable }) => {
     if (stored) localStorage.setItem("quorvalex.updates.v1", JSON.stringify(stored));
     const w = window as any;
     w.calls = [];
     w.listeners = new Map();
     w.updater = {
+      "updater:availability": async () => unavailable,
       "updater:check": async () => ({ rid: 1, version: "0.6.0", notes: "Faster previews.\nSmaller files." }),
       "updater:download": async (args: { channel: number }) => {
         // Each event arrives in a task of its own, as the native side's evaluated scripts do.
@@ -59,7 +65,8 @@ async function openPanel(scripted: Scripted = {}) {
     };
     w.quorvalexHost = {
       invoke: (name: string, args: object) => {
-        w.calls.push({ name, args });
+        // Asked once at start; the tests below count the calls that follow.
+        if (name !== "updater:availability") w.calls.push({ name, args });
         return w.updater[name](args);
       },
       listen: async (event: string, handler: (payload: unknown) => void) => {
@@ -68,7 +75,7 @@ async function openPanel(scripted: Scripted = {}) {
       },
     };
     await load(path);
-  }, { path: fixturePath, stored: scripted.stored });
+  }, { path: fixturePath, stored: scripted.stored, unavailable: scripted.unavailable ?? null });
   const inPage = <R>(body: (f: Fixture) => R | Promise<R>): Promise<R> =>
     page.evaluate(async ({ path, source }) => new Function("f", `return (${source})(f);`)(await load(path)), {
       path: fixturePath, source: body.toString(),
@@ -237,5 +244,32 @@ describe("update panel", () => {
     // The check's own send is not awaited by the panel: wait for it to reach the service.
     await expect.poll(() => sent.length).toBeGreaterThan(2);
     expect(sent.slice(2).every((event) => event.kind === "available" && event.to === "0.6.0")).toBe(true);
+  });
+
+  test("the upgrade is stored as the last version at once, while its event is still being sent", async () => {
+    const installation = "0b6f3f8e-2c1d-4c1a-9a57-5d8f0e6b7a21";
+    const { inPage, posted } = await openPanel({
+      stored: { statistics: true, installation, lastVersion: "0.4.2" },
+      stall: true,
+    });
+    await expect.poll(() => posted.length).toBe(1);
+    // A restart now must not take 0.4.2 for the version that ran last.
+    expect(await inPage((f) => f.readUpdateState())).toMatchObject({
+      lastVersion: "0.5.0",
+      pending: [{ kind: "version_started", from: "0.4.2", to: "0.5.0" }],
+    });
+  });
+
+  test("an installation that cannot update itself says why and never checks", async () => {
+    const reason = "This copy of Quorvalex was built from source and does not update itself.";
+    const { page, inPage } = await openPanel({ clock: true, unavailable: reason });
+    await inPage((f) => f.until(() => !document.getElementById("update-unavailable")!.hidden));
+    const shown = await page.evaluate(() => ({
+      reason: document.getElementById("update-unavailable")!.textContent,
+      checkDisabled: (document.getElementById("update-check") as HTMLButtonElement).disabled,
+    }));
+    expect(shown).toEqual({ reason, checkDisabled: true });
+    await page.clock.runFor(21_600_000 + 10_000);
+    expect(await calls(page)).toEqual([]);
   });
 });
