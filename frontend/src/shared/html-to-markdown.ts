@@ -207,8 +207,15 @@ class Conversion {
  * the content goes alone.
  */
 function wrapped(marker: string, content: string): string {
-  const [, lead, inner, trail] = /^([ \n]*)([\s\S]*?)([ \n]*)$/.exec(content)!;
-  if (inner!.trim() === "" || content.includes("\n\n")) return content;
+  // The edges are measured from each end: a pattern with a lazy middle would try every split
+  // of a long blank run inside the content.
+  const isEdge = (character: string | undefined) => character === " " || character === "\n";
+  let start = 0;
+  while (isEdge(content[start])) start++;
+  let end = content.length;
+  while (end > start && isEdge(content[end - 1])) end--;
+  const [lead, inner, trail] = [content.slice(0, start), content.slice(start, end), content.slice(end)];
+  if (inner.trim() === "" || content.includes("\n\n")) return content;
   return `${lead}${marker}${inner}${marker}${trail}`;
 }
 

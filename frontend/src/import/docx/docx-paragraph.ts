@@ -62,10 +62,12 @@ function contentGroups(paragraph: Element, w: string): (Element[] | Element)[] {
 function textBlock(text: string, properties: Element | undefined, context: DocxContext): string {
   const { w } = context;
   const heading = headingLevel(properties, context);
-  // A heading is one line in Markdown: its breaks become spaces; a closing run of number
-  // signs would be read as the heading's own end.
+  // A heading is one line in Markdown: each blank run that holds a break becomes one space
+  // (the runs are matched whole, so a long run without a break is passed over in one step); a
+  // closing run of number signs would be read as the heading's own end.
   if (heading !== null) {
-    return text === "" ? "" : `${"#".repeat(heading)} ${text.replace(/\s*\n\s*/g, " ").replace(/(^|[ \t])(#+)$/, "$1\\$2")}`;
+    const line = text.replace(/\s+/g, (run) => (run.includes("\n") ? " " : run));
+    return text === "" ? "" : `${"#".repeat(heading)} ${line.replace(/(^|[ \t])(#+)$/, "$1\\$2")}`;
   }
   const numbering = childPath(properties, w, "numPr");
   const numId = attribute(childPath(numbering, w, "numId"), w, "val");

@@ -8,6 +8,18 @@ export interface NumberStyle {
   code: string;
 }
 
+/** What a format shows, read once from its id and code. */
+export interface NumberFormat {
+  date: boolean;
+  timeOnly: boolean;
+  alwaysTime: boolean;
+  /** Decimals of a percentage; null when the format is none. */
+  percentDecimals: number | null;
+}
+
+/** The office suite's own limit: a longer code is not a format it wrote. */
+const MAX_CODE_LENGTH = 255;
+
 const BUILT_IN_DATES = [...range(14, 22), ...range(27, 36), ...range(45, 47), ...range(50, 58)];
 const TIME_ONLY = new Set([...range(18, 21), ...range(45, 47)]);
 const ALWAYS_TIME = new Set([...range(18, 22), ...range(45, 47)]);
@@ -38,10 +50,10 @@ function bareCode(code: string): string {
   return code.replace(/"[^"]*"|\\.|\[[^\]]*\]/g, "");
 }
 
-function dateText(value: number, style: NumberStyle, bare: string, date1904: boolean): string {
-  const timeOnly = TIME_ONLY.has(style.id) || (/[hs]/i.test(bare) && !/[yd]/i.test(bare));
+function dateText(value: number, format: NumberFormat, date1904: boolean): string {
+  const { timeOnly } = format;
   const whole = Math.floor(value);
-  const withTime = value !== whole || /[hs]/i.test(bare) || ALWAYS_TIME.has(style.id);
+  const withTime = value !== whole || format.alwaysTime;
   if (!date1904 && whole === LEAP_DAY_SERIAL) {
     const time = clock(new Date(Math.round((value - whole) * DAY_MS)));
     if (timeOnly) return time;
@@ -53,19 +65,29 @@ function dateText(value: number, style: NumberStyle, bare: string, date1904: boo
   return withTime ? `${calendarDay(moment)} ${clock(moment)}` : calendarDay(moment);
 }
 
-function percentText(value: number, style: NumberStyle, bare: string): string {
+function percentDecimals(id: number, bare: string): number | null {
+  if (!bare.includes("%") && id !== 9 && id !== 10) return null;
   const run = /\.([0#]+)/.exec(bare)?.[1];
-  const decimals = style.id === 10 ? 2 : Math.min(10, run?.length ?? 0);
-  return `${(value * 100).toFixed(decimals)}%`;
+  return id === 10 ? 2 : Math.min(10, run?.length ?? 0);
+}
+
+/** The format of a style; a code over the office suite's length limit reads as General. */
+export function numberFormat(style: NumberStyle): NumberFormat {
+  const bare = style.code.length > MAX_CODE_LENGTH ? "" : bareCode(style.code);
+  const clock = /[hs]/i.test(bare);
+  return {
+    date: DATE_IDS.has(style.id) || /[ydhs]/i.test(bare),
+    timeOnly: TIME_ONLY.has(style.id) || (clock && !/[yd]/i.test(bare)),
+    alwaysTime: clock || ALWAYS_TIME.has(style.id),
+    percentDecimals: percentDecimals(style.id, bare),
+  };
 }
 
 /** The text of a numeric cell whose stored value is `text`. */
-export function formatNumber(text: string, style: NumberStyle, date1904: boolean): string {
+export function formatNumber(text: string, format: NumberFormat, date1904: boolean): string {
   const value = Number(text);
-  const bare = bareCode(style.code);
   const finite = text.trim() !== "" && Number.isFinite(value);
-  const isDate = DATE_IDS.has(style.id) || /[ydhs]/i.test(bare);
-  if (isDate && finite && value >= 0 && value < LAST_SERIAL) return dateText(value, style, bare, date1904);
-  if ((bare.includes("%") || style.id === 9 || style.id === 10) && finite) return percentText(value, style, bare);
+  if (format.date && finite && value >= 0 && value < LAST_SERIAL) return dateText(value, format, date1904);
+  if (format.percentDecimals !== null && finite) return `${(value * 100).toFixed(format.percentDecimals)}%`;
   return text;
 }

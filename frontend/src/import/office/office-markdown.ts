@@ -1,6 +1,7 @@
 // XLSX and PPTX parts to Markdown on the page's main thread, yielding at step boundaries.
 import { runToEnd } from "../generator-runners";
 import { utf8Length } from "../../shared/conversion-budget";
+import { OutputBudget } from "../output-budget";
 import type { OfficeKind } from "./office-parts";
 import { pptxSections } from "./pptx-markdown";
 import { xlsxSections } from "./xlsx-markdown";
@@ -10,11 +11,14 @@ export { PRESENTATION_SLIDES } from "../../shared/presentation-limits";
 export { parseXml } from "./office-xml";
 
 const MAX_MARKDOWN_BYTES = 1_048_576;
+const MARKDOWN_TOO_LARGE = "Converted text exceeds 1 MiB.";
 
 export function* officeSteps(parts: Record<string, string>, kind: OfficeKind): Generator<void, string, undefined> {
-  const sections = kind === "xlsx" ? yield* xlsxSections(parts) : yield* pptxSections(parts);
+  // The text of the cells and blocks, counted as they are read; the joins are counted at the end.
+  const budget = new OutputBudget(MAX_MARKDOWN_BYTES, MARKDOWN_TOO_LARGE);
+  const sections = kind === "xlsx" ? yield* xlsxSections(parts, budget) : yield* pptxSections(parts, budget);
   const markdown = sections.join("\n\n");
-  if (utf8Length(markdown) > MAX_MARKDOWN_BYTES) throw new Error("Converted text exceeds 1 MiB.");
+  if (utf8Length(markdown) > MAX_MARKDOWN_BYTES) throw new Error(MARKDOWN_TOO_LARGE);
   return markdown;
 }
 

@@ -1,10 +1,11 @@
 // A workbook's sheets as Markdown: one heading and one table per sheet, cells as the
 // spreadsheet shows them (shared and inline strings, booleans, cached formula results,
 // dates, times and percentages).
+import { pipeTable } from "../office-text";
+import type { OutputBudget } from "../output-budget";
 import { attribute, childElements, descendants, firstChild } from "../xml/xml-lookups";
-import { formatNumber, type NumberStyle } from "./number-format";
+import { formatNumber, numberFormat, type NumberFormat } from "./number-format";
 import { damaged, officeText, parsePart, readRelationships, relatedPart } from "./office-xml";
-import { officeTable } from "./office-table";
 
 const MAX_SHEETS = 20;
 const MAX_ROWS = 1_000;
@@ -17,6 +18,8 @@ interface Workbook {
   codes: Map<number, string>;
   /** Cell style index to its numFmtId. */
   styleFormats: number[];
+  /** Formats by numFmtId, each read once however many cells use it. */
+  formats: Map<number, NumberFormat>;
   strings: string[];
 }
 
@@ -35,7 +38,7 @@ function isInsidePhonetic(node: Element, stop: Element): boolean {
 
 function* readWorkbook(parts: Record<string, string>, workbook: Document): Generator<void, Workbook, undefined> {
   const flag = attribute(descendants(workbook, null, "workbookPr")[0], null, "date1904");
-  const book: Workbook = { date1904: flag === "1" || flag === "true", codes: new Map(), styleFormats: [], strings: [] };
+  const book: Workbook = { date1904: flag === "1" || flag === "true", codes: new Map(), styleFormats: [], formats: new Map(), strings: [] };
   if (parts["xl/styles.xml"] !== undefined) {
     const styles = yield* parsePart(parts["xl/styles.xml"]);
     for (const format of descendants(styles, null, "numFmt")) {
@@ -58,10 +61,13 @@ function columnOf(reference: string | null): number | null {
   return column;
 }
 
-function numberStyle(cell: Element, book: Workbook): NumberStyle {
+function cellFormat(cell: Element, book: Workbook): NumberFormat {
   const index = Number(cell.getAttribute("s") ?? 0);
-  const id = Number.isInteger(index) ? (book.styleFormats[index] ?? 0) : 0;
-  return { id: Number.isFinite(id) ? id : 0, code: book.codes.get(id) ?? "" };
+  const styleId = Number.isInteger(index) ? (book.styleFormats[index] ?? 0) : 0;
+  const id = Number.isFinite(styleId) ? styleId : 0;
+  let format = book.formats.get(id);
+  if (!format) book.formats.set(id, (format = numberFormat({ id, code: book.codes.get(id) ?? "" })));
+  return format;
 }
 
 function cellValue(cell: Element, book: Workbook): string {
@@ -80,7 +86,7 @@ function cellValue(cell: Element, book: Workbook): string {
       return value === "1" ? "TRUE" : "FALSE";
     case null:
     case "n":
-      return valueElement ? formatNumber(value, numberStyle(cell, book), book.date1904) : value;
+      return valueElement ? formatNumber(value, cellFormat(cell, book), book.date1904) : value;
     default:
       return value;
   }
@@ -90,7 +96,8 @@ function holdsValue(cell: Element): boolean {
   return descendants(cell, null, "v").length + descendants(cell, null, "t").length + descendants(cell, null, "f").length > 0;
 }
 
-function* sheetRows(sheet: Document, book: Workbook): Generator<void, string[][], undefined> {
+/** The sheet's rows of escaped cells, each counted as it is made. */
+function* sheetRows(sheet: Document, book: Workbook, budget: OutputBudget): Generator<void, string[][], undefined> {
   const rows: string[][] = [];
   for (const row of descendants(sheet, null, "row")) {
     yield;
@@ -106,14 +113,14 @@ function* sheetRows(sheet: Document, book: Workbook): Generator<void, string[][]
       const column = columnOf(cell.getAttribute("r")) ?? next;
       if (column > MAX_COLUMNS) throw new Error("Worksheets support up to 32 columns.");
       while (target.length < column) target.push("");
-      target[column - 1] = cellValue(cell, book);
+      target[column - 1] = budget.add(officeText(cellValue(cell, book)));
       next = column + 1;
     }
   }
   return rows;
 }
 
-export function* xlsxSections(parts: Record<string, string>): Generator<void, string[], undefined> {
+export function* xlsxSections(parts: Record<string, string>, budget: OutputBudget): Generator<void, string[], undefined> {
   const workbook = yield* parsePart(parts["xl/workbook.xml"]);
   const relationships = yield* readRelationships(parts["xl/_rels/workbook.xml.rels"], "xl");
   const book = yield* readWorkbook(parts, workbook);
@@ -121,9 +128,10 @@ export function* xlsxSections(parts: Record<string, string>): Generator<void, st
   if (sheets.length > MAX_SHEETS) throw new Error("Workbooks support up to 20 worksheets.");
   const sections: string[] = [];
   for (const sheet of sheets) {
-    const rows = yield* sheetRows(yield* parsePart(relatedPart(sheet, relationships, parts)), book);
-    const heading = `## ${officeText(sheet.getAttribute("name") || "Sheet")}`;
-    const table = officeTable(rows);
+    const rows = yield* sheetRows(yield* parsePart(relatedPart(sheet, relationships, parts)), book, budget);
+    const heading = budget.add(`## ${officeText(sheet.getAttribute("name") || "Sheet")}`);
+    // The sheet's own limits keep its table within the table limits.
+    const table = pipeTable(rows);
     sections.push(table === "" ? heading : `${heading}\n\n${table}`);
   }
   return sections;

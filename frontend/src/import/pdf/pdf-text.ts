@@ -17,6 +17,7 @@ import {
 import type { ImportOptions } from "../../shared/source";
 import { cancellationError, throwIfAborted } from "../../shell/conversion-runtime";
 import { openTextRecognition, type TextRecognition } from "../ocr/text-recognition";
+import { OutputBudget } from "../output-budget";
 import { Destinations, outlineTitles } from "./destinations";
 import { figureMarkdown } from "./figure-markdown";
 import { analysePageLayout, type LayoutPart } from "./page-layout";
@@ -65,6 +66,7 @@ interface PageText {
 async function readPageText(page: PDFPageProxy, signal?: AbortSignal): Promise<PageText> {
   const reader = page.streamTextContent().getReader() as ReadableStreamDefaultReader<{ items: unknown[] }>;
   const items: PdfTextItemLike[] = [];
+  const budget = new OutputBudget(MAX_PAGE_TEXT_BYTES, PAGE_TEXT_TOO_LARGE);
   let text = "";
   let count = 0;
   try {
@@ -76,10 +78,9 @@ async function readPageText(page: PDFPageProxy, signal?: AbortSignal): Promise<P
       if (count > MAX_ITEMS) throw new Error(PAGE_TOO_COMPLEX);
       for (const item of value.items as (PdfTextItemLike & { hasEOL?: boolean })[]) {
         if (typeof item.str !== "string") continue;
-        text += item.str + (item.hasEOL ? "\n" : " ");
+        text += budget.add(item.str + (item.hasEOL ? "\n" : " "));
         items.push(item);
       }
-      if (utf8Length(text) > MAX_PAGE_TEXT_BYTES) throw new Error(PAGE_TEXT_TOO_LARGE);
     }
   } finally {
     reader.releaseLock();

@@ -18,7 +18,33 @@ export interface FlowContext {
   occupied: readonly Box[];
 }
 
-const CONTENTS_LINE = /^(.+?)\.{4,}\s*(\d+)\s*$/u;
+const MIN_LEADER_DOTS = 4;
+const LINE_TERMINATOR = /[\n\r\u2028\u2029]/u;
+const isSpace = (character: string) => /\s/u.test(character);
+const isDigit = (character: string) => character >= "0" && character <= "9";
+
+/**
+ * A contents line: a title, four or more leader dots, optional blanks, a page number and
+ * optional blanks. Read from the end in one pass: a pattern with a lazy title before the dots
+ * tries every split of a long run of dots and takes time by the square of its length.
+ */
+export function contentsEntry(text: string): { title: string; number: string } | null {
+  let end = text.length;
+  while (end > 0 && isSpace(text[end - 1]!)) end--;
+  let digits = end;
+  while (digits > 0 && isDigit(text[digits - 1]!)) digits--;
+  if (digits === end) return null;
+  let dots = digits;
+  while (dots > 0 && isSpace(text[dots - 1]!)) dots--;
+  let leader = dots;
+  while (leader > 0 && text[leader - 1] === ".") leader--;
+  // The title takes at least one character, a dot included.
+  const titleEnd = Math.max(leader, 1);
+  if (dots - titleEnd < MIN_LEADER_DOTS) return null;
+  const title = text.slice(0, titleEnd);
+  if (LINE_TERMINATOR.test(title)) return null;
+  return { title, number: text.slice(digits, end) };
+}
 const LIST_ITEM = /^(?:\d+[.)]|[•●▪◦-])\s/u;
 const DEFAULT_BODY_SIZE = 12;
 
@@ -49,10 +75,10 @@ const withoutSpace = (text: string) => text.replace(/\s+/gu, "");
 
 function contentsTable(lines: readonly Line[], pageCount: number): string {
   const rows = lines.map((line) => {
-    const [, title, number] = CONTENTS_LINE.exec(line.text)!;
+    const { title, number } = contentsEntry(line.text)!;
     const page = Number(number);
-    const target = page >= 1 && page <= pageCount ? `[${page}](#source-page-${page})` : escapeMarkdownText(number!);
-    return `| ${escapeMarkdownText(title!.trim())} | ${target} |`;
+    const target = page >= 1 && page <= pageCount ? `[${page}](#source-page-${page})` : escapeMarkdownText(number);
+    return `| ${escapeMarkdownText(title.trim())} | ${target} |`;
   });
   return ["| Original contents | Source page |", "| --- | --- |", ...rows].join("\n");
 }
@@ -61,7 +87,7 @@ function contentsTable(lines: readonly Line[], pageCount: number): string {
 export function flowParts(lines: readonly Line[], context: FlowContext): { parts: TextPart[]; tables: number } {
   const { bodySize: O, titlePage, occupied } = context;
   const keys = new Set(context.outlineTitles.map(withoutSpace));
-  const contentsMode = lines.filter((line) => CONTENTS_LINE.test(line.text)).length >= 3;
+  const contentsMode = lines.filter((line) => contentsEntry(line.text) !== null).length >= 3;
   const G = typicalGap(lines, O);
   const parts: TextPart[] = [];
   let tables = 0;
@@ -79,7 +105,7 @@ export function flowParts(lines: readonly Line[], context: FlowContext): { parts
     contents = [];
   };
   for (const line of lines) {
-    if (contentsMode && CONTENTS_LINE.test(line.text)) {
+    if (contentsMode && contentsEntry(line.text) !== null) {
       closeParagraph();
       contents.push(line);
       continue;

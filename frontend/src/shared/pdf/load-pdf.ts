@@ -5,6 +5,7 @@ import { pdfLibrary } from "./pdf-library";
 
 export const PDF_PASSWORD = "Password-protected PDFs are not supported.";
 export const PDF_UNREADABLE = "This PDF could not be read.";
+const MAX_IMAGE_PIXELS = 16_000_000;
 
 export interface LoadedPdf {
   pdf: PDFDocumentProxy;
@@ -33,6 +34,8 @@ export async function loadPdf(bytes: Uint8Array | ArrayLike<number>, options: { 
     cMapPacked: true,
     standardFontDataUrl: assetFolder("standard_fonts"),
     wasmUrl: assetFolder("wasm"),
+    // A larger picture is left out of the page, as the library does, instead of decoded.
+    maxImageSize: MAX_IMAGE_PIXELS,
   });
   let passwordAsked = false;
   task.onPassword = () => {

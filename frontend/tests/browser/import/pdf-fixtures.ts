@@ -6,6 +6,7 @@ import { readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import type { Browser } from "playwright-core";
 import { convertWithOffice } from "../../tools/office-suite";
+import { rawPdf, streamObject } from "../../tools/pdf-bytes";
 import { inTempFolder } from "../../tools/temp-folder";
 
 export interface OfficePdf {
@@ -40,22 +41,6 @@ export function officePdfs(sources: Record<string, string>): Promise<Record<stri
   });
 }
 
-/** A PDF of the given objects (object 1 the catalogue) with a correct cross-reference table. */
-export function rawPdf(objects: readonly (string | Buffer)[]): Buffer {
-  const chunks: Buffer[] = [Buffer.from("%PDF-1.4\n")];
-  let length = chunks[0]!.length;
-  const offsets: number[] = [];
-  objects.forEach((object, index) => {
-    offsets.push(length);
-    const chunk = Buffer.concat([Buffer.from(`${index + 1} 0 obj\n`), Buffer.from(object), Buffer.from("\nendobj\n")]);
-    chunks.push(chunk);
-    length += chunk.length;
-  });
-  const xref = [`xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`, ...offsets.map((offset) => `${String(offset).padStart(10, "0")} 00000 n \n`)];
-  chunks.push(Buffer.from(`${xref.join("")}trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${length}\n%%EOF\n`));
-  return Buffer.concat(chunks);
-}
-
 /** A PDF whose pages are JPEG pictures of `pixels` each, placed over the whole page, with no text of their own. */
 export function picturePdf(jpegs: readonly Buffer[], widthPt: number, heightPt: number, pixels: { width: number; height: number }): Buffer {
   const kids = jpegs.map((_, index) => `${3 + index * 3} 0 R`).join(" ");
@@ -64,12 +49,8 @@ export function picturePdf(jpegs: readonly Buffer[], widthPt: number, heightPt: 
     const page = 3 + index * 3;
     const draw = `q ${widthPt} 0 0 ${heightPt} 0 0 cm /Im0 Do Q`;
     objects.push(`<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ${widthPt} ${heightPt}] /Resources << /XObject << /Im0 ${page + 2} 0 R >> >> /Contents ${page + 1} 0 R >>`);
-    objects.push(`<< /Length ${draw.length} >>\nstream\n${draw}\nendstream`);
-    objects.push(Buffer.concat([
-      Buffer.from(`<< /Type /XObject /Subtype /Image /Width ${pixels.width} /Height ${pixels.height} /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Length ${jpeg.length} >>\nstream\n`),
-      jpeg,
-      Buffer.from("\nendstream"),
-    ]));
+    objects.push(streamObject("", Buffer.from(draw)));
+    objects.push(streamObject(`/Type /XObject /Subtype /Image /Width ${pixels.width} /Height ${pixels.height} /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode`, jpeg));
   });
   return rawPdf(objects);
 }

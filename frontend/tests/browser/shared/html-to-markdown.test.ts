@@ -95,6 +95,10 @@ describe("htmlToMarkdown", () => {
     expect(await convert(`<b>${"x".repeat(499_993)}</b>`, true)).toBe(`**${"x".repeat(499_993)}**`);
   });
 
+  test("a long run of line breaks inside emphasis converts without trying every split of it", async () => {
+    expect(await convert(`<b>a${"<br>".repeat(100_000)}b</b>`, true)).toBe("a\n\nb");
+  });
+
   test.each([
     ["a list item", "<ul><li><pre>x = 1</pre></li><li>two</li></ul>", "<li>\n<pre><code>x = 1\n</code></pre>\n</li>"],
     ["a numbered item", '<ol start="9"><li>a</li><li><pre>x = 1</pre></li></ol>', "<li>\n<pre><code>x = 1\n</code></pre>\n</li>"],

@@ -1,6 +1,6 @@
 // Spreadsheet numbers as the spreadsheet shows them.
 import { expect, test } from "vitest";
-import { formatNumber } from "../../../src/import/office/number-format";
+import { formatNumber, numberFormat } from "../../../src/import/office/number-format";
 
 test.each<[string, number, string, boolean, string]>([
   ["45292", 14, "", false, "2024-01-01"],
@@ -28,6 +28,10 @@ test.each<[string, number, string, boolean, string]>([
   ["0.5", 171, "#,##0.###%", false, "50.000%"],
   ["4500.5", 0, "", false, "4500.5"],
   ["1e400", 14, "", false, "1e400"],
+  // The office suite's codes are at most 255 characters long; a longer one is General.
+  ["0.5", 172, `0.0%${" ".repeat(251)}`, false, "50.0%"],
+  ["0.5", 173, `0.0%${" ".repeat(252)}`, false, "0.5"],
+  ["0.5", 174, `${"[".repeat(1_000_000)}0%`, false, "0.5"],
 ])("%s with format %i %s (1904: %s) shows %s", (text, id, code, date1904, shown) => {
-  expect(formatNumber(text, { id, code }, date1904)).toBe(shown);
+  expect(formatNumber(text, numberFormat({ id, code }), date1904)).toBe(shown);
 });
