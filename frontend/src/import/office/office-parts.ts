@@ -22,7 +22,9 @@ const KEPT: Record<OfficeKind, (name: string) => boolean> = {
     ["xl/workbook.xml", "xl/styles.xml", "xl/_rels/workbook.xml.rels", "xl/sharedStrings.xml"].includes(name) ||
     /^xl\/worksheets\/sheet\d+\.xml$/.test(name),
   pptx: (name) =>
-    ["ppt/presentation.xml", "ppt/_rels/presentation.xml.rels"].includes(name) || /^ppt\/slides\/slide\d+\.xml$/.test(name),
+    ["ppt/presentation.xml", "ppt/_rels/presentation.xml.rels"].includes(name) ||
+    /^ppt\/slides\/(?:_rels\/)?slide\d+\.xml(?:\.rels)?$/.test(name) ||
+    /^ppt\/charts\/chart\d+\.xml$/.test(name),
 };
 
 export function officeParts(bytes: Uint8Array, kind: OfficeKind): Record<string, string> {

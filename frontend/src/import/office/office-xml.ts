@@ -7,7 +7,7 @@ import { attribute, descendants } from "../xml/xml-lookups";
 import { OFFICE_DAMAGED } from "./office-parts";
 
 const MAX_PART_CHARACTERS = 4_194_304;
-const RELATIONSHIP_ATTRIBUTE_NS = [
+export const RELATIONSHIP_ATTRIBUTE_NS = [
   "http://schemas.openxmlformats.org/officeDocument/2006/relationships",
   "http://purl.oclc.org/ooxml/officeDocument/relationships",
 ];
@@ -34,21 +34,32 @@ export function parseXml(text: string | undefined): Document {
   return runToEnd(parsePart(text));
 }
 
+export interface Relationship {
+  part: string;
+  type: string;
+}
+
 /** Relationship ids to part names under `base`; links leaving the package are left out. */
-export function* readRelationships(text: string | undefined, base: string): Generator<void, Map<string, string>, undefined> {
-  const relationships = new Map<string, string>();
+export function* readRelationships(text: string | undefined, base: string): Generator<void, Map<string, Relationship>, undefined> {
+  const relationships = new Map<string, Relationship>();
   for (const relationship of descendants(yield* parsePart(text), null, "Relationship")) {
     const target = relationship.getAttribute("Target") ?? "";
     const id = relationship.getAttribute("Id");
     if (id === null || relationship.getAttribute("TargetMode") === "External" || /\.\.|[\\:]/.test(target)) continue;
-    relationships.set(id, target.startsWith("/") ? target.slice(1) : `${base}/${target}`);
+    const part = target.startsWith("/") ? target.slice(1) : `${base}/${target}`;
+    relationships.set(id, { part, type: relationship.getAttribute("Type") ?? "" });
   }
   return relationships;
 }
 
+/** The relationship an element's id names, if the package declares it. */
+export function relationshipOf(element: Element, relationships: Map<string, Relationship>): Relationship | undefined {
+  return relationships.get(attribute(element, RELATIONSHIP_ATTRIBUTE_NS, "id") ?? "");
+}
+
 /** The part that an element's relationship id leads to, which must be in the package. */
-export function relatedPart(element: Element, relationships: Map<string, string>, parts: Record<string, string>): string {
-  const name = relationships.get(attribute(element, RELATIONSHIP_ATTRIBUTE_NS, "id") ?? "");
+export function relatedPart(element: Element, relationships: Map<string, Relationship>, parts: Record<string, string>): string {
+  const name = relationshipOf(element, relationships)?.part;
   if (name === undefined || !Object.hasOwn(parts, name)) damaged();
   return parts[name]!;
 }

@@ -5,12 +5,13 @@ import { pipeTable } from "../office-text";
 import type { OutputBudget } from "../output-budget";
 import { attribute, childElements, descendants, firstChild } from "../xml/xml-lookups";
 import { formatNumber, numberFormat, type NumberFormat } from "./number-format";
-import { damaged, officeText, parsePart, readRelationships, relatedPart } from "./office-xml";
+import { damaged, officeText, parsePart, readRelationships, relatedPart, relationshipOf } from "./office-xml";
 
 const MAX_SHEETS = 20;
 const MAX_ROWS = 1_000;
 const MAX_COLUMNS = 32;
 const NO_CACHED_VALUE = "[Formula without cached value]";
+const NOT_WORKSHEET = /\/(?:chartsheet|dialogsheet|macrosheet|xlIntlMacrosheet)$/;
 
 interface Workbook {
   date1904: boolean;
@@ -128,6 +129,8 @@ export function* xlsxSections(parts: Record<string, string>, budget: OutputBudge
   if (sheets.length > MAX_SHEETS) throw new Error("Workbooks support up to 20 worksheets.");
   const sections: string[] = [];
   for (const sheet of sheets) {
+    // Chart, dialog and macro sheets hold no cells to read.
+    if (NOT_WORKSHEET.test(relationshipOf(sheet, relationships)?.type ?? "")) continue;
     const rows = yield* sheetRows(yield* parsePart(relatedPart(sheet, relationships, parts)), book, budget);
     const heading = budget.add(`## ${officeText(sheet.getAttribute("name") || "Sheet")}`);
     // The sheet's own limits keep its table within the table limits.

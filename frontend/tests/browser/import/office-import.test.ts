@@ -1,11 +1,14 @@
 // XLSX and PPTX import in the page: LibreOffice-made files through importSource and its
 // worker, judged against LibreOffice's own text, and hand-built parts for single rules.
 import { execFileSync } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, test } from "vitest";
 import { convertWithOffice } from "../../tools/office-suite";
 import { plainWords } from "../../tools/plain-words";
+import { shapesDeck } from "../../tools/pptx-deck";
+import { literalMarkers, previewText } from "../../tools/preview-text";
 import { pageForFile } from "../file-page";
 import { importBytes, officeFixture } from "./import-in-page";
 
@@ -128,6 +131,14 @@ describe("XLSX conversion rules", () => {
     expect(await converted(parts, "xlsx")).toEqual({ markdown });
   });
 
+  test("a chart sheet is passed over and the worksheets beside it are read", async () => {
+    const parts = workbook([`<row><c><v>1</v></c></row>`]);
+    const chartsheet = `<Relationship Id="rId9" Type="${REL}/chartsheet" Target="chartsheets/sheet1.xml"/>`;
+    parts["xl/workbook.xml"] = parts["xl/workbook.xml"]!.replace("</sheets>", `<sheet name="Chart1" sheetId="9" r:id="rId9"/></sheets>`);
+    parts["xl/_rels/workbook.xml.rels"] = parts["xl/_rels/workbook.xml.rels"]!.replace("</Relationships>", `${chartsheet}</Relationships>`);
+    expect(await converted(parts, "xlsx")).toEqual({ markdown: "## S1\n\n| 1 |\n| --- |" });
+  });
+
   const damaged = "This Office document is damaged or unsupported.";
   const failures: [string, Record<string, string>, string][] = [
     ["a cell in column AG", workbook([`<row r="1"><c r="AG1"><v>x</v></c></row>`]), "Worksheets support up to 32 columns."],
@@ -205,4 +216,32 @@ describe("PPTX conversion rules", () => {
     delete parts["ppt/slides/slide1.xml"];
     expect(await converted(parts, "pptx")).toEqual({ error: "This Office document is damaged or unsupported." });
   });
+});
+
+describe("PPTX shapes of other programs", () => {
+  test("breaks and cell paragraphs are spaced, a slide without a title is not headed by a table row, a chart gives its text", async () => {
+    const path = join(dir, "shapes.pptx");
+    writeFileSync(path, await shapesDeck());
+    const result = await importBytes(page, [...readFileSync(path)], "pptx");
+    expect(result.markdown).toBe(
+      [
+        "## Review notes",
+        "Comment 1: Main point",
+        "| Comment 2: Sub comment | k |\n| --- | --- |\n| a | b |",
+        "## Slide 2",
+        "| Key | Value |\n| --- | --- |\n| rate | 4 |",
+        "## Slide 3",
+        "Quarterly sales: North, South; Spring, Autumn",
+      ].join("\n\n"),
+    );
+    const [pdf] = await convertWithOffice([path], "pdf", dir);
+    const printed = execFileSync("pdftotext", [pdf!, "-"]).toString();
+    const shown = previewText(result.markdown!).text;
+    // The chart line's own separators aside, every word shown is one LibreOffice prints.
+    const words = (text: string) => plainWords(text).map((word) => word.replace(/[:;,]$/, ""));
+    const printedWords = new Set(words(printed));
+    const headings = new Set(["Slide", "2", "3"]);
+    expect(words(shown).filter((word) => !printedWords.has(word) && !headings.has(word))).toEqual([]);
+    expect(literalMarkers(result.markdown!, printed)).toEqual([]);
+  }, 300_000);
 });
