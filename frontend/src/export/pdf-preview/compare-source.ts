@@ -2,6 +2,7 @@
 // went missing, changed or moved.
 import type Token from "markdown-it/lib/token.mjs";
 import { createMarkdown } from "../../shared/markdown-factory";
+import { isPdfFontCovered } from "../../shared/pdf-font-coverage";
 import { throwIfAborted } from "../../shell/conversion-runtime";
 import { normalForm, type ContentComparison, type SourceFragment } from "./review-records";
 
@@ -14,14 +15,9 @@ const FLOW_MIN_LENGTH = 12;
 
 export interface CompareOptions {
   signal?: AbortSignal;
-  /** Whether the PDF's fonts draw a code point; others show as code numbers and are not compared. */
-  covered?: (codePoint: number) => boolean;
 }
 
 const yieldToEvents = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
-
-/** Without the PDF font's table, pictographs and private-use characters count as not drawn. */
-const roughlyCovered = (codePoint: number) => !/[\p{Extended_Pictographic}\p{Co}]/u.test(String.fromCodePoint(codePoint));
 
 interface Collected {
   fragments: SourceFragment[];
@@ -29,7 +25,7 @@ interface Collected {
   truncated: boolean;
 }
 
-function collectFragments(source: string, covered: (codePoint: number) => boolean, signal?: AbortSignal): Collected {
+function collectFragments(source: string, signal?: AbortSignal): Collected {
   const tokens = createMarkdown({ math: true }).parse(source, {});
   const collected: Collected = { fragments: [], skipped: 0, truncated: false };
   let line = 1;
@@ -43,7 +39,8 @@ function collectFragments(source: string, covered: (codePoint: number) => boolea
         collected.truncated = true;
         return;
       }
-      if ([...piece].some((c) => !/\s/u.test(c) && !covered(c.codePointAt(0)!))) {
+      // The writer prints what its font lacks as a code number, which no source text matches.
+      if ([...piece].some((c) => !/\s/u.test(c) && !isPdfFontCovered(c.codePointAt(0)!))) {
         collected.skipped++;
         continue;
       }
@@ -88,7 +85,7 @@ export async function compareSourceText(source: string, pdfText: string, compara
   throwIfAborted(signal);
   const started = performance.now();
   const spent = () => performance.now() - started > BUDGET_MS;
-  const { fragments, skipped, truncated: collectedTruncated } = collectFragments(source, options.covered ?? roughlyCovered, signal);
+  const { fragments, skipped, truncated: collectedTruncated } = collectFragments(source, signal);
   let truncated = collectedTruncated;
   const text = normalForm(pdfText);
   let examined = 0;

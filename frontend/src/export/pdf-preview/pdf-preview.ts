@@ -85,6 +85,8 @@ export function setupPdfPreview(onError: (failure: unknown) => void, onSave?: (r
   /** Makes every running show and rendering obsolete and empties the view; answers the document's release. */
   function reset(): Promise<void> {
     generation++;
+    supersede?.();
+    supersede = undefined;
     rendering?.abort();
     rendering = null;
     for (const element of [section, layoutReview, contentReview]) element.hidden = true;
@@ -102,25 +104,42 @@ export function setupPdfPreview(onError: (failure: unknown) => void, onSave?: (r
 
   const clear = () => reset();
 
-  async function show(bytes: Uint8Array, source: string, options: ExportOptions = {}) {
+  // Settles the running show with nothing once a newer show or a clear begins: the PDF
+  // library leaves a call on a released document waiting for ever.
+  let supersede: (() => void) | undefined;
+
+  function show(bytes: Uint8Array, source: string, options: ExportOptions = {}) {
     const released = reset();
+    const superseded = new Promise<undefined>((resolve) => {
+      supersede = () => resolve(undefined);
+    });
+    return Promise.race([showNow(bytes, source, options, released), superseded]);
+  }
+
+  async function showNow(bytes: Uint8Array, source: string, options: ExportOptions, released: Promise<void>) {
     const mine = generation;
-    await released;
-    // loadPdf opens a copy: the caller's bytes stay whole for saving.
-    const loaded = await loadPdf(bytes, { signal: options.signal });
-    if (mine !== generation) {
-      await loaded.release();
-      return undefined;
-    }
-    opened = loaded;
+    // A newer show or a clear owns the view from then on: this one touches nothing more.
+    const superseded = () => mine !== generation;
+    const progress = (text: string) => {
+      if (!superseded()) options.progress?.(text);
+    };
     try {
+      await released;
+      // loadPdf opens a copy: the caller's bytes stay whole for saving.
+      const loaded = await loadPdf(bytes, { signal: options.signal });
+      if (superseded()) {
+        await loaded.release();
+        return undefined;
+      }
+      opened = loaded;
       current = 1;
       section.hidden = false;
       await renderPage(1, options.signal);
+      if (superseded()) return undefined;
       setBusy(true);
-      const review = await reviewPdf(loaded.pdf, source, options);
+      const review = await reviewPdf(loaded.pdf, source, { signal: options.signal, progress });
+      if (superseded()) return undefined;
       throwIfAborted(options.signal);
-      if (mine !== generation) return undefined;
       renderReview(review, { layoutReview, contentReview, turnTo: (page) => {
         turnTo(page);
         section.scrollIntoView({ block: "nearest" });
@@ -130,7 +149,11 @@ export function setupPdfPreview(onError: (failure: unknown) => void, onSave?: (r
       setBusy(false);
       return { pages: loaded.pdf.numPages, review };
     } catch (failure) {
-      if (mine === generation) await reset();
+      // The newer show released this document, which is why its review failed.
+      if (superseded()) return undefined;
+      // Cleared by its own failure, this show fails rather than answer nothing.
+      supersede = undefined;
+      await reset();
       throw failure;
     }
   }

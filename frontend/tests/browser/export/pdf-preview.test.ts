@@ -106,6 +106,48 @@ describe("the automatic review of a previewed PDF", () => {
     expect(answers).toEqual({ first: true, second: 1, hidden: true });
   });
 
+  test("a show superseded while its review runs answers nothing and leaves the newer preview as it is", async () => {
+    const outcome = await page.evaluate(
+      async ({ base64, source }) => {
+        const { setupPdfPreview } = await load("/src/export/pdf-preview/index.ts");
+        const errors: string[] = [];
+        const preview = setupPdfPreview((failure: unknown) => errors.push(String(failure)));
+        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        let second: Promise<{ pages: number } | undefined> | undefined;
+        const lateProgress: string[] = [];
+        const progress = (text: string) => {
+          if (second) lateProgress.push(text);
+          else if (text.startsWith("Checking PDF layout")) second = preview.show(bytes, source);
+        };
+        const first = await preview.show(bytes, source, { progress }).then(
+          (answer: unknown) => (answer === undefined ? "nothing" : "an answer"),
+          (failure: Error) => `failed: ${failure.message}`,
+        );
+        const newer = await second!;
+        const byId = (id: string) => document.getElementById(id)!;
+        return {
+          first,
+          pages: newer?.pages,
+          hidden: ["pdf-preview", "pdf-review", "pdf-content-review"].map((id) => byId(id).hidden),
+          label: byId("pdf-preview-page").textContent,
+          nextEnabled: !(byId("pdf-preview-next") as HTMLButtonElement).disabled,
+          lateProgress,
+          errors,
+        };
+      },
+      { base64: pdfs["flawed.fodt"]!.bytes.toString("base64"), source: cleanSource },
+    );
+    expect(outcome).toEqual({
+      first: "nothing",
+      pages: 2,
+      hidden: [false, false, false],
+      label: "Page 1 of 2",
+      nextEnabled: true,
+      lateProgress: [],
+      errors: [],
+    });
+  });
+
   test("a cancellation during the review fails as a cancellation and clears the preview", async () => {
     const outcome = await page.evaluate(
       async ({ base64, source }) => {

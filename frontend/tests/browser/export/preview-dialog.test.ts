@@ -16,11 +16,11 @@ afterAll(async () => {
 const text = (page: Page, id: string) => page.textContent(`#${id}`);
 const idle = (page: Page) => page.waitForFunction(() => !document.querySelector<HTMLButtonElement>("#export-start")!.disabled);
 
-/** The desktop Writer with a clean one-page document previewed as PDF in the Export dialog. */
-async function previewedDocument(): Promise<Page> {
+/** The desktop Writer with a document (a clean one-page one unless given) previewed as PDF in the Export dialog. */
+async function previewedDocument(body = "# Field Report\n\nThe team counted every nest on the ridge.\n"): Promise<Page> {
   const page = await openWriter(harness, { desktop: true });
   await page.click("#open");
-  await answer(page, "open_document", { value: opened("field.md", "# Field Report\n\nThe team counted every nest on the ridge.\n") });
+  await answer(page, "open_document", { value: opened("field.md", body) });
   await page.waitForFunction(() => document.getElementById("filename")!.textContent === "field.md");
   await page.click("#export");
   await page.waitForSelector("#export-dialog[open]");
@@ -100,4 +100,14 @@ test("the review report is saved through export_document as JSON of the review s
   await settled("Report not saved. Your PDF preview is unchanged.");
   expect(await page.evaluate(() => document.getElementById("pdf-preview")!.hidden)).toBe(false);
   expect((await calls(page)).filter((name) => name === "export_document")).toHaveLength(2);
+});
+
+test("letters the PDF font lacks are printed as their codes, and the review skips them instead of reporting them missing", async () => {
+  const page = await previewedDocument("# Raport\n\nZażółć gęślą jaźń.\n\nČeský text.\n\nThe team counted every nest.\n");
+  const message = (await text(page, "export-message"))!;
+  expect(message).toContain("Unsupported characters use visible Unicode codes (U+17C, U+142, U+107, U+119, U+15B, U+105, …).");
+  expect(message).toContain("Content comparison was partial or unavailable. Visual review is still required.");
+  expect(message).not.toContain("could not locate");
+  expect(await page.textContent("#pdf-content-review summary")).toBe("Content comparison · 2 of 2 text fragments located · 0 not located");
+  expect(await page.locator("#pdf-content-review p", { hasText: "not located. It may be missing" }).count()).toBe(0);
 });

@@ -57,6 +57,13 @@ describe("source text against the PDF's", () => {
     expect((await compareSourceText("Plain words.", "Plain words.", false)).status).toBe("partial");
   });
 
+  test("the PDF font's own table decides: Polish and Czech letters it lacks are skipped, not reported missing", async () => {
+    // As the writer printed them: each letter the font lacks as its code.
+    const printed = "Raport Za[U+017C]ó[U+0142][U+0107] g[U+0119][U+015B]l[U+0105] Plain words.";
+    const result = await compareSourceText("# Raport\n\nZażółć gęślą\n\nČeský\n\nPlain words.", printed, true);
+    expect([result.examined, result.found, result.notLocated, result.skipped, result.status]).toEqual([2, 2, 0, 2, "partial"]);
+  });
+
   test("a repeated paragraph found once is one possible missing occurrence; a moved one a possible order change", async () => {
     const repeated = "This sentence is exactly forty chars ok.";
     const twice = await compareSourceText(`${repeated}\n\n${repeated}`, repeated, true);
