@@ -2,6 +2,7 @@
 // lists, tables, images and formulas; every other construct keeps only its text.
 import type { Token } from "markdown-it";
 import { checkEmbeddedImage } from "../../shared/embedded-image";
+import { imageCaptionText } from "../image-caption";
 import { embeddedImage, imageRun, type EmbeddedImage } from "./docx-image";
 import { MAX_LIST_LEVELS, TOO_DEEP, type ListDefinition } from "./docx-lists";
 import { TEXT_WIDTH } from "./docx-parts";
@@ -216,7 +217,7 @@ class BodyWriter {
     const label = child.content;
     const size = checkEmbeddedImage(source);
     if (!size) {
-      return textRun(source.startsWith("data:") ? `[Image: ${label}]` : `[Image: ${label} — ${source}]`, this.marks);
+      return textRun(imageCaptionText(label, source), this.marks);
     }
     const image = embeddedImage(this.images.length + 1, source);
     this.images.push(image);

@@ -1,6 +1,7 @@
 // The runs of one inline token's children: marks, links and their targets, inline code,
 // image captions, and formulas that cannot stand on a line of their own.
 import type { Token } from "markdown-it";
+import { imageCaptionText } from "../image-caption";
 import { breakablePieces, sanitizePdfText } from "./pdf-text";
 import { CODE_BACKGROUND, LINK, SECONDARY, type PdfContext, type PdfNode } from "./pdf-context";
 
@@ -16,10 +17,10 @@ export function textRuns(text: string, context: PdfContext, style: PdfNode = {},
   return breakablePieces(sanitizePdfText(text, context.unsupported), code).map((piece) => ({ ...style, ...piece }));
 }
 
-/** The caption that stands for an image: its label, never its (possibly huge) source. */
+/** The caption that stands for an image: its label, and its address unless that is a data URL. */
 export function imageCaption(image: Token, context: PdfContext): PdfNode[] {
   context.warnings.add(IMAGE_CAPTIONS);
-  return textRuns(`[Image: ${image.content}]`, context, { color: SECONDARY });
+  return textRuns(imageCaptionText(image.content, image.attrGet("src") ?? ""), context, { color: SECONDARY });
 }
 
 export function inlineRuns(children: readonly Token[], context: PdfContext): PdfNode[] {

@@ -80,7 +80,7 @@ describe("text read back", () => {
     ["a table", "| Name | 数量 |\n|---|--:|\n| Apple | 3 |", ["Name", "数量", "Apple", "3"]],
     ["a list", "- one\n- two\n\n3. three", ["one", "two", "3. three"]],
     ["a formula", "Before\n\n$$\\frac{a}{b}$$\n\nAfter $x$ here", ["Before", "After", "here"]],
-    ["an image", `![Chart](${realPng(30, 20)} "PDF figure 2x")\n\n![Plan](plan.png)`, ["[Image: Plan]"]],
+    ["an image", `![Chart](${realPng(30, 20)} "PDF figure 2x")\n\n![Plan](plan.png)`, ["[Image: Plan — plan.png]"]],
     ["a long word and code", `${long}\n\n\`\`\`\nlet a = 1;\n\`\`\``, [long, "let a = 1;"]],
   ])("%s", async (_case, text, lines) => {
     const { path } = await writePdf(text);

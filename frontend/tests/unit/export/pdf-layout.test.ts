@@ -68,9 +68,9 @@ describe("inline runs", () => {
     expect(warnings).toEqual(["Italic emphasis uses the upright PDF font."]);
   });
 
-  test("an image that is not embedded is a caption of its label, never of its source", () => {
-    const { content, warnings } = layout(`![Plan](plan.png) and ![Chart](data:image/gif;base64,${"A".repeat(5000)})`);
-    expect(textOf(content[0]!)).toBe("[Image: Plan] and [Image: Chart]");
+  test("an image that is not embedded is a caption of its label and its address, never of a data URL", () => {
+    const { content, warnings } = layout(`![Plan](plan.png) and ![Chart](DATA:image/gif;base64,${"A".repeat(5000)}) and ![Map](https://e.test/m.png)`);
+    expect(textOf(content[0]!)).toBe("[Image: Plan — plan.png] and [Image: Chart] and [Image: Map — https://e.test/m.png]");
     expect(warnings).toEqual(["Images are exported as captions; no image files are loaded."]);
   });
 });
