@@ -4,7 +4,8 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
 # Debian 12 packages the build, the tests and the running program need (xdg-open
-# opens links, exports and folders with the desktop's applications). The office suite,
+# opens links, exports and folders with the desktop's applications; pkexec runs the
+# root-side step of an update, and the package test installs the package for real). The office suite,
 # Poppler, qpdf, tesseract and the packaging validators judge written files in tests only
 # (the office suite's Math module reads the equations of written DOCX files).
 APT_PACKAGES := build-essential pkg-config cmake \
@@ -16,7 +17,7 @@ APT_PACKAGES := build-essential pkg-config cmake \
   libreoffice-writer-nogui libreoffice-math-nogui libreoffice-calc-nogui libreoffice-impress-nogui \
   poppler-utils qpdf libxml2-utils unzip zip fonts-wqy-zenhei \
   tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim \
-  minisign desktop-file-utils appstream dpkg-dev xclip
+  minisign desktop-file-utils appstream dpkg-dev xclip pkexec
 
 .PHONY: all setup deps build run test test-native test-page test-e2e bench deb clean
 
