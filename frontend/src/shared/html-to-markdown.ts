@@ -1,6 +1,7 @@
 // HTML (a clipboard fragment or an imported page) to Markdown, keeping headings, emphasis,
 // links, lists, quotes, code and simple tables and dropping everything active.
 import { checkEmbeddedImage } from "./embedded-image";
+import { escapedOutsideAddresses } from "./autolinked-text";
 import { writeTable } from "./markdown-tables";
 
 export const HTML_MAX_CHARACTERS = 500_000;
@@ -11,6 +12,7 @@ const DROPPED = new Set([
   "head", "title", "meta", "link", "template", "noscript",
 ]);
 const HEADINGS: Record<string, number> = { h1: 1, h2: 2, h3: 3, h4: 4, h5: 5, h6: 6 };
+const PLACEHOLDER_PREFIX = "QVXCODEBLOCK";
 const LINK_SCHEME = /^(?:https?:\/\/|mailto:|#|\/)/i;
 // What may stand before a code block's placeholder on its line: quote marks, indentation
 // and the list markers this conversion writes.
@@ -56,10 +58,12 @@ class Conversion {
   private readonly blocks: string[] = [];
   /** Element outputs reached more than once through table rows and table fallbacks. */
   private readonly memo = new Map<Node, string>();
+  /** Links open around the node being converted: no address is linked inside a link. */
+  private linkDepth = 0;
 
   constructor(private readonly force: boolean) {
     const random = Array.from(crypto.getRandomValues(new Uint32Array(4)), (n) => n.toString(16).padStart(8, "0"));
-    this.token = `QVXCODEBLOCK${random.join("")}_`;
+    this.token = `${PLACEHOLDER_PREFIX}${random.join("")}_`;
   }
 
   run(fragment: DocumentFragment): string {
@@ -106,7 +110,10 @@ class Conversion {
 
   private node(node: Node): string {
     if (node.nodeType === Node.TEXT_NODE) {
-      return (node.nodeValue ?? "").replace(/[ \t\n\r\f]+/g, " ").replace(/[\\`*_[\]]/g, "\\$&");
+      const text = (node.nodeValue ?? "").replace(/[ \t\n\r\f]+/g, " ");
+      const escape = (part: string) => part.replace(/[\\`*_[\]]/g, "\\$&");
+      // The preview links a bare web address as written: escapes in it would join the address.
+      return this.linkDepth > 0 ? escape(text) : escapedOutsideAddresses(text, escape);
     }
     if (node.nodeType !== Node.ELEMENT_NODE) return "";
     const element = node as Element;
@@ -169,9 +176,16 @@ class Conversion {
 
   private link(element: Element): string {
     const href = element.getAttribute("href") ?? "";
+    const linked = LINK_SCHEME.test(href) && !href.startsWith("//");
+    this.linkDepth += linked ? 1 : 0;
     const text = this.children(element);
-    if (!LINK_SCHEME.test(href) || href.startsWith("//")) return text;
-    return `[${text}](${href.replace(/[\s()]/gu, percentEncode)})`;
+    this.linkDepth -= linked ? 1 : 0;
+    if (!linked) return text;
+    const target = href.replace(/[\s()]/gu, percentEncode);
+    const inner = text.trim();
+    if (inner === "") return text;
+    if (!text.includes("\n\n")) return text.replace(inner, () => `[${inner}](${target})`);
+    return `\n\n${blocksLinked(inner, target)}\n\n`;
   }
 
   private list(element: Element): string {
@@ -195,8 +209,26 @@ class Conversion {
         .map((cell) => this.inlinePlaceholders(this.node(cell).trim())),
     );
     const columns = rows[0]?.length ?? 0;
-    if (columns === 0 || rows.some((row) => row.length !== columns)) return this.children(element);
+    if (columns === 0 || rows.some((row) => row.length !== columns)) return this.flattened(element);
     return `\n\n${writeTable(rows)}\n\n`;
+  }
+
+  /**
+   * A table that is no grid (an infobox, a layout table) as text: each row a block of its
+   * cells, spaced apart, and a cell holding blocks keeps them apart.
+   */
+  private flattened(table: Element): string {
+    const caption = Array.from(table.children).find((child) => child.localName === "caption");
+    const blocks = caption ? [this.children(caption).trim()] : [];
+    for (const row of Array.from(table.querySelectorAll("tr"))) {
+      if (row.closest("table") !== table) continue;
+      const cells = Array.from(row.children)
+        .filter((cell) => cell.localName === "td" || cell.localName === "th")
+        .map((cell) => this.node(cell).trim())
+        .filter((cell) => cell !== "");
+      blocks.push(cells.join(cells.some((cell) => cell.includes("\n")) ? "\n\n" : " "));
+    }
+    return `\n\n${blocks.filter((block) => block !== "").join("\n\n")}\n\n`;
   }
 }
 
@@ -217,6 +249,25 @@ function wrapped(marker: string, content: string): string {
   const [lead, inner, trail] = [content.slice(0, start), content.slice(start, end), content.slice(end)];
   if (inner.trim() === "" || content.includes("\n\n")) return content;
   return `${lead}${marker}${inner}${marker}${trail}`;
+}
+
+// What may open a block line before its text: heading signs, quote marks, list markers.
+const LINE_PREFIX = /^((?:#{1,6} |> ?|[-*+] |\d+\. )*)(.*)$/;
+
+/**
+ * A link around blocks (a result card, a contents entry): link text cannot span blocks, so
+ * the first line of text, or the heading, is the link and the other blocks stay as they are.
+ */
+function blocksLinked(blocks: string, target: string): string {
+  const lines = blocks.split("\n");
+  const index = lines.findIndex((line) => {
+    const text = LINE_PREFIX.exec(line)![2]!;
+    return text.trim() !== "" && !text.startsWith("|") && !text.startsWith(PLACEHOLDER_PREFIX) && !text.startsWith("![");
+  });
+  if (index < 0) return blocks;
+  const [, prefix, text] = LINE_PREFIX.exec(lines[index]!)!;
+  lines[index] = `${prefix}[${text!.trim()}](${target})`;
+  return lines.join("\n");
 }
 
 /** A pre element's text, with its line-break elements as line breaks. */

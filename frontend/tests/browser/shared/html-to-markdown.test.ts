@@ -3,6 +3,7 @@ import type { Page } from "playwright-core";
 import { pageForFile } from "../file-page";
 import type { Harness } from "../harness";
 import { jpegUrl, pngBytes, pngUrl } from "../../unit/shared/image-fixtures";
+import { literalMarkers, previewText } from "../../tools/preview-text";
 
 let harness: Harness;
 let page: Page;
@@ -66,7 +67,7 @@ describe("htmlToMarkdown", () => {
     ["a pre inside a quoted list item", "<blockquote><ul><li><pre>x</pre></li></ul></blockquote>", false, "> - ```\n>   x\n>   ```"],
     ["a pre inside a table cell", "<table><tr><th>h</th></tr><tr><td><pre>x|y\nz\n</pre></td></tr></table>", false, "| h |\n| --- |\n| ` x\\|y<br>z ` |"],
     ["inline code", "<p>use <code>a`b</code> <em>now</em></p>", false, "use `` a`b `` *now*"],
-    ["a table of rows of 2 and 3 cells", "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td><td>e</td></tr></table>", false, "abcde"],
+    ["a table of rows of 2 and 3 cells", "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td><td>e</td></tr></table>", false, "a b\n\nc d e"],
     ["a table of equal rows", "<table><tr><th>h1</th><th>h2</th></tr><tr><td>a<br>b</td><td>c|d</td></tr></table>", false, "| h1 | h2 |\n| --- | --- |\n| a<br>b | c\\|d |"],
     ["headings", "<h2>Title</h2><p>x</p><h6>small</h6>", false, "## Title\n\nx\n\n###### small"],
     ["emphasis with edge blanks", "<p><em>e</em> and<i> i </i>.</p>", false, "*e* and *i* ."],
@@ -168,5 +169,44 @@ describe("active content in pasted HTML", () => {
     expect(requests).toEqual([]);
     expect(answers.answers[0]).toBe("styled\n\n**bold**");
     expect(answers.answers[1]).toBe("[Image: image][Image: image]\n\nstyled\n\n**bold**");
+  });
+
+  // Saved pages put links around whole cards and contents entries, bare addresses in text and
+  // blocks in infobox cells: the preview must show their text and links, and no markup.
+  test.each([
+    [
+      "a result card: its heading is the link, its snippet stays a paragraph",
+      '<a href="https://h.test/r"><div><h3>Result title</h3><p>Snippet <b>text</b></p></div></a>',
+      "### [Result title](https://h.test/r)\n\nSnippet **text**",
+      ["https://h.test/r"],
+    ],
+    [
+      "navigation links around blocks, one after another",
+      '<nav><a href="/home"><div>Home</div></a><a href="/news"><div><span>Latest</span><p>News</p></div></a></nav>',
+      "[Home](/home)\n\n[Latest](/news)\n\nNews",
+      ["/home", "/news"],
+    ],
+    [
+      "a bare address with underscores is linked as written",
+      "<p>See https://en.wikipedia.org/wiki/History_of_Things and a_b.</p>",
+      "See https://en.wikipedia.org/wiki/History_of_Things and a\\_b.",
+      ["https://en.wikipedia.org/wiki/History_of_Things"],
+    ],
+    [
+      "infobox rows of one and two cells, a cell holding a block",
+      '<table class="infobox"><tr><th colspan="2">Contoso</th></tr><tr><th>Revenue</th><td><div>US$73.4 billion (2023)</div></td></tr><tr><th><a href="https://h.test/assets">Total assets</a></th><td>US$9 billion</td></tr></table>',
+      "Contoso\n\nRevenue US$73.4 billion (2023)\n\n[Total assets](https://h.test/assets) US$9 billion",
+      ["https://h.test/assets"],
+    ],
+  ])("%s", async (_, html, expected, links) => {
+    const markdown = (await convert(html, true))!;
+    expect(markdown).toBe(expected);
+    const source = await page.evaluate((html) => {
+      const template = document.createElement("template");
+      template.innerHTML = html;
+      return template.content.textContent ?? "";
+    }, html);
+    expect(literalMarkers(markdown, source)).toEqual([]);
+    expect(previewText(markdown).links).toEqual(links);
   });
 });
