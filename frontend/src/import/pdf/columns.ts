@@ -12,8 +12,11 @@ export interface ColumnBand {
   gutter: number;
 }
 
-/** Lines with text on both sides of the gutter that make a band. */
+/** Lines on each side of the gutter that make a band. */
 const MIN_SPLIT_LINES = 3;
+
+/** More than a stretched word space: text on both sides of it belongs to different blocks. */
+const wideGap = (gap: number, size: number) => gap > Math.max(9, 1.5 * size);
 
 function gapsOf(line: Line): [number, number][] {
   const boxes = [...line.boxes].sort((a, b) => a.x - b.x);
@@ -21,9 +24,21 @@ function gapsOf(line: Line): [number, number][] {
   for (let index = 1; index < boxes.length; index++) {
     const start = right(boxes[index - 1]!);
     const end = boxes[index]!.x;
-    if (end - start > Math.max(9, 1.5 * line.size)) gaps.push([start, end]);
+    if (wideGap(end - start, line.size)) gaps.push([start, end]);
   }
   return gaps;
+}
+
+/** The widest stretch of `boxes` (of one line) without a wide gap: a justified line split into words is one stretch. */
+function widestStretch(boxes: readonly Box[], size: number): number {
+  const ordered = [...boxes].sort((a, b) => a.x - b.x);
+  let widest = 0;
+  let start = 0;
+  for (let index = 0; index < ordered.length; index++) {
+    if (index === 0 || wideGap(ordered[index]!.x - right(ordered[index - 1]!), size)) start = ordered[index]!.x;
+    widest = Math.max(widest, right(ordered[index]!) - start);
+  }
+  return widest;
 }
 
 const crosses = (box: Box, gutter: number) => box.x < gutter - 1 && right(box) > gutter + 1;
@@ -41,10 +56,36 @@ function bestGutter(lines: readonly Line[], W: number): number | null {
   return bestCount >= MIN_SPLIT_LINES ? best : null;
 }
 
+/**
+ * A gutter too narrow to show as a wide gap in a line, or between columns whose baselines
+ * drift apart: just left of the x in the middle of the page at which the most lines start a box.
+ */
+function columnStartGutter(lines: readonly Line[], W: number): number | null {
+  const starts = new Map<number, number>();
+  for (const line of lines) {
+    const xs = new Set(line.boxes.filter((box) => box.x > 0.3 * W && box.x < 0.7 * W).map((box) => Math.round(box.x)));
+    for (const x of xs) starts.set(x, (starts.get(x) ?? 0) + 1);
+  }
+  let best: number | null = null;
+  let bestCount = 0;
+  for (const [x, count] of starts) {
+    // Starts a point apart are one edge, rounded either way.
+    const near = count + (starts.get(x + 1) ?? 0);
+    if (near > bestCount) [best, bestCount] = [x, near];
+  }
+  return best !== null && bestCount >= MIN_SPLIT_LINES ? best - 2 : null;
+}
+
 /** Bands of `lines` read as two columns; `barriers` (tables, figures) that cross the gutter end a band. */
 export function findColumnBands(lines: readonly Line[], barriers: readonly Box[], W: number): ColumnBand[] {
-  const gutter = bestGutter(lines, W);
-  if (gutter === null) return [];
+  const wide = bestGutter(lines, W);
+  const bands = wide === null ? [] : bandsAt(wide, lines, barriers, W);
+  if (bands.length > 0) return bands;
+  const narrow = columnStartGutter(lines, W);
+  return narrow === null ? [] : bandsAt(narrow, lines, barriers, W);
+}
+
+function bandsAt(gutter: number, lines: readonly Line[], barriers: readonly Box[], W: number): ColumnBand[] {
   const walk = [
     ...lines.map((line) => ({ box: line as Box, line: line as Line | null })),
     ...barriers.filter((box) => crosses(box, gutter)).map((box) => ({ box, line: null })),
@@ -52,10 +93,14 @@ export function findColumnBands(lines: readonly Line[], barriers: readonly Box[]
   const bands: ColumnBand[] = [];
   let run: Line[] = [];
   const closeRun = () => {
-    const split = run.filter((line) => line.boxes.some((b) => right(b) <= gutter) && line.boxes.some((b) => b.x >= gutter));
-    const leftWidth = Math.max(0, ...run.flatMap((line) => line.boxes.filter((b) => right(b) <= gutter).map((b) => b.width)));
-    const rightWidth = Math.max(0, ...run.flatMap((line) => line.boxes.filter((b) => b.x >= gutter).map((b) => b.width)));
-    if (split.length >= MIN_SPLIT_LINES && leftWidth > 0.2 * W && rightWidth > 0.2 * W) {
+    // Each side's lines, and its widest stretch of text: a column, not a row of labels.
+    const side = (onSide: (box: Box) => boolean) => {
+      const stretches = run.map((line) => widestStretch(line.boxes.filter(onSide), line.size)).filter((width) => width > 0);
+      return { lines: stretches.length, width: Math.max(0, ...stretches) };
+    };
+    const leftSide = side((b) => right(b) <= gutter);
+    const rightSide = side((b) => b.x >= gutter);
+    if (Math.min(leftSide.lines, rightSide.lines) >= MIN_SPLIT_LINES && leftSide.width > 0.2 * W && rightSide.width > 0.2 * W) {
       bands.push({ top: Math.min(...run.map((l) => l.y)), bottom: Math.max(...run.map(bottom)), gutter });
     }
     run = [];

@@ -3,7 +3,7 @@
 import { beforeAll, describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { pageForFile } from "../file-page";
-import { FIXTURE_TIMEOUT_MS } from "./pdf-fixtures";
+import { FIXTURE_TIMEOUT_MS, wordF1 } from "./pdf-fixtures";
 import { MONTHLY, ORDERS, readingPdfs, scannedPage, wordRecall } from "./reading-fixtures";
 import { nativeTesseract } from "../../tools/rendered-pages";
 
@@ -51,6 +51,16 @@ test("hyphenated justified text is read in whole words, as pdftotext reads it", 
   expect(markdown).toContain("Franco-German");
   expect(markdown.split("\n\n").slice(1)).toEqual(text.split(/(?<=valley\.) (?=Engineers confirming the unterschiedlichem measurements of bridge [1-4] )/));
   expect(wordRecall(readable(markdown), text)).toBeGreaterThanOrEqual(0.97 * wordRecall(pdftotext, text));
+});
+
+test("a paper's two narrow columns below its full-width title and abstract are read one after the other", async () => {
+  const { bytes, text, pdftotext } = pdfs.paper;
+  const markdown = await importPdf(bytes);
+  expect(markdown).toMatch(/^### Source page 1\n\n# Reading Order Study\n\nAda Harbor and Ben Castle\n\nAbstract\. /);
+  const ours = wordF1(readable(markdown), text);
+  const yardstick = wordF1(pdftotext, text);
+  expect(ours.words).toBeGreaterThanOrEqual(0.97 * yardstick.words);
+  expect(ours.pairs).toBeGreaterThanOrEqual(0.97 * yardstick.pairs);
 });
 
 test("a page scanned at 150 dpi is read at its own resolution, within 3 points of native Tesseract on the scan", async () => {

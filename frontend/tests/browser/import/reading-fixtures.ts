@@ -88,8 +88,14 @@ export function prose(seed: number, count: number): string {
 }
 const abstract = `Abstract. ${prose(3, 70)}`;
 const columnParagraphs = Array.from({ length: 6 }, (_, i) => prose(i + 11, 70));
+const sectionTitles = ["1 Section One", "2 Section Two", "3 Section Three"];
+const columnBlocks = columnParagraphs.flatMap((paragraph, i) => (i % 2 === 0 ? [sectionTitles[i / 2]!, paragraph] : [paragraph]));
 
-/** A paper's first page: title, authors and abstract across the page, then two columns. */
+/**
+ * A paper's first page: title, authors and abstract across the page, then two columns of
+ * 10-point text 0.5 cm apart (as narrow as a journal's), whose section headings push the
+ * baselines of one column off the other's.
+ */
 const paper: ReadingFixture = {
   name: "paper.fodt",
   source: `<?xml version="1.0" encoding="UTF-8"?>
@@ -98,14 +104,15 @@ const paper: ReadingFixture = {
 <style:style style:name="Title" style:family="paragraph"><style:paragraph-properties fo:text-align="center" fo:margin-bottom="8pt"/><style:text-properties fo:font-size="20pt" fo:font-weight="bold"/></style:style>
 <style:style style:name="Authors" style:family="paragraph"><style:paragraph-properties fo:text-align="center" fo:margin-bottom="12pt"/></style:style>
 <style:style style:name="Abstract" style:family="paragraph"><style:paragraph-properties fo:text-align="justify" fo:margin-bottom="12pt"/><style:text-properties fo:font-size="10pt"/></style:style>
-<style:style style:name="Body" style:family="paragraph"><style:paragraph-properties fo:text-align="justify" fo:margin-bottom="6pt"/></style:style>
-<style:style style:name="Columns" style:family="section"><style:section-properties><style:columns fo:column-count="2" fo:column-gap="0.8cm"/></style:section-properties></style:style>
+<style:style style:name="Section" style:family="paragraph"><style:paragraph-properties fo:margin-top="7pt" fo:margin-bottom="3pt"/><style:text-properties fo:font-size="11pt" fo:font-weight="bold"/></style:style>
+<style:style style:name="Body" style:family="paragraph"><style:paragraph-properties fo:text-align="justify" fo:margin-bottom="3pt"/><style:text-properties fo:font-size="10pt"/></style:style>
+<style:style style:name="Columns" style:family="section"><style:section-properties><style:columns fo:column-count="2" fo:column-gap="0.5cm"/></style:section-properties></style:style>
 </office:automatic-styles>
 <office:body><office:text><text:p text:style-name="Title">Reading Order Study</text:p><text:p text:style-name="Authors">Ada Harbor and Ben Castle</text:p>
 <text:p text:style-name="Abstract">${abstract}</text:p><text:section text:style-name="Columns" text:name="Body">
-${columnParagraphs.map((p) => `<text:p text:style-name="Body">${p}</text:p>`).join("\n")}
+${columnBlocks.map((block) => `<text:p text:style-name="${sectionTitles.includes(block) ? "Section" : "Body"}">${block}</text:p>`).join("\n")}
 </text:section></office:text></office:body></office:document>`,
-  text: ["Reading Order Study", "Ada Harbor and Ben Castle", abstract, ...columnParagraphs].join(" "),
+  text: ["Reading Order Study", "Ada Harbor and Ben Castle", abstract, ...columnBlocks].join(" "),
 };
 
 const formLines = [

@@ -189,6 +189,20 @@ describe("analysePageLayout", () => {
     ]);
   });
 
+  test("reads two columns 10 points apart below a full-width title and abstract, their baselines apart", () => {
+    const abstract = Array.from({ length: 4 }, (_, i) => text(`abstract ${i} runs across the whole page from margin to margin`, 57, 80 + i * 12, 10, 476));
+    const column = (name: string, x: number, top: number) =>
+      Array.from({ length: 12 }, (_, i) => text(`${name} ${i} alpha beta gamma delta words`, x, top + i * 12, 10, 233));
+    const [left, rightColumn] = [column("left", 57, 150), column("right", 300, 154.5)];
+    const parts = markdown([text("Paper Title", 200, 40, 20), ...abstract, ...left, ...rightColumn]);
+    expect(parts).toEqual([
+      "# Paper Title",
+      abstract.map((box) => box.text).join(" "),
+      left.map((box) => box.text).join(" "),
+      rightColumn.map((box) => box.text).join(" "),
+    ]);
+  });
+
   test("keeps an image as a figure with its pixels, and a page-covering scan out", () => {
     const image: PdfGraphicsBox = { x: 100, y: 300, width: 200, height: 100, kind: "image", pixelWidth: 400, pixelHeight: 200 };
     const scan: PdfGraphicsBox = { x: 0, y: 0, width: W, height: H, kind: "image" };
