@@ -46,6 +46,19 @@ export function createHistory(needs: HistoryNeeds): History {
     renderJobs();
   };
 
+  // Every action on the history ends by loading it again, also when it failed; the failure
+  // that ended it is the one shown, not that of the reload.
+  const thenRefresh = async (work: () => Promise<unknown>) => {
+    try {
+      await work();
+    } catch (failure) {
+      await refreshJobs().catch(() => undefined);
+      throw failure;
+    }
+    await refreshJobs();
+  };
+  const sendThenRefresh = (request: object) => () => thenRefresh(() => context.send(request));
+
   const shownStatus = (job: Job, index: number) =>
     state.running?.id === job.submission.id && state.running.index === index ? "sending" : job.deliveries[index]!.status;
 
@@ -54,31 +67,32 @@ export function createHistory(needs: HistoryNeeds): History {
     if (remote && !(await needs.confirm(job))) return;
     state.stopRequested = false;
     needs.stop.hidden = false;
-    try {
-      let current = job;
-      for (;;) {
-        const index = current.deliveries.findIndex((delivery) => delivery.status === "queued");
-        if (state.stopRequested || index < 0) break;
-        state.running = { id: current.submission.id, index };
-        renderJobs();
-        const reply = await context.send<Job>({
-          op: "run_next",
-          id: current.submission.id,
-          confirmed: remote,
-          credentials: needs.readCredentials(),
-          network: needs.readNetworkSettings(),
-        });
+    await thenRefresh(async () => {
+      try {
+        let current = job;
+        for (;;) {
+          const index = current.deliveries.findIndex((delivery) => delivery.status === "queued");
+          if (state.stopRequested || index < 0) break;
+          state.running = { id: current.submission.id, index };
+          renderJobs();
+          const reply = await context.send<Job>({
+            op: "run_next",
+            id: current.submission.id,
+            confirmed: remote,
+            credentials: needs.readCredentials(),
+            network: needs.readNetworkSettings(),
+          });
+          state.running = undefined;
+          state.jobs = state.jobs.map((stored) => (stored.submission.id === reply.submission.id ? reply : stored));
+          current = reply;
+          renderJobs();
+        }
+        context.say(state.stopRequested ? "Stopped. Remaining deliveries stay queued." : "Job processed. Review the platform results below.");
+      } finally {
         state.running = undefined;
-        state.jobs = state.jobs.map((stored) => (stored.submission.id === reply.submission.id ? reply : stored));
-        current = reply;
-        renderJobs();
+        needs.stop.hidden = true;
       }
-      context.say(state.stopRequested ? "Stopped. Remaining deliveries stay queued." : "Job processed. Review the platform results below.");
-    } finally {
-      state.running = undefined;
-      needs.stop.hidden = true;
-      await refreshJobs();
-    }
+    });
   };
 
   const jobActions = (job: Job): [string, () => Promise<void>][] => {
@@ -87,10 +101,7 @@ export function createHistory(needs: HistoryNeeds): History {
     const actions: [string, () => Promise<void>][] = [];
     if (hasQueued(job)) {
       actions.push(["Run queued deliveries", () => runQueuedDeliveries(job)]);
-      actions.push(["Cancel queued", async () => {
-        await context.send({ op: "cancel", id });
-        await refreshJobs();
-      }]);
+      actions.push(["Cancel queued", sendThenRefresh({ op: "cancel", id })]);
     }
     actions.push(["Copy Markdown", async () => {
       await copyText(Promise.resolve(markdown));
@@ -114,10 +125,7 @@ export function createHistory(needs: HistoryNeeds): History {
     }]);
     const open = ["queued", "sending", "unknown", "accepted"];
     if (!job.deliveries.some((delivery) => open.includes(delivery.status))) {
-      actions.push(["Archive record", async () => {
-        await context.send({ op: "archive", id });
-        await refreshJobs();
-      }]);
+      actions.push(["Archive record", sendThenRefresh({ op: "archive", id })]);
     }
     return actions;
   };
@@ -126,10 +134,6 @@ export function createHistory(needs: HistoryNeeds): History {
     const id = job.submission.id;
     const { status, target } = delivery;
     const actions: [string, () => Promise<void>][] = [];
-    const then = (request: object) => async () => {
-      await context.send(request);
-      await refreshJobs();
-    };
     if (target.platform !== "webhook") {
       actions.push(["Open platform editor", async () => {
         await invokeCommand("publisher_open_editor", { platform: target.platform, endpoint: target.endpoint });
@@ -137,14 +141,17 @@ export function createHistory(needs: HistoryNeeds): History {
     } else if (status === "accepted" || status === "unknown") {
       actions.push(["Check destination status", async () => {
         if (!(await needs.confirm(job, true))) return;
-        await then({
+        await sendThenRefresh({
           op: "poll", id, index, confirmed: true, credentials: needs.readCredentials(), network: needs.readNetworkSettings(),
         })();
       }]);
     }
-    if (status === "needs_review") actions.push(["Mark reviewed", then({ op: "reviewed", id, index })]);
-    if (status === "unknown") actions.push(["I checked the platform", then({ op: "reviewed", id, index })]);
-    if (status === "failed" || status === "cancelled") actions.push(["Requeue delivery", then({ op: "retry", id, index })]);
+    const reviewed = sendThenRefresh({ op: "reviewed", id, index });
+    if (status === "needs_review") actions.push(["Mark reviewed", reviewed]);
+    // An accepted delivery whose receiver no longer answers could otherwise never be settled,
+    // nor its job archived.
+    if (status === "unknown" || status === "accepted") actions.push(["I checked the platform", reviewed]);
+    if (status === "failed" || status === "cancelled") actions.push(["Requeue delivery", sendThenRefresh({ op: "retry", id, index })]);
     return actions;
   };
 
@@ -184,7 +191,7 @@ export function createHistory(needs: HistoryNeeds): History {
         el("td", { text: destinationText(delivery, " - ") }),
         el("td", { text: delivery.target.mode }),
         el("td", { text: statusLabel(status) }),
-        el("td", { text: delivery.remote_id ?? "-" })));
+        el("td", { text: delivery.remote_id || "-" })));
       const settled = status !== "queued" && status !== "sending";
       const card = el("div", { className: "publish-delivery", attrs: { "data-status": status } },
         el("p", {}, el("strong", { text: `${destinationText(delivery, " · ")} · ${statusLabel(status)}` })),

@@ -13,6 +13,9 @@ async function withJobs(page: Page, ...jobs: unknown[]): Promise<void> {
   await idle(page);
 }
 
+const withReference = (stored: ReturnType<typeof job>, reference: string): ReturnType<typeof job> =>
+  ({ ...stored, deliveries: stored.deliveries.map((delivery) => ({ ...delivery, remote_id: reference })) });
+
 const buttonsOf = (page: Page, article = 0) =>
   page.$$eval(".publish-job", (articles, index) => [...articles[index]!.querySelectorAll("button")].map((b) => b.textContent), article);
 
@@ -102,7 +105,7 @@ test("each status offers its own actions, guidance and progress", async () => {
     job("r", [["linkedin", "assisted", "needs_review"], ["ghost", "simulation", "cancelled"]]));
   const common = ["Copy Markdown", "Copy formatted content", "Copy HTML source"];
   expect(await buttonsOf(page, 0)).toEqual([...common, "Check destination status", "I checked the platform"]);
-  expect(await buttonsOf(page, 1)).toEqual([...common, "Check destination status", "Open platform editor", "Requeue delivery"]);
+  expect(await buttonsOf(page, 1)).toEqual([...common, "Check destination status", "I checked the platform", "Open platform editor", "Requeue delivery"]);
   expect(await buttonsOf(page, 2)).toEqual([...common, "Archive record", "Open platform editor", "Mark reviewed", "Open platform editor", "Requeue delivery"]);
   expect(await page.locator(".publish-job").nth(1).locator(".publish-results tbody tr").first().locator("td").allTextContents())
     .toEqual(["Webhook - https://hooks.example/a", "webhook", "Accepted - publication not confirmed", "-"]);
@@ -118,6 +121,57 @@ test("each status offers its own actions, guidance and progress", async () => {
   await page.click("#publish-confirm-send");
   await idle(page);
   expect(await requests(page, "poll")).toEqual([expect.objectContaining({ op: "poll", id: "u", index: 0, confirmed: true })]);
+});
+
+test("an accepted delivery can be marked checked, after which its job can be archived", async () => {
+  const page = await openPublisher(harness);
+  const accepted = withReference(job("a", [["webhook", "webhook", "accepted", "https://hooks.example/a"]]), "r-1");
+  const reviewed = withReference(job("a", [["webhook", "webhook", "reviewed", "https://hooks.example/a"]]), "r-1");
+  await withJobs(page, accepted);
+  await standing(page, "list", { value: [reviewed] });
+  await reply(page, "reviewed", { value: reviewed });
+  await page.getByText("I checked the platform").click();
+  await idle(page);
+  expect(await requests(page, "reviewed")).toEqual([{ op: "reviewed", id: "a", index: 0 }]);
+  expect(await buttonsOf(page)).toContain("Archive record");
+  // A delivery without a reference shows "-", also when the reference is empty text.
+  await withJobs(page, withReference(reviewed, ""));
+  expect(await page.textContent(".publish-results tbody td:nth-child(4)")).toBe("-");
+});
+
+test("a failed action reloads the history and shows its own failure, also when the reload fails too", async () => {
+  const page = await openPublisher(harness);
+  const failed = job("f", [["ghost", "draft", "failed"], ["x", "simulation", "queued"]]);
+  await withJobs(page, failed);
+  const before = (await requests(page, "list")).length;
+  for (const [text, op] of [["Requeue delivery", "retry"], ["Cancel queued", "cancel"]] as const) {
+    await reply(page, op, { error: "Publishing job was not found." });
+    await page.getByText(text).click();
+    await idle(page);
+    expect(await message(page)).toEqual({ text: "Publishing job was not found.", role: "alert" });
+  }
+  expect((await requests(page, "list")).length).toBe(before + 2);
+
+  await reply(page, "run_next", { error: "Publisher is busy. Try again shortly." });
+  await reply(page, "list", { error: "Could not read publishing history." });
+  await page.getByText("Run queued deliveries").click();
+  await idle(page);
+  expect(await message(page)).toEqual({ text: "Publisher is busy. Try again shortly.", role: "alert" });
+  expect(await page.isHidden("#publish-stop")).toBe(true);
+  expect((await requests(page, "list")).length).toBe(before + 3);
+
+  const settled = job("s", [["ghost", "simulation", "simulated"]]);
+  await withJobs(page, settled);
+  await reply(page, "archive", { error: "Resolve or cancel pending deliveries before archiving." });
+  await page.getByText("Archive record").click();
+  await idle(page);
+  expect(await message(page)).toEqual({ text: "Resolve or cancel pending deliveries before archiving.", role: "alert" });
+  expect((await requests(page, "list")).length).toBe(before + 5);
+  expect((await requests(page)).filter((request) => ["retry", "cancel", "archive"].includes(String(request.op)))).toEqual([
+    { op: "retry", id: "f", index: 0 },
+    { op: "cancel", id: "f" },
+    { op: "archive", id: "s" },
+  ]);
 });
 
 test("focus comes back to the re-rendered button with the same place and text, else to Refresh history", async () => {
@@ -161,7 +215,7 @@ test("someone who moves on to a field while an action runs keeps the focus and e
     .toEqual(["publish-title", expect.stringContaining("Abcd")]);
 });
 
-test("copies put the snapshot, its HTML or both on the clipboard; titles and content stay text", async () => {
+test("copies put the snapshot, its HTML or both on the clipboard inside the click; titles and content stay text", async () => {
   const page = await openPublisher(harness);
   const hostile = job("c", [["ghost", "simulation", "simulated"]], "<img src=x onerror=alert(1)>");
   await withJobs(page, hostile);
@@ -175,15 +229,22 @@ test("copies put the snapshot, its HTML or both on the clipboard; titles and con
   expect(await message(page)).toMatchObject({ text: "HTML source copied." });
   await page.locator(".publish-job").getByText("Copy Markdown").click();
   await idle(page);
+  // The card's copy checks the form's Markdown with the engine first, inside the same click.
+  await page.fill("#publish-markdown", "Card text");
+  await choose(page, "x", "assisted");
+  await page.locator("#publish-x-assisted").getByText("Copy Markdown").click();
+  await idle(page);
+  expect(await message(page)).toMatchObject({ text: "Markdown copied. Paste it into the platform editor." });
   expect(await page.evaluate(() => window.engine.clipboard)).toEqual([
     { "text/html": "<h1>Body</h1>", "text/plain": "# Body" },
     { "text/plain": "<h1>Body</h1>" },
     { "text/plain": "# Body" },
+    { "text/plain": "Card text" },
   ]);
   // A refused prepare copies nothing and says why.
   await standing(page, "prepare", { error: "Content exceeds 256 KiB." });
   await page.click("text=Copy HTML source");
   await idle(page);
   expect(await message(page)).toEqual({ text: "Content exceeds 256 KiB.", role: "alert" });
-  expect(await page.evaluate(() => window.engine.clipboard.length)).toBe(3);
+  expect(await page.evaluate(() => window.engine.clipboard.length)).toBe(4);
 });

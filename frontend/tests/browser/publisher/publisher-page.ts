@@ -1,6 +1,7 @@
 // The real page with the Publisher opened, over a scripted engine: every request is
 // recorded; a reply comes from the queue of its op (or the op's standing reply), and an op
-// that is held waits until the test releases it. The clipboard records what was written.
+// that is held waits until the test releases it. The clipboard records what was written
+// and, as WebKit does, refuses a write that does not start inside the user's click.
 import type { Page } from "playwright-core";
 import type { Harness } from "../harness";
 
@@ -42,16 +43,29 @@ function installEngine(): void {
           if ("error" in reply) reject(reply.error);
           else resolve(reply.value);
         };
+        // A native reply always comes back in a later task.
         if (engine.held.has(op)) engine.waiting.push({ op, settle });
-        else settle();
+        else setTimeout(settle);
       });
     },
     listen: () => Promise.resolve(() => undefined),
+  };
+  // As in WebKit, a write needs the user's click: one that starts in a later task (after a
+  // native reply, say) is refused. Clearing in a timer queued at the click runs before any reply.
+  let inClick = false;
+  addEventListener("click", (event) => {
+    if (!event.isTrusted) return;
+    inClick = true;
+    setTimeout(() => { inClick = false; });
+  }, true);
+  const refuseWithoutClick = () => {
+    if (!inClick) throw new DOMException("The request is not allowed by the user agent or the platform in the current context.", "NotAllowedError");
   };
   // Headless Chromium has no user clipboard to show; record the items as the page writes them.
   Object.defineProperty(navigator, "clipboard", {
     value: {
       async write(items: ClipboardItem[]) {
+        refuseWithoutClick();
         for (const item of items) {
           const entry: Record<string, string> = {};
           for (const type of item.types) entry[type] = await (await item.getType(type)).text();
@@ -59,6 +73,7 @@ function installEngine(): void {
         }
       },
       async writeText(text: string) {
+        refuseWithoutClick();
         engine.clipboard.push({ "text/plain": text });
       },
     },
@@ -136,7 +151,7 @@ export function job(id: string, deliveries: [platform: string, mode: string, sta
     },
     created_at: 1_700_000_000,
     deliveries: deliveries.map(([platform, mode, status, endpoint = ""]) => ({
-      target: { platform, mode, endpoint, username: "", thumbnail: "" }, status, message: `${platform} is ${status}.`, remote_id: null, link: null,
+      target: { platform, mode, endpoint, username: "", thumbnail: "" }, status, message: `${platform} is ${status}.`, remote_id: null as string | null, link: null,
     })),
   };
 }
