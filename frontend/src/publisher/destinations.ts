@@ -132,9 +132,11 @@ function trimmed(card: Card, key: string): string {
   return card.fields.get(key)?.value.trim() ?? "";
 }
 
-function webhookRowsBlock(card: Card, onChange: () => void): HTMLElement {
+function webhookRowsBlock(card: Card): HTMLElement {
   const list = el("div", { id: "publish-webhook-endpoints", className: "publish-webhook-endpoints" });
   const add = button("Add another Webhook");
+  // A row added or removed changes the targets as an edit does, so it tells the form the same way.
+  const changed = () => list.dispatchEvent(new Event("change", { bubbles: true }));
   const renumber = () => {
     card.webhookRows.forEach((entry, index) => {
       entry.endpoint.id = index === 0 ? "publish-webhook-site" : "";
@@ -157,7 +159,7 @@ function webhookRowsBlock(card: Card, onChange: () => void): HTMLElement {
       row.remove();
       renumber();
       add.focus();
-      onChange();
+      changed();
     });
     card.webhookRows.push(entry);
     list.append(row);
@@ -165,8 +167,9 @@ function webhookRowsBlock(card: Card, onChange: () => void): HTMLElement {
     return entry;
   };
   add.addEventListener("click", () => {
-    addRow()?.endpoint.focus();
-    onChange();
+    const added = addRow();
+    added?.endpoint.focus();
+    if (added) changed();
   });
   addRow();
   return el("div", { className: "publish-webhook-block" }, list, add);
@@ -244,7 +247,7 @@ export function buildDestinations(container: HTMLElement, context: PublisherCont
     const fields = settingsFields[platform];
     if (fields || platform === "webhook") {
       settings = el("div", { id: `publish-${platform}-settings`, className: "publish-settings" });
-      if (platform === "webhook") settings.append(webhookRowsBlock(card, refreshState));
+      if (platform === "webhook") settings.append(webhookRowsBlock(card));
       for (const field of fields ?? []) {
         const control = input(`publish-${platform}-${field.key}`, field.kind);
         if (field.kind === "url") control.placeholder = "https://";

@@ -109,6 +109,23 @@ test("webhook rows: at most 20, the last one stays, and the first row carries th
   expect(await page.locator("#publish-webhook-secret").count()).toBe(1);
 });
 
+test("adding or removing a webhook row updates the checks and the queue button at once", async () => {
+  const page = await openPublisher(harness);
+  await page.fill("#publish-title", "T");
+  await page.fill("#publish-markdown", "Body");
+  await choose(page, "webhook", "webhook");
+  await page.fill("#publish-webhook-site", "https://hooks.example");
+  expect(await page.isEnabled("#publish-queue")).toBe(true);
+  await page.click("text=Add another Webhook");
+  expect(await page.isDisabled("#publish-queue")).toBe(true);
+  expect(await page.textContent("#publish-ready-hint")).toBe("Resolve the publishing checks below before queueing.");
+  await page.locator(".publish-webhook-endpoint").nth(1).fill("https://hooks.example/");
+  expect(await page.textContent("#publish-preflight")).toContain("Webhook: choose each destination once.");
+  await page.locator(".publish-webhook-row").nth(1).locator("text=Remove").click();
+  expect(await page.textContent("#publish-preflight")).not.toContain("choose each destination once");
+  expect(await page.isEnabled("#publish-queue")).toBe(true);
+});
+
 test("the route form reads trimmed settings, and Check route sends one probe however often it is clicked", async () => {
   const page = await openPublisher(harness);
   await page.click(".publish-network > summary");
