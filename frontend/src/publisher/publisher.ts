@@ -9,7 +9,8 @@ import { buildDestinations } from "./destinations";
 import { el } from "./dom";
 import { createHistory, type RunState } from "./history";
 import { buildNetworkForm } from "./network-form";
-import { publishPreflight, type PreflightItem } from "./preflight";
+import { limitCodePoints } from "./code-point-limit";
+import { MAX_TITLE_CODE_POINTS, publishPreflight, type PreflightItem } from "./preflight";
 import type { PreparedContent } from "./records";
 import { setupStartGuide } from "./start-guide";
 
@@ -156,6 +157,7 @@ export async function setupPublisher(isDesktop: boolean, getWriterSnapshot: () =
     updatePublisherControls();
     destinations.formChanged();
   };
+  limitCodePoints(title, MAX_TITLE_CODE_POINTS);
   title.addEventListener("input", formInput);
   markdown.addEventListener("input", formInput);
   targetsBox.addEventListener("input", () => updatePublisherControls());

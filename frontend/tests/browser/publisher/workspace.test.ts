@@ -30,6 +30,28 @@ test("the ready hint and the checks follow the form; blocking checks keep the qu
   expect(await page.isDisabled("#publish-queue")).toBe(false);
 });
 
+test("the title takes 120 code points, emoji included, and cuts only what is typed past them", async () => {
+  const page = await openPublisher(harness);
+  const emoji = "\u{1F680}";
+  await page.fill("#publish-markdown", "Body");
+  await page.fill("#publish-title", emoji.repeat(121));
+  expect(await page.inputValue("#publish-title")).toBe(emoji.repeat(120));
+  await page.press("#publish-title", "End");
+  await page.keyboard.type("a");
+  expect(await page.inputValue("#publish-title")).toBe(emoji.repeat(120));
+  // Typed in the middle, the new letter is what goes.
+  await page.press("#publish-title", "Home");
+  await page.keyboard.type("b");
+  expect(await page.inputValue("#publish-title")).toBe(emoji.repeat(120));
+  expect(await preflight(page)).not.toContain("!Use a title with 1–120 characters.");
+
+  // A longer title set by the page itself (a Writer snapshot) is left to the checks.
+  await page.evaluate((title) => { document.getElementById("file")!.textContent = title; }, "x".repeat(121));
+  await page.click("#publish-use-writer");
+  expect(await page.inputValue("#publish-title")).toHaveLength(121);
+  expect(await preflight(page)).toContain("!Use a title with 1–120 characters.");
+});
+
 test("while an action runs every button but Stop is off, a second action is dropped, and a failure is an alert", async () => {
   const page = await openPublisher(harness);
   await hold(page, "list");
