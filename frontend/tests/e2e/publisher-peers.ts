@@ -41,6 +41,8 @@ export interface WebhookReceiver {
   server: Server;
   endpoint: string;
   received: { headers: Record<string, string | string[] | undefined>; body: string }[];
+  /** From now on, reads each request and then drops the connection without an answer. */
+  stopAnswering(): void;
   close(): Promise<void>;
 }
 
@@ -48,12 +50,17 @@ export interface WebhookReceiver {
 export async function startWebhookReceiver(ca: TestCa, secret: string, remoteId: string): Promise<WebhookReceiver> {
   const local = await ca.issue("localhost", ["DNS:localhost", "IP:127.0.0.1"]);
   const received: WebhookReceiver["received"] = [];
+  let answering = true;
   const server = createServer({ key: await readFile(local.key), cert: await readFile(local.cert) }, (request, response) => {
     const chunks: Buffer[] = [];
     request.on("data", (chunk: Buffer) => chunks.push(chunk));
     request.on("end", () => {
       const body = Buffer.concat(chunks).toString("utf8");
       received.push({ headers: request.headers, body });
+      if (!answering) {
+        request.socket.destroy();
+        return;
+      }
       const signature = "v1=" + createHmac("sha256", secret).update(`${request.headers["x-quorvalex-timestamp"]}.${body}`).digest("hex");
       const signed = signature === request.headers["x-quorvalex-signature"];
       response.writeHead(signed ? 200 : 401, { "Content-Type": "application/json" });
@@ -67,6 +74,7 @@ export async function startWebhookReceiver(ca: TestCa, secret: string, remoteId:
     server,
     endpoint: `https://localhost:${(server.address() as AddressInfo).port}/hook`,
     received,
+    stopAnswering: () => { answering = false; },
     close: () => new Promise((done) => server.close(() => done())),
   };
 }

@@ -1,7 +1,8 @@
 // The Publisher workspace in the real program: an article taken from the Writer goes to a
 // local HTTPS webhook receiver and to an assisted destination; the signed request arrives,
 // the job shows its results, Copy puts the assisted version on the X display's clipboard,
-// and Check route goes through a local proxy.
+// and Check route goes through a local proxy. An accepted delivery whose receiver then goes
+// silent can still be cleared by the user and its job archived.
 import { mkdtemp, readFile, rm } from "node:fs/promises";
 import { createServer as createHttpServer, type Server as HttpServer } from "node:http";
 import { createServer, type Server } from "node:https";
@@ -10,7 +11,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { startApp, waitFor, type App } from "./harness";
-import { makeCa, startWebhookReceiver, type WebhookReceiver } from "./publisher-peers";
+import { makeCa, startWebhookReceiver, type TestCa, type WebhookReceiver } from "./publisher-peers";
 import { ROUTE_CHECK_SITE } from "../../src/publisher/network-form";
 
 const SECRET = "workspace-signing-secret-".padEnd(40, "s");
@@ -18,6 +19,7 @@ const ROUTE_HOST = new URL(ROUTE_CHECK_SITE).hostname;
 
 let app: App;
 let files: string;
+let pki: TestCa;
 let receiver: WebhookReceiver;
 let routeSite: Server;
 let proxy: HttpServer;
@@ -32,7 +34,7 @@ const listen = (server: { listen(port: number, host: string, done: () => void): 
 
 beforeAll(async () => {
   files = await mkdtemp(join(tmpdir(), "quorvalex-publisher-ui-"));
-  const pki = await makeCa(files);
+  pki = await makeCa(files);
   receiver = await startWebhookReceiver(pki, SECRET, "receipt-7");
   endpoint = receiver.endpoint;
   received = receiver.received;
@@ -166,4 +168,73 @@ test("an article from the Writer reaches a signed webhook and an assisted copy, 
   });
   expect(routeRequests).toHaveLength(1);
   expect(routeRequests[0]!.startsWith("HEAD ")).toBe(true);
+});
+
+test("an accepted delivery whose receiver then stops answering is checked, marked checked by the user and archived", async () => {
+  const silent = await startWebhookReceiver(pki, SECRET, "receipt-9");
+  try {
+    await app.click("#workspace-publisher");
+    await waitFor(() => app.execute<boolean>(() => document.body.dataset.workspace === "publisher"), "the Publisher");
+    await idle();
+    await app.execute(() => {
+      for (const id of ["publish-title", "publish-markdown"]) {
+        const field = document.getElementById(id) as HTMLInputElement;
+        field.value = "";
+        field.dispatchEvent(new Event("input", { bubbles: true }));
+      }
+      for (const box of document.querySelectorAll<HTMLInputElement>("#publish-targets input[type=checkbox]:checked")) box.click();
+    });
+    await select("#publish-network-mode", "system");
+    await app.type("#publish-title", "Receipt check");
+    await app.type("#publish-markdown", "Body");
+    await openDetails(".publish-group:nth-of-type(3)");
+    await app.click("#publish-webhook");
+    await select("#publish-webhook-mode", "webhook");
+    await app.execute((endpoint: string, secret: string) => {
+      for (const [id, text] of [["publish-webhook-site", endpoint], ["publish-webhook-secret", secret]] as const) {
+        const field = document.getElementById(id) as HTMLInputElement;
+        field.value = text;
+        field.dispatchEvent(new Event("input", { bubbles: true }));
+      }
+    }, silent.endpoint, SECRET);
+    await waitFor(async () => (await text("#publish-ready-hint")) === "Ready to queue for the selected destinations.", "the form to be ready");
+    await app.click("#publish-queue");
+    await waitFor(async () => (await publishMessage()) === "Snapshot queued. Run it in step 4 when ready.", "the queued snapshot");
+    await idle();
+
+    const newest = ".publish-job:first-of-type";
+    const action = (label: string) => `${newest} [data-focus-key$=":${label}"]`;
+    const card = () => text(`${newest} .publish-delivery`);
+    await app.click(action("Run queued deliveries"));
+    await waitFor(() => app.execute<boolean>(() => document.querySelector<HTMLDialogElement>("#publish-confirm")!.open), "the confirm dialog");
+    await app.click("#publish-confirm-send");
+    await waitFor(async () => (await publishMessage()) === "Job processed. Review the platform results below.", "the run to finish");
+    await idle();
+    expect(await card()).toContain("Accepted - publication not confirmed");
+    expect(silent.received).toHaveLength(1);
+
+    // The receiver goes silent: the check changes only the message, and archiving is not offered.
+    silent.stopAnswering();
+    await app.click(action("Check destination status"));
+    await waitFor(() => app.execute<boolean>(() => document.querySelector<HTMLDialogElement>("#publish-confirm")!.open), "the status-check dialog");
+    expect(await text("#publish-confirm-title")).toBe("Check destination status?");
+    await app.click("#publish-confirm-send");
+    await waitFor(async () => (await card()).includes("Status could not be verified. Check the destination before retrying."), "the unverified check");
+    await idle();
+    expect(silent.received).toHaveLength(2);
+    expect(JSON.parse(silent.received[1]!.body)).toMatchObject({ event: "publication.status_requested", remote_id: "receipt-9" });
+    expect(await card()).toContain("Accepted - publication not confirmed");
+    expect(await app.execute<number>((css: string) => document.querySelectorAll(css).length, action("Archive record"))).toBe(0);
+
+    // The user checked the destination themselves: the delivery settles and the job can go.
+    await app.click(action("I checked the platform"));
+    await waitFor(async () => (await card()).includes("Marked reviewed"), "the reviewed delivery");
+    await idle();
+    await app.click(action("Archive record"));
+    await waitFor(async () => !(await app.execute<string>(() => document.getElementById("publish-jobs")!.textContent ?? "")).includes("Receipt check"), "the archived job");
+    const history = JSON.parse(await readFile(join(files, "data", "jobs.json"), "utf8")) as { jobs: { submission: { title: string } }[] };
+    expect(history.jobs.map((job) => job.submission.title)).not.toContain("Receipt check");
+  } finally {
+    await silent.close();
+  }
 });
