@@ -434,6 +434,26 @@ TEST_F(DebianUpdateTest, AFailedInstallationIsReportedAndLeavesNoCopy) {
   EXPECT_TRUE(root_folder_is_empty());
 }
 
+TEST(RootInstallRequest, PkexecRunsTheInstalledProgramsStepAndItsRefusalIsReported) {
+  // A pkexec first on PATH that records its arguments and answers as the real one does:
+  // 126 when the administrator dismissed the prompt, else the program's own exit status.
+  ScratchDir dir;
+  write_file(dir / "pkexec", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/arguments\"\nexit $(cat \"$(dirname \"$0\")/status\")\n");
+  ::chmod((dir / "pkexec").c_str(), 0755);
+  ::setenv("PATH", (dir.path() + ":" + std::getenv("PATH")).c_str(), 1);
+  const RootInstallRequest request{"/home/u/.cache/u/.tmpAb12Cd", "/home/u/.cache/u/.tmpEf34Gh", "0.6.0"};
+  const std::vector<std::pair<std::string, std::string>> answers{
+      {"0", ""}, {"126", "The installation was not authorised."}, {"1", "The package installation did not complete."}};
+  for (const auto& [status, sentence] : answers) {
+    SCOPED_TRACE(status);
+    write_file(dir / "status", status);
+    auto done = request_root_install("/usr/bin/quorvalex", request);
+    EXPECT_EQ(done.ok() ? "" : done.error(), sentence);
+    EXPECT_EQ(file_bytes(dir / "arguments"),
+              "/usr/bin/quorvalex\n--install-update\n/home/u/.cache/u/.tmpAb12Cd\n/home/u/.cache/u/.tmpEf34Gh\n0.6.0\n");
+  }
+}
+
 TEST_F(UpdaterTest, InstallationsThatCannotUpdateSayWhy) {
   struct Case {
     std::string feed;
