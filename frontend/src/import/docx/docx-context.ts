@@ -20,9 +20,19 @@ export interface ListLevel {
   start: number;
 }
 
+/** A list place: the numbering a paragraph or style names, and its level. */
+export interface ListPlace {
+  numId: string;
+  level: number;
+}
+
 export interface HeadingStyle {
   level: number | null;
   basedOn: string | null;
+  /** The style's own numbering properties, when it has them. */
+  numbering: ListPlace | null;
+  /** The list a built-in list style draws ("List Number 2": ordered, level 1), read from its name. */
+  list: (ListLevel & { level: number }) | null;
 }
 
 export interface DocxContext {
@@ -98,6 +108,15 @@ export function readLinks(relationships: Document | null): Map<string, string> {
 }
 
 const HEADING_NAME = /^heading\s*([1-6])$/i;
+const LIST_NAME = /^list (number|bullet)(?: ([2-9]))?$/i;
+
+/** The numbering properties of a paragraph or a style: null without them. */
+export function listPlace(properties: Element | undefined, w: string): ListPlace | null {
+  const numbering = childPath(properties, w, "numPr");
+  if (!numbering) return null;
+  const numId = attribute(childPath(numbering, w, "numId"), w, "val") ?? "";
+  return { numId, level: boundedInteger(attribute(childPath(numbering, w, "ilvl"), w, "val"), 0, 8) ?? 0 };
+}
 export const HEADING_ID = /^heading([1-6])$/i;
 
 /** An outline level 0 to 5 as a heading level, from a paragraph's or a style's properties. */
@@ -113,9 +132,13 @@ export function readStyles(styles: Document | null, w: string): Map<string, Head
     const id = attribute(style, w, "styleId");
     if (id === null) continue;
     const name = attribute(firstChild(style, w, "name"), w, "val") ?? "";
-    const digit = HEADING_NAME.exec(name)?.[1] ?? HEADING_ID.exec(id)?.[1];
-    const level = digit !== undefined ? Number(digit) : outlineHeading(firstChild(style, w, "pPr"), w);
-    found.set(id, { level, basedOn: attribute(firstChild(style, w, "basedOn"), w, "val") });
+    const properties = firstChild(style, w, "pPr");
+    // The document's title is its first heading.
+    const digit = /^title$/i.test(name) ? "1" : (HEADING_NAME.exec(name)?.[1] ?? HEADING_ID.exec(id)?.[1]);
+    const level = digit !== undefined ? Number(digit) : outlineHeading(properties, w);
+    const kind = LIST_NAME.exec(name);
+    const list = kind ? { ordered: kind[1]!.toLowerCase() === "number", start: 1, level: Number(kind[2] ?? 1) - 1 } : null;
+    found.set(id, { level, basedOn: attribute(firstChild(style, w, "basedOn"), w, "val"), numbering: listPlace(properties, w), list });
   }
   return found;
 }

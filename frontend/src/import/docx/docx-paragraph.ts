@@ -1,10 +1,9 @@
 // One DOCX paragraph as a Markdown block: a heading by its outline level or style chain, a
 // list item numbered as the document numbers it, a code line, or plain text with hard breaks.
 import { attribute, childPath, firstChild } from "../xml/xml-lookups";
-import { HEADING_ID, outlineHeading, type DocxContext } from "./docx-context";
+import { HEADING_ID, listPlace, outlineHeading, type DocxContext, type ListLevel, type ListPlace } from "./docx-context";
 import { escapeLineStarts } from "../escape-markdown-text";
 import { inlineMarkdown, isInlineCodeStyled, isMonospaceRun, longestBacktickRun, rawContent } from "./docx-inline";
-import { boundedInteger } from "./docx-vocabulary";
 import { equations, mathTex, OFFICE_MATH_NS } from "./office-math-tex";
 
 const STYLE_STEPS = 10;
@@ -25,8 +24,27 @@ function headingLevel(properties: Element | undefined, context: DocxContext): nu
   return null;
 }
 
-function listItem(numId: string, level: number, text: string, context: DocxContext): string {
-  const definition = context.numbering.get(numId)?.get(level);
+/**
+ * Where a paragraph stands in a list: its own numbering properties, else its style chain's,
+ * else the list a built-in list style draws even without a numbering part.
+ */
+function paragraphList(properties: Element | undefined, context: DocxContext): { place: ListPlace; fallback?: ListLevel } | null {
+  const own = listPlace(properties, context.w);
+  if (own) return own.numId === "" || own.numId === "0" ? null : { place: own };
+  let id = attribute(childPath(properties, context.w, "pStyle"), context.w, "val");
+  for (let step = 0; step < STYLE_STEPS && id !== null; step++) {
+    const style = context.styles.get(id);
+    if (!style) return null;
+    const fallback = style.list ?? undefined;
+    if (style.numbering) return style.numbering.numId === "0" ? null : { place: style.numbering, fallback };
+    if (style.list) return { place: { numId: `style:${id}`, level: style.list.level }, fallback };
+    id = style.basedOn;
+  }
+  return null;
+}
+
+function listItem({ numId, level }: ListPlace, text: string, context: DocxContext, fallback?: ListLevel): string {
+  const definition = context.numbering.get(numId)?.get(level) ?? fallback;
   let counters = context.counters.get(numId);
   if (!counters) context.counters.set(numId, (counters = new Map()));
   const count = counters.has(level) ? counters.get(level)! + 1 : (definition?.start ?? 1);
@@ -60,7 +78,6 @@ function contentGroups(paragraph: Element, w: string): (Element[] | Element)[] {
 }
 
 function textBlock(text: string, properties: Element | undefined, context: DocxContext): string {
-  const { w } = context;
   const heading = headingLevel(properties, context);
   // A heading is one line in Markdown: each blank run that holds a break becomes one space
   // (the runs are matched whole, so a long run without a break is passed over in one step); a
@@ -69,12 +86,8 @@ function textBlock(text: string, properties: Element | undefined, context: DocxC
     const line = text.replace(/\s+/g, (run) => (run.includes("\n") ? " " : run));
     return text === "" ? "" : `${"#".repeat(heading)} ${line.replace(/(^|[ \t])(#+)$/, "$1\\$2")}`;
   }
-  const numbering = childPath(properties, w, "numPr");
-  const numId = attribute(childPath(numbering, w, "numId"), w, "val");
-  if (numbering && numId !== null && numId !== "" && numId !== "0") {
-    const level = boundedInteger(attribute(childPath(numbering, w, "ilvl"), w, "val"), 0, 8) ?? 0;
-    return listItem(numId, level, text, context);
-  }
+  const list = paragraphList(properties, context);
+  if (list) return listItem(list.place, text, context, list.fallback);
   return text.replace(/\n/g, "  \n");
 }
 

@@ -30,6 +30,10 @@ function relationships(entries: Record<string, string>): string {
 const styles = `<w:styles xmlns:w="${W}">
   <w:style w:styleId="Custom"><w:name w:val="My Custom"/><w:basedOn w:val="Heading2"/></w:style>
   <w:style w:styleId="Chapter"><w:name w:val="heading 3"/></w:style>
+  <w:style w:styleId="Title"><w:name w:val="Title"/></w:style>
+  <w:style w:styleId="ListNumber"><w:name w:val="List Number"/></w:style>
+  <w:style w:styleId="ListBullet2"><w:name w:val="List Bullet 2"/></w:style>
+  <w:style w:styleId="Steps"><w:name w:val="Steps"/><w:pPr><w:numPr><w:numId w:val="1"/></w:numPr></w:pPr></w:style>
 </w:styles>`;
 
 const numbering = `<w:numbering xmlns:w="${W}">
@@ -190,6 +194,23 @@ describe("DOCX conversion rules", () => {
       "lists continue after other paragraphs; another numId counts on its own; a start override",
       [item(1, 0, "a"), para(run("between")), item(1, 0, "b"), item(2, 0, "dot"), item(3, 0, "five")].join(""),
       "1. a\n\nbetween\n\n2. b\n\n- dot\n\n5. five",
+    ],
+    ["the Title style is the first heading", para(run("Report"), `<w:pStyle w:val="Title"/>`), "# Report"],
+    [
+      "list styles number their paragraphs without a numbering part; numId 0 takes the number away",
+      [
+        para(run("one"), `<w:pStyle w:val="ListNumber"/>`),
+        para(run("two"), `<w:pStyle w:val="ListNumber"/>`),
+        para(run("sub"), `<w:pStyle w:val="ListBullet2"/>`),
+        para(run("plain"), `<w:pStyle w:val="ListNumber"/><w:numPr><w:numId w:val="0"/></w:numPr>`),
+        para(run("step"), `<w:pStyle w:val="Steps"/>`),
+      ].join(""),
+      "1. one\n\n2. two\n\n   - sub\n\nplain\n\n1. step",
+    ],
+    [
+      "a code line keeps its runs inside insertions, links and smart tags",
+      para(mono("a") + `<w:ins>${mono("b")}</w:ins><w:hyperlink r:id="rId1">${mono("c")}</w:hyperlink><w:smartTag>${mono("d")}</w:smartTag>`),
+      "```\nabcd\n```",
     ],
     ["bold italic keeps the space outside", para(run("word ", "<w:b/><w:i/>") + run("after")), "***word*** after"],
     ["a switched-off property is plain", para(run("plain", `<w:b w:val="false"/><w:i w:val="0"/>`)), "plain"],
