@@ -1,13 +1,16 @@
 // Export in the real program: the dialog writes the HTML page, the fake portal's save
 // dialog names the file, the native side writes it create-new, and the history opens it
 // through xdg-open (a fake one, first on PATH, that records how it was started). A PDF
-// export runs the PDF worker with the fonts the executable serves; Poppler reads it back.
+// export runs the PDF worker with the fonts the executable serves; Poppler reads it back; a
+// DOCX export is read back by LibreOffice.
 import { execFileSync } from "node:child_process";
 import { readFile, realpath, stat, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { expect, test } from "vitest";
 import type { FakeOpener } from "./fake-opener";
 import type { FakePortal } from "./fake-portal";
+import { archiveParts, convertWithOffice, officeFormulas } from "../tools/office-suite";
+import { assertOfficeMathValid } from "../unit/export/xml-check";
 import { waitFor, type App } from "./harness";
 import { programForFile } from "./program-for-file";
 
@@ -33,17 +36,21 @@ async function exportAs(format: string): Promise<void> {
   await idle();
 }
 
-test("Export → HTML → the save dialog writes the page once; the same name is refused; the history opens it", async () => {
-  const doc = join(files, "notes.md");
-  await writeFile(doc, "# Notes\n\nArea $x^2$ in 中文.\n");
+/** Writes `body` as the file `name`, opens it through the portal's dialog and exports it to `saved`. */
+async function openAndExport(name: string, body: string, format: string, saved: string): Promise<void> {
+  const doc = join(files, name);
+  await writeFile(doc, body);
   await portal.answer([doc]);
   await app.click("#open");
-  await waitFor(() => app.execute<boolean>(() => document.getElementById("filename")?.textContent === "notes.md"), "the document");
-
-  const saved = join(files, "notes-export.html");
+  await waitFor(() => app.execute<boolean>((name: string) => document.getElementById("filename")?.textContent === name, name), "the document");
   await portal.answer([saved]);
   await app.click("#export");
-  await exportAs("html");
+  await exportAs(format);
+}
+
+test("Export → HTML → the save dialog writes the page once; the same name is refused; the history opens it", async () => {
+  const saved = join(files, "notes-export.html");
+  await openAndExport("notes.md", "# Notes\n\nArea $x^2$ in 中文.\n", "html", saved);
   expect(await message()).toMatch(new RegExp(`^Exported to ${saved.replace(/[.]/g, "\\.")}\\. [\\d.]+ KiB\\.$`));
   const page = await readFile(saved, "utf8");
   expect(page).toMatch(/^<!doctype html>/);
@@ -88,3 +95,40 @@ test("Export → PDF on A4 writes a file whose pages and text Poppler reads", as
   expect(lines).toEqual(["Notes", "Area", "in 中文.", "1/1"]);
   expect(execFileSync("pdffonts", [saved]).toString()).toContain("+QuorvalexPDFSans-Regular");
 });
+
+test("Export → DOCX of lists and formulas that once failed or changed: LibreOffice opens it, reads the text and the right formulas", async () => {
+  await app.execute(() => document.querySelector<HTMLDialogElement>("#export-dialog")?.close());
+  const saved = join(files, "shapes.docx");
+  const shapes = [
+    "- a",
+    "-",
+    "",
+    "After the list.",
+    "",
+    "1. x",
+    "2.",
+    "",
+    "- ```",
+    "  code",
+    "  ```",
+    "- ***",
+    "",
+    "Kept **bold $\\boxed{x}$** here.",
+    "",
+    "$$\\binom{n}{k} + {a \\choose b}$$",
+    "",
+    "$$\\begin{matrix}\\end{matrix}$$",
+    "",
+    "$$\\overline{x} + \\text{if } \\sin y$$",
+    "",
+  ].join("\n");
+  await openAndExport("shapes.md", shapes, "docx", saved);
+  expect(await message()).toMatch(/^Exported to .*shapes\.docx\. [\d.]+ KiB\.\nAn unsupported equation is kept as TeX source\./);
+  assertOfficeMathValid(archiveParts(saved, files).get("word/document.xml")!);
+
+  const [text] = await convertWithOffice([saved], "txt:Text (encoded):UTF8", join(files, "read"));
+  const [odt] = await convertWithOffice([saved], "odt", join(files, "read"));
+  const lines = (await readFile(text!, "utf8")).replace(/^\uFEFF/, "").split(/\r?\n/).map((line) => line.trim()).filter(Boolean);
+  expect(lines).toEqual(["• a", "•", "After the list.", "1. x", "2.", "• code", "• ────────", "Kept bold $\\boxed{x}$ here."]);
+  expect(officeFormulas(odt!, files)).toEqual(["( binom {n} {k} ) + ( binom {a} {b} )", "matrix <?>", 'overline {x} + "if\u00a0" sin \u2061 y']);
+}, 240_000);

@@ -1,7 +1,8 @@
 // LibreOffice without a display as the judge of written office files. Each call gets a
 // profile of its own (parallel calls would otherwise fight over one), and converts a whole
 // batch of files, since starting the suite costs far more than converting a small file.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
+import { mkdtempSync, readFileSync } from "node:fs";
 import { basename, extname, join } from "node:path";
 import { inTempFolder } from "./temp-folder";
 
@@ -30,4 +31,27 @@ export async function convertWithOffice(
   });
   const extension = format.split(":")[0]!;
   return files.map((file) => join(outDir, `${basename(file, extname(file))}.${extension}`));
+}
+
+/** The entries of an archive as unzip extracts them (into a new folder under `scratch`): name to text. */
+export function archiveParts(path: string, scratch: string): Map<string, string> {
+  const names = execFileSync("unzip", ["-Z1", path]).toString().trim().split("\n").filter((name) => !name.endsWith("/"));
+  const out = mkdtempSync(join(scratch, "parts-"));
+  execFileSync("unzip", ["-q", path, "-d", out]);
+  return new Map(names.map((name) => [name, readFileSync(join(out, name), "utf8")]));
+}
+
+const ENTITIES: Record<string, string> = { "&lt;": "<", "&gt;": ">", "&amp;": "&", "&quot;": '"', "&apos;": "'" };
+
+/**
+ * The formula objects of an OpenDocument text the suite wrote, in document order, each as the
+ * suite's own formula language (its StarMath annotation) writes it.
+ */
+export function officeFormulas(odtPath: string, scratch: string): string[] {
+  const parts = archiveParts(odtPath, scratch);
+  return [...parts.keys()]
+    .filter((part) => /^Object \d+\/content\.xml$/.test(part))
+    .sort((a, b) => parseInt(a.slice(7)) - parseInt(b.slice(7)))
+    .map((part) => /<annotation encoding="StarMath 5.0">([^<]*)<\/annotation>/.exec(parts.get(part)!)?.[1] ?? "no formula")
+    .map((text) => text.replace(/&[a-z]+;/g, (entity) => ENTITIES[entity] ?? entity).trim());
 }

@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { writeDocx } from "../../../src/export/docx/docx-export";
-import { convertWithOffice } from "../../tools/office-suite";
+import { archiveParts as officeArchiveParts, convertWithOffice, officeFormulas } from "../../tools/office-suite";
 import { assertOfficeMathValid, assertWellFormed } from "./xml-check";
 import { realPng } from "../shared/image-fixtures";
 
@@ -123,13 +123,7 @@ async function write(name: string, text: string): Promise<string> {
   return path;
 }
 
-/** The entries of an archive as unzip extracts them: name to text. */
-function archiveParts(path: string): Map<string, string> {
-  const names = execFileSync("unzip", ["-Z1", path]).toString().trim().split("\n").filter((name) => !name.endsWith("/"));
-  const out = mkdtempSync(join(dir, "parts-"));
-  execFileSync("unzip", ["-q", path, "-d", out]);
-  return new Map(names.map((name) => [name, readFileSync(join(out, name), "utf8")]));
-}
+const archiveParts = (path: string) => officeArchiveParts(path, dir);
 
 beforeAll(async () => {
   dir = mkdtempSync(join(tmpdir(), "quorvalex-docx-"));
@@ -185,17 +179,8 @@ describe("packages", () => {
 });
 
 describe("formulas as the office suite reads them", () => {
-  const entities: Record<string, string> = { "&lt;": "<", "&gt;": ">", "&amp;": "&", "&quot;": '"', "&apos;": "'" };
-
   /** The formula objects of a written file in document order, each as the suite's own formula text. */
-  function formulas(name: string): string[] {
-    const parts = archiveParts(documents.get(written.get(name)!.path)!);
-    return [...parts.keys()]
-      .filter((part) => /^Object \d+\/content\.xml$/.test(part))
-      .sort((a, b) => parseInt(a.slice(7)) - parseInt(b.slice(7)))
-      .map((part) => /<annotation encoding="StarMath 5.0">([^<]*)<\/annotation>/.exec(parts.get(part)!)?.[1] ?? "no formula")
-      .map((text) => text.replace(/&[a-z]+;/g, (entity) => entities[entity] ?? entity).trim());
-  }
+  const formulas = (name: string) => officeFormulas(documents.get(written.get(name)!.path)!, dir);
 
   test.each(equations)("$name: $tex", ({ name, formula }) => {
     expect(formulas(`math-${name}`)).toEqual([formula]);

@@ -2,6 +2,8 @@ import { describe, expect, test } from "vitest";
 import type { PdfTextBox } from "../../../src/shared/pdf";
 import { compareSourceText } from "../../../src/export/pdf-preview/compare-source";
 import { graphicsIssues, textIssues } from "../../../src/export/pdf-preview/geometry-issues";
+import type { PdfReview } from "../../../src/export/pdf-preview/review-records";
+import { reviewWarnings } from "../../../src/export/pdf-preview/review-warnings";
 
 const W = 595;
 const H = 842;
@@ -70,5 +72,64 @@ describe("source text against the PDF's", () => {
     expect([twice.flow.repeatedGroups, twice.flow.possibleMissingOccurrences]).toEqual([1, 1]);
     const moved = await compareSourceText("First paragraph here.\n\nSecond paragraph here.", "Second paragraph here. First paragraph here.", true);
     expect([moved.flow.uniqueFragments, moved.flow.possibleOrderChanges, moved.notLocated]).toEqual([2, 1, 0]);
+  });
+});
+
+describe("the warnings a review adds to the export's", () => {
+  const clean: PdfReview = {
+    checkedPages: 3,
+    totalPages: 3,
+    issues: [],
+    limited: false,
+    headingChecks: true,
+    graphicsCheckedPages: 3,
+    graphicsLimited: false,
+    linkReviewLimited: false,
+    content: {
+      status: "complete",
+      examined: 9,
+      found: 9,
+      notLocated: 0,
+      skipped: 0,
+      differences: [],
+      flow: { complete: true, repeatedGroups: 0, possibleMissingOccurrences: 0, uniqueFragments: 9, possibleOrderChanges: 0 },
+    },
+    expectedExternalLinks: 2,
+    externalLinks: 2,
+    pagesWithExternalLinks: 1,
+  };
+  const flow = (change: Partial<PdfReview["content"]["flow"]>) => ({ content: { ...clean.content, flow: { ...clean.content.flow, ...change } } });
+
+  test.each<[string, Partial<PdfReview>, string[]]>([
+    ["a clean review", {}, []],
+    [
+      "issues, each with its page",
+      { issues: [{ page: 2, kind: "margin", message: "Text enters the side margin. Review wide tables, links and code." }] },
+      ["Page 2: Text enters the side margin. Review wide tables, links and code."],
+    ],
+    ["links missing from the PDF", { externalLinks: 1 }, ["PDF link count differs from Markdown source. Verify links before sharing."]],
+    [
+      "links not counted everywhere, whatever the counts",
+      { linkReviewLimited: true, externalLinks: 0 },
+      ["PDF hyperlink review is partial. Check links on the remaining pages."],
+    ],
+    [
+      "layout and graphics checked on part of the pages",
+      { limited: true, checkedPages: 2, graphicsLimited: true, graphicsCheckedPages: 1 },
+      ["PDF layout review covered 2 of 3 pages.", "PDF image and drawing checks covered 1 of 3 pages."],
+    ],
+    [
+      "fragments not located, in a partial comparison",
+      { content: { ...clean.content, found: 7, notLocated: 2, status: "partial" } },
+      [
+        "Content comparison could not locate 2 source text fragments. Review the PDF before sharing.",
+        "Content comparison was partial or unavailable. Visual review is still required.",
+      ],
+    ],
+    ["a possible order change", flow({ possibleOrderChanges: 1 }), ["Text flow or repeated occurrences need review. Inspect the content comparison before sharing."]],
+    ["a possible missing occurrence", flow({ possibleMissingOccurrences: 1 }), ["Text flow or repeated occurrences need review. Inspect the content comparison before sharing."]],
+    ["a comparison that was not possible", { content: { ...clean.content, status: "not-comparable" } }, ["Content comparison was partial or unavailable. Visual review is still required."]],
+  ])("%s", (_name, change, warnings) => {
+    expect(reviewWarnings({ ...clean, ...change })).toEqual(warnings);
   });
 });
