@@ -51,7 +51,8 @@ InstallTarget detect_install_target() {
   if (appimage && *appimage == '/') return {InstallKind::appimage, appimage};
   const std::string program = running_program();
   if (program == kPackagedProgram && ::access(kPackageFileList, F_OK) == 0) return {InstallKind::deb, program};
-  if (program.starts_with("/usr/") && !program.starts_with("/usr/local/")) return {InstallKind::system, program};
+  const auto folder = std::filesystem::path(program).parent_path();
+  if (folder == "/usr/bin" || folder == "/bin") return {InstallKind::system, program};
   return {InstallKind::source, program};
 }
 

@@ -31,8 +31,8 @@ inline constexpr const char* kSourceBuild = "This copy of Quorvalex was built fr
 std::string feed_kind(InstallKind kind);
 
 // From $APPIMAGE, then whether the running program is the one the Debian
-// package installed; another program under /usr (not /usr/local) belongs to
-// the system's package manager.
+// package installed; another program in /usr/bin belongs to the system's
+// package manager, and any other (a build folder, /usr/local) is a source build.
 InstallTarget detect_install_target();
 
 // Writes a copy of `package_fd` (from its start) beside the AppImage, made

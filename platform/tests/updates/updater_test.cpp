@@ -479,6 +479,16 @@ TEST_F(UpdaterTest, InstallationsThatCannotUpdateSayWhy) {
   }
 }
 
+TEST(InstallTargets, ABuildRunFromItsBuildFolderIsASourceBuildAndAnAppImageIsItsOwnFile) {
+  ::unsetenv("APPIMAGE");
+  EXPECT_EQ(detect_install_target().kind, InstallKind::source);
+  ::setenv("APPIMAGE", "/home/u/Apps/Quorvalex.AppImage", 1);
+  const auto appimage = detect_install_target();
+  ::unsetenv("APPIMAGE");
+  EXPECT_EQ(appimage.kind, InstallKind::appimage);
+  EXPECT_EQ(appimage.program, "/home/u/Apps/Quorvalex.AppImage");
+}
+
 TEST_F(UpdaterTest, StartUpSweepsInterruptedDownloadsOnly) {
   const std::string downloads = dir / "downloads";
   std::filesystem::create_directories(downloads);
