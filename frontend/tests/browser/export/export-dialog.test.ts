@@ -2,7 +2,7 @@
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { startHarness, type Harness } from "../harness";
-import { answer, lastArgs, openWriter, opened } from "../writer/writer-page";
+import { answer, calls, lastArgs, openWriter, opened } from "../writer/writer-page";
 
 let harness: Harness;
 beforeAll(async () => { harness = await startHarness(); });
@@ -116,6 +116,67 @@ describe("an export run", () => {
     await startExport(page, "html");
     await idle(page);
     expect(await text(page, "export-message")).toBe("Export files from the desktop app.");
+  });
+});
+
+describe("cancelling a PDF conversion", () => {
+  /** Every PDF worker the page starts takes its request and is still writing when the user stops it. */
+  function holdWorkers(): void {
+    const Original = window.Worker;
+    const seen = window as unknown as { started: number; stopped: number };
+    seen.started = 0;
+    seen.stopped = 0;
+    window.Worker = class extends Original {
+      private readonly pdf: boolean;
+      constructor(...args: ConstructorParameters<typeof Worker>) {
+        super(...args);
+        this.pdf = String(args[0]).includes("pdf.worker");
+        if (this.pdf) seen.started++;
+      }
+      override postMessage(message: unknown, options?: StructuredSerializeOptions | Transferable[]): void {
+        if (!this.pdf) super.postMessage(message, options as StructuredSerializeOptions);
+      }
+      override terminate(): void {
+        if (this.pdf) seen.stopped++;
+        super.terminate();
+      }
+    };
+  }
+  const workers = (page: Page) => page.evaluate(() => {
+    const seen = window as unknown as { started: number; stopped: number };
+    return [seen.started, seen.stopped];
+  });
+  const converting = (page: Page, started: number) =>
+    page.waitForFunction(
+      (started) => (window as unknown as { started: number }).started === started && !document.querySelector<HTMLButtonElement>("#export-stop")!.disabled,
+      started,
+    );
+  const dialogOpen = (page: Page) => page.evaluate(() => document.querySelector<HTMLDialogElement>("#export-dialog")!.open);
+
+  test("Cancel conversion and Escape stop the worker, keep the dialog open and save nothing; Escape when idle closes it", async () => {
+    const page = await openWriter(harness, { desktop: true, before: holdWorkers });
+    await withDocument(page, "report.md", "# Report\n\nText.\n");
+    await startExport(page, "pdf");
+    await converting(page, 1);
+    expect(await text(page, "export-message")).toBe("Preparing your copy…");
+    await page.click("#export-stop");
+    await idle(page);
+    expect(await text(page, "export-message")).toBe("Conversion cancelled.");
+    expect([await dialogOpen(page), await workers(page)]).toEqual([true, [1, 1]]);
+    expect(await page.evaluate(() => document.querySelector<HTMLButtonElement>("#export-stop")!.disabled)).toBe(true);
+
+    await page.click("#export-preview");
+    await converting(page, 2);
+    await page.keyboard.press("Escape");
+    await idle(page);
+    expect(await text(page, "export-message")).toBe("Conversion cancelled.");
+    expect([await dialogOpen(page), await workers(page)]).toEqual([true, [2, 2]]);
+    expect(await hidden(page, "pdf-preview")).toBe(true);
+    expect(await calls(page)).not.toContain("export_document");
+
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => !document.querySelector<HTMLDialogElement>("#export-dialog")!.open);
+    expect(await page.evaluate((key) => localStorage.getItem(key), HISTORY_KEY)).toBeNull();
   });
 });
 

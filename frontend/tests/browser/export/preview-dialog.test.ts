@@ -69,7 +69,7 @@ test("a clean document previews without issues, and saving it sends the previewe
   expect(await page.evaluate(() => document.getElementById("pdf-preview")!.hidden)).toBe(true);
 });
 
-test("the review report is saved through export_document as JSON of the review shown; a declined save keeps the preview", async () => {
+test("the review report is saved through export_document as JSON of the review shown, outside the history; a declined save keeps the preview", async () => {
   const page = await previewedDocument();
   await page.click("#pdf-content-review summary");
   const save = page.locator("#pdf-content-review button", { hasText: "Save review report" });
@@ -95,6 +95,9 @@ test("the review report is saved through export_document as JSON of the review s
     );
   await answer(page, "export_document", { value: "/home/me/pdf-review.json" });
   await settled("Review report saved to /home/me/pdf-review.json");
+  // A report is not an export: the history stays empty.
+  expect(await page.evaluate(() => localStorage.getItem("quorvalex.export-history.v1"))).toBeNull();
+  expect(await page.evaluate(() => document.getElementById("export-actions")!.hidden)).toBe(true);
   await save.click();
   await answer(page, "export_document", { value: null });
   await settled("Report not saved. Your PDF preview is unchanged.");
