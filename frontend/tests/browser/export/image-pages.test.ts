@@ -5,6 +5,7 @@ import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { startHarness, type Harness } from "../harness";
 import { FIXTURE_TIMEOUT_MS, officePdfs, pagedDocument } from "../import/pdf-fixtures";
+import { rawPdf, streamObject } from "../../tools/pdf-bytes";
 import { inTempFolder } from "../../tools/temp-folder";
 
 let harness: Harness;
@@ -63,6 +64,19 @@ function checkedEntries(zipBase64: string): Promise<{ name: string; width: numbe
   });
 }
 
+/** `pages` A4 pages that each show the one JPEG of `size` pixels over the whole page. */
+function repeatedPicturePdf(jpeg: Buffer, size: { width: number; height: number }, pages: number): Buffer {
+  const kids = Array.from({ length: pages }, (_, i) => `${5 + i} 0 R`).join(" ");
+  const page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << /Im0 3 0 R >> >> /Contents 4 0 R >>";
+  return rawPdf([
+    "<< /Type /Catalog /Pages 2 0 R >>",
+    `<< /Type /Pages /Kids [${kids}] /Count ${pages} >>`,
+    streamObject(`/Type /XObject /Subtype /Image /Width ${size.width} /Height ${size.height} /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode`, jpeg),
+    streamObject("", Buffer.from("q 595 0 0 842 0 0 cm /Im0 Do Q")),
+    ...Array<string>(pages).fill(page),
+  ]);
+}
+
 describe("PNG pages of a PDF", () => {
   test("30 A4 pages give 30 stored PNG entries in order, each at one and a half times the page size", async () => {
     const result = await zipPages(pdfs["a4.fodt"]!.bytes);
@@ -87,6 +101,30 @@ describe("PNG pages of a PDF", () => {
     expect(cancelled.failure).toBe("Conversion cancelled.");
     expect(cancelled.zip).toBeUndefined();
   });
+
+  test("pages of noise pass 15 MiB of pictures before their end and fail with its sentence, without a ZIP", async () => {
+    const size = { width: 893, height: 1263 };
+    // A JPEG of noise, drawn by the browser: pictures of its pages stay large.
+    const jpeg = await page.evaluate(async ({ width, height }) => {
+      const canvas = new OffscreenCanvas(width, height);
+      const context = canvas.getContext("2d")!;
+      const image = context.createImageData(width, height);
+      let seed = 7;
+      for (let i = 0; i < image.data.length; i++) {
+        seed = (seed * 1_103_515_245 + 12_345) >>> 0;
+        image.data[i] = i % 4 === 3 ? 255 : seed >>> 24;
+      }
+      context.putImageData(image, 0, 0);
+      const bytes = new Uint8Array(await (await canvas.convertToBlob({ type: "image/jpeg", quality: 1 })).arrayBuffer());
+      let binary = "";
+      for (const byte of bytes) binary += String.fromCharCode(byte);
+      return btoa(binary);
+    }, size);
+    const result = await zipPages(repeatedPicturePdf(Buffer.from(jpeg, "base64"), size, 20));
+    expect(result.failure).toBe("Image pages exceed 15 MiB. Export fewer pages.");
+    expect(result.zip).toBeUndefined();
+    expect(result.progress.at(-1)).not.toBe("Rendering image · page 20 of 20");
+  }, 120_000);
 
   test("the images format is the PDF writer's pages, on the chosen paper, with its warnings and no page count", async () => {
     const result = await page.evaluate(async () => {
