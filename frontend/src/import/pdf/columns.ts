@@ -2,13 +2,13 @@
 // alone would read across the gutter; a band of lines that all keep clear of one gutter is
 // read column by column instead.
 import type { Box } from "../../shared/pdf";
-import { bottom, right } from "./geometry";
+import { bottom, countBelow, right } from "./geometry";
 import { groupLines, type Line } from "./group-lines";
 
 export interface ColumnBand {
   top: number;
   bottom: number;
-  /** The gutter's x: no line of the band crosses it. */
+  /** The gutter's x: no line of the band crosses it. The bands of a page share it. */
   gutter: number;
 }
 
@@ -44,13 +44,34 @@ function widestStretch(boxes: readonly Box[], size: number): number {
 const crosses = (box: Box, gutter: number) => box.x < gutter - 1 && right(box) > gutter + 1;
 const crossesLine = (line: Line, gutter: number) => line.boxes.some((box) => crosses(box, gutter));
 
+/** A line's gaps as spans that never overlap (touching ones merged), so a point meets a line once. */
+function disjointSpans(gaps: readonly [number, number][]): [number, number][] {
+  const spans: [number, number][] = [];
+  for (const [start, end] of gaps) {
+    const last = spans[spans.length - 1];
+    if (last && start <= last[1]) last[1] = Math.max(last[1], end);
+    else spans.push([start, end]);
+  }
+  return spans;
+}
+
+/**
+ * The gutter that most lines keep a gap across. Each candidate is counted against the sorted
+ * ends of all gaps, so a page of many gaps costs their number times its logarithm.
+ */
 function bestGutter(lines: readonly Line[], W: number): number | null {
-  const gaps = lines.flatMap(gapsOf).filter(([start, end]) => end > 0.3 * W && start < 0.7 * W);
+  const lineGaps = lines.map(gapsOf);
+  const spans = lineGaps.flatMap(disjointSpans);
+  const starts = spans.map(([start]) => start).sort((a, b) => a - b);
+  const ends = spans.map(([, end]) => end).sort((a, b) => a - b);
+  // Spans that start at or before the point, less those that end before it.
+  const linesAcross = (point: number) => countBelow(starts, point, true) - countBelow(ends, point);
   let best: number | null = null;
   let bestCount = 0;
-  for (const [start, end] of gaps) {
+  for (const [start, end] of lineGaps.flat()) {
+    if (end <= 0.3 * W || start >= 0.7 * W) continue;
     const middle = Math.min(Math.max((start + end) / 2, 0.3 * W), 0.7 * W);
-    const count = lines.filter((line) => gapsOf(line).some(([s, e]) => s <= middle && e >= middle)).length;
+    const count = linesAcross(middle);
     if (count > bestCount) [best, bestCount] = [middle, count];
   }
   return bestCount >= MIN_SPLIT_LINES ? best : null;
@@ -113,11 +134,35 @@ function bandsAt(gutter: number, lines: readonly Line[], barriers: readonly Box[
   return bands;
 }
 
+/** Bands by their tops, with the lowest bottom reached so far at each, for a search by position. */
+interface BandIndex {
+  tops: number[];
+  reach: number[];
+}
+
+const bandIndexes = new WeakMap<readonly ColumnBand[], BandIndex>();
+
+function indexOf(bands: readonly ColumnBand[]): BandIndex {
+  let index = bandIndexes.get(bands);
+  if (!index) {
+    const reach: number[] = [];
+    for (const band of bands) reach.push(Math.max(band.bottom, reach[reach.length - 1] ?? -Infinity));
+    index = { tops: bands.map((band) => band.top), reach };
+    bandIndexes.set(bands, index);
+  }
+  return index;
+}
+
 /** The band that holds `box`; a line is judged by its own boxes, which may stand on both sides. */
 export function bandOf(box: Box | Line, bands: readonly ColumnBand[]): ColumnBand | null {
   const middle = box.y + box.height / 2;
   const clear = (gutter: number) => ("boxes" in box ? !crossesLine(box, gutter) : !crosses(box, gutter));
-  return bands.find((band) => middle >= band.top && middle <= band.bottom && clear(band.gutter)) ?? null;
+  // Bands are made top to bottom: the first that reaches down to the middle holds it when it
+  // starts above it, and no later band does otherwise. Its gutter is every band's.
+  const { tops, reach } = indexOf(bands);
+  const first = countBelow(reach, middle);
+  const band = first < countBelow(tops, middle, true) ? bands[first]! : null;
+  return band && clear(band.gutter) ? band : null;
 }
 
 /** The reading key of a part: a column band's parts are read column by column. */
@@ -130,18 +175,28 @@ export function flowKey(box: Box, position: number, bands: readonly ColumnBand[]
 
 /** The lines in reading order: a band's lines are split at its gutter, left column first. */
 export function linesInReadingOrder(lines: readonly Line[], bands: readonly ColumnBand[]): Line[] {
+  const lineBands = lines.map((line) => bandOf(line, bands));
+  const members = new Map<ColumnBand, Line[]>();
+  lineBands.forEach((band, index) => {
+    if (!band) return;
+    const bandLines = members.get(band);
+    if (bandLines) bandLines.push(lines[index]!);
+    else members.set(band, [lines[index]!]);
+  });
   const ordered: Line[] = [];
-  for (const line of lines) {
-    const band = bandOf(line, bands);
+  lineBands.forEach((band, index) => {
     if (!band) {
-      ordered.push(line);
-      continue;
+      ordered.push(lines[index]!);
+      return;
     }
-    if (lines.find((first) => bandOf(first, bands) === band) !== line) continue;
-    const boxes = lines.filter((l) => bandOf(l, bands) === band).flatMap((l) => l.boxes);
-    const leftSide = boxes.filter((b) => b.x + b.width / 2 < band.gutter);
-    ordered.push(...groupLines(leftSide), ...groupLines(boxes.filter((b) => !leftSide.includes(b))));
-  }
+    const bandLines = members.get(band);
+    // A band is read where its first line stands.
+    if (!bandLines) return;
+    members.delete(band);
+    const boxes = bandLines.flatMap((line) => line.boxes);
+    const leftSide = new Set(boxes.filter((b) => b.x + b.width / 2 < band.gutter));
+    ordered.push(...groupLines([...leftSide]), ...groupLines(boxes.filter((b) => !leftSide.has(b))));
+  });
   return ordered;
 }
 

@@ -35,19 +35,42 @@ function lineText(boxes: readonly PdfTextBox[]): string {
   return text.trim();
 }
 
+interface OpenLine {
+  box: Box;
+  size: number;
+  boxes: PdfTextBox[];
+}
+
 export function groupLines(textBoxes: readonly PdfTextBox[]): Line[] {
   const ordered = [...textBoxes].sort((a, b) => a.y - b.y || a.x - b.x);
-  const lines: { box: Box; size: number; boxes: PdfTextBox[] }[] = [];
+  const lines: OpenLine[] = [];
+  // The lines, in the order they were started, that a box from here on may still join. The
+  // boxes come top first, and a box's baseline lies more than half its size below its top, so
+  // a line whose baseline is at or above the box's top can take no box again: it is dropped.
+  const open: OpenLine[] = [];
   for (const box of ordered) {
-    const line = lines.find(
-      (candidate) => Math.abs(baseline(candidate.box) - baseline(box)) < 0.28 * Math.min(candidate.size, box.size),
-    );
+    const boxBaseline = baseline(box);
+    let line: OpenLine | undefined;
+    let kept = 0;
+    for (let index = 0; index < open.length; index++) {
+      const candidate = open[index]!;
+      const lineBaseline = baseline(candidate.box);
+      if (lineBaseline <= box.y) continue;
+      open[kept++] = candidate;
+      if (Math.abs(lineBaseline - boxBaseline) < 0.28 * Math.min(candidate.size, box.size)) {
+        line = candidate;
+        for (index++; index < open.length; index++) open[kept++] = open[index]!;
+      }
+    }
+    open.length = kept;
     if (line) {
       line.box = union([line.box, box]);
       line.size = Math.max(line.size, box.size);
       line.boxes.push(box);
     } else {
-      lines.push({ box: { x: box.x, y: box.y, width: box.width, height: box.height }, size: box.size, boxes: [box] });
+      const started = { box: { x: box.x, y: box.y, width: box.width, height: box.height }, size: box.size, boxes: [box] };
+      lines.push(started);
+      open.push(started);
     }
   }
   return lines
@@ -63,7 +86,8 @@ const BROKEN_WORD = /\p{L}[-\u00ad\u2010]$/u;
 export function joinLines(lines: readonly Line[]): string {
   let text = "";
   for (const { text: next } of lines) {
-    if (text !== "" && BROKEN_WORD.test(text)) {
+    // Only the text's end is tested: a pattern tested on the whole text grows with each line.
+    if (text !== "" && BROKEN_WORD.test(text.slice(-3))) {
       // "con-" "firming" is one word; "Franco-" "German" keeps its hyphen.
       if (/^\p{Ll}/u.test(next) || text.endsWith("\u00ad")) {
         text = text.slice(0, -1) + next;

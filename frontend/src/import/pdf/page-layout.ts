@@ -92,7 +92,8 @@ export function analysePageLayout(
   }
   const sidebar = findSidebar(free, W);
   if (sidebar) {
-    free = free.filter((box) => !sidebar.boxes.includes(box));
+    const quoted = new Set(sidebar.boxes);
+    free = free.filter((box) => !quoted.has(box));
     parts.push({ ...sidebar.box, markdown: sidebar.markdown, flowY: sidebar.flowY });
   }
 

@@ -29,17 +29,98 @@ export function pagePaths(graphics: readonly PdfGraphicsBox[], W: number, H: num
   return paths;
 }
 
+const TOUCH = 3;
+const GRID_SIDE = 32;
+
+interface Gathering extends Cluster {
+  /** When it was made: the clusters are given in that order. */
+  made: number;
+  alive: boolean;
+  /** The last search that met it, so a search counts it once. */
+  seen: number;
+}
+
+/**
+ * Each path, in order, joins every cluster whose box it touches within 3 points into one. The
+ * clusters are found through a coarse grid over the paths' extent, so a path meets only the
+ * clusters near it, and a merge moves the smaller clusters' members into the largest one's
+ * list (their order is of no account): a page of many paths costs neither their square in
+ * tests nor in copies.
+ */
 export function clusterPaths(paths: readonly Box[]): Cluster[] {
-  let clusters: Cluster[] = [];
-  for (const path of paths) {
-    const joined = clusters.filter((cluster) => touches(cluster.box, path, 3));
-    clusters = clusters.filter((cluster) => !joined.includes(cluster));
-    clusters.push({
-      box: union([path, ...joined.map((cluster) => cluster.box)]),
-      members: [path, ...joined.flatMap((cluster) => cluster.members)],
-    });
-  }
-  return clusters;
+  if (paths.length === 0) return [];
+  const extent = union(paths);
+  const cellWidth = Math.max(extent.width / GRID_SIDE, 1);
+  const cellHeight = Math.max(extent.height / GRID_SIDE, 1);
+  const cell = (value: number, origin: number, size: number) => {
+    const index = Math.min(GRID_SIDE - 1, Math.max(0, Math.floor((value - origin) / size)));
+    return Number.isNaN(index) ? 0 : index;
+  };
+  const grid: Gathering[][] = Array.from({ length: GRID_SIDE * GRID_SIDE }, () => []);
+  /** The grid cells under a box grown by `margin`: first and last column, first and last row. */
+  const cellsOf = (box: Box, margin: number): [number, number, number, number] => [
+    cell(box.x - margin, extent.x, cellWidth),
+    cell(right(box) + margin, extent.x, cellWidth),
+    cell(box.y - margin, extent.y, cellHeight),
+    cell(box.y + box.height + margin, extent.y, cellHeight),
+  ];
+  /** Enters `gathering` in the cells of `cells` outside `known` (the cells it is already in). */
+  const enter = (gathering: Gathering, cells: readonly number[], known?: readonly number[]) => {
+    const [left, last, top, foot] = cells;
+    for (let row = top!; row <= foot!; row++) {
+      for (let column = left!; column <= last!; column++) {
+        if (known && column >= known[0]! && column <= known[1]! && row >= known[2]! && row <= known[3]!) {
+          column = known[1]!;
+          continue;
+        }
+        grid[row * GRID_SIDE + column]!.push(gathering);
+      }
+    }
+  };
+  const all: Gathering[] = [];
+  let made = 0;
+  paths.forEach((path, search) => {
+    const joined: Gathering[] = [];
+    const [left, last, top, foot] = cellsOf(path, TOUCH);
+    for (let row = top; row <= foot; row++) {
+      for (let column = left; column <= last; column++) {
+        // Merged clusters leave the cells as they are met.
+        const here = grid[row * GRID_SIDE + column]!;
+        let kept = 0;
+        for (const gathering of here) {
+          if (!gathering.alive) continue;
+          here[kept++] = gathering;
+          if (gathering.seen === search) continue;
+          gathering.seen = search;
+          if (touches(gathering.box, path, TOUCH)) joined.push(gathering);
+        }
+        here.length = kept;
+      }
+    }
+    if (joined.length === 0) {
+      const gathering: Gathering = { box: union([path]), members: [path], made: made++, alive: true, seen: search };
+      all.push(gathering);
+      enter(gathering, cellsOf(gathering.box, 0));
+      return;
+    }
+    // The largest cluster takes the others in, as the merged cluster made now; it is entered
+    // only in the cells its box grows into.
+    const largest = joined.reduce((a, b) => (b.members.length > a.members.length ? b : a));
+    for (const gathering of joined) {
+      if (gathering === largest) continue;
+      gathering.alive = false;
+      for (const member of gathering.members) largest.members.push(member);
+    }
+    largest.members.push(path);
+    const before = cellsOf(largest.box, 0);
+    largest.box = union([path, ...joined.map((gathering) => gathering.box)]);
+    largest.made = made++;
+    enter(largest, cellsOf(largest.box, 0), before);
+  });
+  return all
+    .filter((gathering) => gathering.alive)
+    .sort((a, b) => a.made - b.made)
+    .map(({ box, members }) => ({ box, members }));
 }
 
 /** The index of the cell that holds coordinate `z` between `edges`, or null outside them. */
@@ -108,6 +189,9 @@ function ruledTable(cluster: Cluster, text: readonly PdfTextBox[]): { markdown: 
   const cells: PdfTextBox[][][] = Array.from({ length: Y.length - 1 }, () => Array.from({ length: X.length - 1 }, () => []));
   const taken = new Set<PdfTextBox>();
   for (const item of text) {
+    // Outside the grid's rows, or clear of its columns, no word of the box has a cell: it is
+    // not cut into words for every grid of the page.
+    if (cellIndex(item.y + item.height / 2, Y) === null || right(item) < X[0]! - 1 || item.x > X[X.length - 1]! + 1) continue;
     for (const box of wordsAcrossEdges(item, X)) {
       const column = cellIndex(box.x + box.width / 2, X);
       const row = cellIndex(box.y + box.height / 2, Y);

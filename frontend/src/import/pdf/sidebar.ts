@@ -2,7 +2,7 @@
 // after the main text that starts above its foot.
 import type { Box, PdfTextBox } from "../../shared/pdf";
 import { escapeMarkdownText } from "../escape-markdown-text";
-import { bottom, distinctPositions, right, union } from "./geometry";
+import { bottom, countBelow, distinctPositions, right, union } from "./geometry";
 import { groupLines } from "./group-lines";
 
 export interface Sidebar {
@@ -17,11 +17,16 @@ const MIN_ANCHORED = 5;
 export function findSidebar(free: readonly PdfTextBox[], W: number): Sidebar | null {
   const candidates = free.filter((b) => b.x > 0.65 * W && b.width < 0.3 * W && [...b.text].length > 5);
   const edges = distinctPositions(candidates.map((b) => Math.round(b.x / 4) * 4));
+  const mainText = free.filter((m) => m.x < 0.3 * W && m.width > 0.35 * W).sort((a, b) => a.y - b.y);
   for (const s of edges) {
     const column = candidates.filter((b) => Math.abs(b.x - s) < 5);
-    const anchored = column.filter((c) =>
-      free.some((m) => m.x < 0.3 * W && m.width > 0.35 * W && right(m) < s - 8 && Math.abs(m.y - c.y) < c.size),
-    );
+    // Tops of the main text left of the edge, searched per column box: a page of many boxes
+    // costs their number times its logarithm for each edge, not their square.
+    const mainTops = mainText.filter((m) => right(m) < s - 8).map((m) => m.y);
+    const anchored = column.filter((c) => {
+      const next = countBelow(mainTops, c.y - c.size, true);
+      return next < mainTops.length && mainTops[next]! < c.y + c.size;
+    });
     if (anchored.length < MIN_ANCHORED) continue;
     const top = Math.min(...anchored.map((b) => b.y - 1.5 * b.size));
     const b0 = Math.max(...anchored.map(bottom));
