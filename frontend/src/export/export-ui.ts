@@ -72,6 +72,8 @@ export function setupExportDialog(needs: ExportDialogNeeds): void {
   const previewButton = byId<HTMLButtonElement>("export-preview");
   const historyDialog = byId<HTMLDialogElement>("export-history-dialog");
 
+  // For the page's own work; the native commands' failures are sentences of their own.
+  const showOwnError = (failure: unknown) => needs.showError(ownFailure(failure));
   let lastExport: ExportRecord | undefined;
   let running: AbortController | undefined;
   let preview: PdfPreview | undefined;
@@ -101,7 +103,7 @@ export function setupExportDialog(needs: ExportDialogNeeds): void {
   function resetExportPreview(): void {
     if (previewCache) message.textContent = "";
     previewCache = undefined;
-    preview?.clear().catch(needs.showError);
+    preview?.clear().catch(showOwnError);
   }
 
   const format = () => formatSelect.value as OutputFormat;
@@ -120,7 +122,7 @@ export function setupExportDialog(needs: ExportDialogNeeds): void {
         preflight.textContent = notes.length > 0 ? `Before export: ${notes.join(" ")}` : "";
         preflight.hidden = notes.length === 0;
       })
-      .catch(needs.showError);
+      .catch(showOwnError);
   }
 
   function showFormatOptions(): void {
