@@ -9,6 +9,7 @@ import { headingAnchors } from "../../shared/heading-ids";
 import { isRefusedTex } from "../../shared/mathjax/tex-limits";
 import { createMarkdown } from "../../shared/markdown-factory";
 import type { FormatWriter } from "../format-writers";
+import { imageCaptionText } from "../image-caption";
 
 const FALLBACK_SOURCE_MAX = 400;
 
@@ -61,7 +62,7 @@ function image(tokens: Token[], index: number): string {
   const label = labelText(token.children ?? []);
   // A data URL that is PNG or JPEG in form but broken fails the export with its sentence.
   if (checkEmbeddedImage(source)) return `<img src="${escapeHtml(source)}" alt="${escapeHtml(label)}">`;
-  return escapeHtml(`[Image: ${label} \u2014 ${source}]`);
+  return escapeHtml(imageCaptionText(label, source));
 }
 
 let parser: MarkdownIt | undefined;

@@ -164,7 +164,7 @@ describe("the HTML page", () => {
       "| - | - |",
       "| 中 | <b>c</b> |",
       "",
-      `![a "plan"](${figure} "dropped") ![remote](https://example.com/p.png) ![local](images/p.png)`,
+      `![a "plan"](${figure} "dropped") ![remote](https://example.com/p.png) ![local](images/p.png) ![gif](data:image/gif;base64,R0lGODlhAQABAAAAACw=)`,
     ].join("\n");
     const facts = await pageFacts(text);
     expect(facts.start).toBe('<!doctype html><html lang="en"><head><meta');
@@ -190,6 +190,9 @@ describe("the HTML page", () => {
     expect(facts.images).toEqual([{ src: figure, alt: 'a "plan"', title: null }]);
     expect(facts.body).toContain("[Image: remote — https://example.com/p.png]");
     expect(facts.body).toContain("[Image: local — images/p.png]");
+    // A data URL that is not embedded is bytes, not an address: only its label shows.
+    expect(facts.body).toContain("[Image: gif]");
+    expect(facts.body).not.toContain("R0lGOD");
   });
 
   test("a formula KaTeX refuses is kept as its source for review, without control characters", async () => {
