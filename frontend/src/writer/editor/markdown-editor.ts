@@ -8,6 +8,7 @@ import {
 } from "@codemirror/view";
 import { enterRule } from "./enter-rule";
 import { foldGutter } from "./fold-gutter";
+import { wrappingUnlessLongLine } from "./long-line-wrapping";
 import { formatKeymap } from "./format-toolbar";
 import { markdownLanguageSupport } from "./markdown-language";
 import { pasteRules } from "./paste-rules";
@@ -65,7 +66,7 @@ export function createMarkdownEditor(
     search({ top: true }),
     markdownLanguageSupport(),
     visibleHighlighting(writerHighlightStyle),
-    EditorView.lineWrapping,
+    wrappingUnlessLongLine(),
     editable.of(editability(false)),
     EditorView.contentAttributes.of({ "aria-label": "Markdown source", spellcheck: "false" }),
     enterRule(),

@@ -8,6 +8,8 @@ import { Compartment, Prec, type Extension } from "@codemirror/state";
 import { keymap, ViewPlugin } from "@codemirror/view";
 import type { SyntaxNode } from "@lezer/common";
 import { parseCode, type MarkdownParser } from "@lezer/markdown";
+import { linearHardBreak } from "./hard-break";
+import { withoutInlineInLongLines } from "./long-line-inline";
 import { SplicedMarkdownParser } from "./spliced-markdown-parse";
 
 function headingLevel(node: SyntaxNode): number | null {
@@ -30,8 +32,8 @@ const headingSections = foldService.of((state, start, end) => {
 /** What the library's `markdown()` gives with `htmlTagLanguage` set to `htmlTags`, or with no HTML grammar at all.
  * The editor offers no completion, so the library's completion of HTML tag names is left out. */
 function languageSupport(htmlTags?: LanguageSupport): LanguageSupport {
-  const base = commonmarkLanguage.parser as MarkdownParser;
-  const parser = htmlTags ? base.configure(parseCode({ htmlParser: htmlTags.language.parser })) : base;
+  const base = (commonmarkLanguage.parser as MarkdownParser).configure(linearHardBreak);
+  const parser = withoutInlineInLongLines(htmlTags ? base.configure(parseCode({ htmlParser: htmlTags.language.parser })) : base);
   const language = new Language(commonmarkLanguage.data, new SplicedMarkdownParser(parser, parser), [], commonmarkLanguage.name);
   return new LanguageSupport(language, [
     htmlTags?.support ?? [], headingSections, pasteURLAsLink, Prec.high(keymap.of(markdownKeymap)),
