@@ -2,6 +2,7 @@
 // edited as a grid of fields and written back in one change when the user applies it.
 import type { EditorView } from "@codemirror/view";
 import "./table-editor.css";
+import { errorText } from "../../shell/conversion-runtime";
 import { findTableAt, writeTable, type LocatedTable } from "../../shared/markdown-tables";
 import {
   addColumn, addRow, canAddColumn, canAddRow, canRemoveColumn, canRemoveRow, draftOf, removeColumn, removeRow,
@@ -38,6 +39,17 @@ function button(text: string, onClick: () => void, disabled = false): HTMLButton
 
 const isIndented = (table: LocatedTable) => table.source.split("\n").some((line) => /^\s/.test(line));
 
+/** The text with every line's block-quote marks taken off, so a quoted table can be found. */
+const unquoted = (text: string) => text.replace(/^[ \t]*(?:>[ \t]?)+/gm, "");
+
+/** The table at `line`, or null; one inside a block quote counts as nested. */
+function tableAt(text: string, line: number): { table: LocatedTable | null; nested: boolean } {
+  const table = findTableAt(text, line);
+  if (table) return { table, nested: isIndented(table) };
+  const quoted = findTableAt(unquoted(text), line);
+  return { table: null, nested: quoted !== null && text.split("\n", line).at(-1)!.trimStart().startsWith(">") };
+}
+
 export function setupTableEditor(view: EditorView, bar: HTMLElement, showError: (failure: unknown) => void): void {
   const opener = button("Edit table", () => open());
   opener.id = "writer-table";
@@ -64,8 +76,8 @@ export function setupTableEditor(view: EditorView, bar: HTMLElement, showError: 
     if (view.state.readOnly || dialog.open) return;
     const doc = view.state.doc;
     const main = view.state.selection.main;
-    const table = findTableAt(doc.toString(), doc.lineAt(main.head).number);
-    if (table && isIndented(table)) return showError(new Error(INDENTED));
+    const { table, nested } = tableAt(doc.toString(), doc.lineAt(main.head).number);
+    if (nested) return showError(new Error(INDENTED));
     let draft: TableDraft;
     try {
       draft = draftOf(table);
@@ -93,7 +105,11 @@ export function setupTableEditor(view: EditorView, bar: HTMLElement, showError: 
     try {
       step(opening.draft);
     } catch (failure) {
+      // The banner sits behind the modal dialog: the dialog says it too.
       showError(failure);
+      const shown = dialog.querySelector<HTMLElement>(".table-editor-error")!;
+      shown.textContent = errorText(failure);
+      shown.hidden = false;
       return;
     }
     render(opening);
@@ -106,6 +122,10 @@ export function setupTableEditor(view: EditorView, bar: HTMLElement, showError: 
     title.id = "table-editor-title";
     const help = make("p", HELP);
     help.className = "dialog-lead";
+    const failure = make("p");
+    failure.className = "error-banner table-editor-error";
+    failure.setAttribute("role", "alert");
+    failure.hidden = true;
     const grid = make("div");
     grid.className = "table-editor-grid";
     grid.append(gridTable(draft));
@@ -121,7 +141,7 @@ export function setupTableEditor(view: EditorView, bar: HTMLElement, showError: 
       button("Cancel", () => dialog.close()),
       apply,
     );
-    dialog.replaceChildren(title, help, grid, actions);
+    dialog.replaceChildren(title, help, failure, grid, actions);
   }
 
   function gridTable(draft: TableDraft): HTMLTableElement {

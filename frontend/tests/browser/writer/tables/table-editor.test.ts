@@ -65,9 +65,12 @@ describe("table editor", () => {
       steps.atStart = { removeRow: f.buttonDisabled("Remove row"), removeColumn: f.buttonDisabled("Remove column") };
       f.press("Remove row");
       steps.headerError = [...f.errors];
+      const inDialog = () => f.dialog().querySelector<HTMLElement>("[role=alert]");
+      steps.inDialog = { text: inDialog()?.textContent, shown: inDialog()?.hidden === false };
       f.field(1, 1).focus();
       f.press("Add column");
       steps.afterAddColumn = f.grid();
+      steps.inDialogAfter = inDialog()?.hidden;
       steps.focused = document.activeElement?.getAttribute("aria-label");
       f.field(2, 1).focus();
       f.press("Add row");
@@ -85,6 +88,8 @@ describe("table editor", () => {
     expect(result.steps).toEqual({
       atStart: { removeRow: false, removeColumn: false },
       headerError: ["The header row is required. Select a body row."],
+      inDialog: { text: "The header row is required. Select a body row.", shown: true },
+      inDialogAfter: true,
       afterAddColumn: [["Column 1", "", "Column 2"], ["", "", ""]],
       focused: "Row 1, column 2",
       afterAddRow: [["Column 1", "", "Column 2"], ["", "", ""], ["new", "", ""]],
@@ -101,6 +106,8 @@ describe("table editor", () => {
       const body = (rows: number) => Array.from({ length: rows }, (_, i) => `| ${i} |`).join("\n");
       const cases: Record<string, string> = {
         indented: "Text\n\n | a | b |\n |---|---|\n | 1^ | 2 |\n",
+        quoted: "Text\n\n> | a | b |\n> |---|---|\n> | 1^ | 2 |\n",
+        quotedTwice: "> > | a | b |\n> >|---|---|\n> > | 1^ | 2 |\n",
         seventeenColumns: `${header(17)}\n${delimiter(17)}\n| 1^ |\n`,
         hundredOneRows: `| h^ |\n|---|\n${body(100)}\n`,
       };
@@ -124,8 +131,11 @@ describe("table editor", () => {
       return out;
     });
     const tooLarge = "Visual editing supports up to 100 rows and 16 columns. Edit larger tables in Source.";
+    const nested = "Use Source to edit indented or nested tables. The draft is unchanged.";
     expect(result).toEqual({
-      indented: { errors: ["Use Source to edit indented or nested tables. The draft is unchanged."], open: false, same: true },
+      indented: { errors: [nested], open: false, same: true },
+      quoted: { errors: [nested], open: false, same: true },
+      quotedTwice: { errors: [nested], open: false, same: true },
       seventeenColumns: { errors: [tooLarge], open: false, same: true },
       hundredOneRows: { errors: [tooLarge], open: false, same: true },
       hundredRows: { open: true, addRow: true },
