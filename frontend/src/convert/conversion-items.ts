@@ -36,15 +36,16 @@ const REPORT_MAPPING = "Text/table conversion with simplified layout; review OCR
 
 const FINISHED: ReadonlySet<string> = new Set(["Completed", "Failed", "Cancelled", "Interrupted"]);
 const UNDER_WAY: ReadonlySet<string> = new Set(["Queued", "Reading", "Converting", "Saving"]);
-/** How far into its row an active stage is, for the progress bar. */
-const STAGE_WEIGHT: Readonly<Record<string, number>> = { Reading: 0.15, Converting: 0.5, Saving: 0.9 };
+/** How far into its row an active stage is, for the progress bar. A map: a stored status may be any text,
+ * "constructor" too, which an object's prototype would answer. */
+const STAGE_WEIGHT: ReadonlyMap<string, number> = new Map([["Reading", 0.15], ["Converting", 0.5], ["Saving", 0.9]]);
 
 export function isFinished(item: ConversionItem): boolean {
   return FINISHED.has(item.status);
 }
 
 export function isActive(item: ConversionItem): boolean {
-  return item.status in STAGE_WEIGHT;
+  return STAGE_WEIGHT.has(item.status);
 }
 
 /** Rows that "Retry unfinished" would run again. */
@@ -111,7 +112,7 @@ export function batchProgress(items: readonly ConversionItem[]): BatchProgress {
   const finished = items.filter(isFinished).length;
   const active = items.find(isActive);
   const total = items.length;
-  const weight = active ? STAGE_WEIGHT[active.status]! : 0;
+  const weight = active ? STAGE_WEIGHT.get(active.status)! : 0;
   return { value: total === 0 ? 0 : (finished + weight) / total, finished, total, active };
 }
 

@@ -82,7 +82,8 @@ export async function setupBatch(isDesktop: boolean, onHistory: (record: ExportR
     if (!isDesktop) return showMessage(DESKTOP_ONLY);
     try {
       const picked = await invokeCommand<Source[] | null>("pick_conversion_sources");
-      if (picked === null) return;
+      // A batch may have started while the dialog was open: its sources and rows stay.
+      if (picked === null || batch.running) return;
       if (picked.length > MAX_SOURCES) return showMessage(TOO_MANY);
       sources = picked;
       remakeItems();
@@ -97,8 +98,10 @@ export async function setupBatch(isDesktop: boolean, onHistory: (record: ExportR
     if (batch.running || sources.length === 0) return;
     try {
       const picked = await invokeCommand<string | null>("pick_output_directory");
+      // The native side writes into the folder picked last, so it shows even when a batch started
+      // while the dialog was open; that batch's message stays.
       if (picked !== null) folder = picked;
-      showGuidance();
+      if (!batch.running) showGuidance();
       refresh();
     } catch (failure) {
       showMessage(errorText(failure));

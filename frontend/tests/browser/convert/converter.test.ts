@@ -248,6 +248,32 @@ describe("a run", () => {
   });
 });
 
+describe("a pick whose dialog returns while a batch runs", () => {
+  test("sources picked then are dropped; a folder picked then shows, and the batch's message stays", async () => {
+    const page = await converterPage();
+    await pickSources(page, [source("a.md", "# A")]);
+    await pickFolder(page);
+
+    await page.click("#batch-files");
+    await page.click("#batch-start");
+    await lastArgs(page, "write_conversion_output");
+    await answer(page, "pick_conversion_sources", { value: [source("b.md", "# B"), source("c.md", "# C")] });
+    expect(await text(page, "batch-source-count")).toBe("1 source file selected.");
+    expect((await rows(page)).map((row) => row.name)).toEqual(["a.md"]);
+    await answerWrite(page);
+    await page.waitForFunction(() => document.getElementById("batch-message")!.textContent === "1 completed · 0 failed · 0 cancelled");
+
+    await page.click("#batch-folder");
+    await page.click("#batch-start");
+    await lastArgs(page, "write_conversion_output", 2);
+    await answer(page, "pick_output_directory", { value: "/home/me/elsewhere" });
+    await page.waitForFunction(() => document.getElementById("batch-folder-path")!.textContent!.includes("elsewhere"));
+    expect(await text(page, "batch-message")).toBe("Converting. Review progress and results below.");
+    await answerWrite(page, { error: "An output with that name already exists. Choose another folder." });
+    await page.waitForFunction(() => document.getElementById("batch-message")!.textContent === "0 completed · 1 failed · 0 cancelled");
+  });
+});
+
 describe("after a reload", () => {
   test("rows that were under way show Interrupted, keep their Open buttons, and cannot run until sources are chosen again", async () => {
     const page = await converterPage();

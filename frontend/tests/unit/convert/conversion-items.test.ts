@@ -64,6 +64,8 @@ test.each<[string, ConversionStatus[], number, string | undefined]>([
   ["converting", ["Failed", "Converting"], 1.5 / 2, "Converting"],
   ["saving after a cancelled row", ["Cancelled", "Interrupted", "Saving", "Queued"], 2.9 / 4, "Saving"],
   ["all finished", ["Completed", "Failed", "Cancelled", "Interrupted"], 1, undefined],
+  // Stored statuses that name an object's own members are neither active nor finished.
+  ["statuses named like object members", ["constructor", "toString", "__proto__", "Completed"] as ConversionStatus[], 1 / 4, undefined],
 ])("progress: %s", (_, statuses, value, active) => {
   const progress = batchProgress(statuses.map((status) => row(status) as ConversionItem));
   expect(progress.value).toBeCloseTo(value, 10);
