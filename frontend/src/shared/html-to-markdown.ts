@@ -111,7 +111,8 @@ class Conversion {
   private node(node: Node): string {
     if (node.nodeType === Node.TEXT_NODE) {
       const text = (node.nodeValue ?? "").replace(/[ \t\n\r\f]+/g, " ");
-      const escape = (part: string) => part.replace(/[\\`*_[\]]/g, "\\$&");
+      // Dollar signs would open formulas in the preview, tildes strike through, entities decode.
+      const escape = (part: string) => part.replace(/[\\`*_[\]$~]|&(?=#?\w+;)/g, "\\$&");
       // The preview links a bare web address as written: escapes in it would join the address.
       return this.linkDepth > 0 ? escape(text) : escapedOutsideAddresses(text, escape);
     }
@@ -127,8 +128,12 @@ class Conversion {
       case "pre":
         this.blocks.push(preText(element));
         return `\n\n${this.token}${this.blocks.length - 1}END\n\n`;
-      case "code":
-        return inlineCode(element.textContent ?? "");
+      case "code": {
+        // Inline code shows its blanks collapsed, as the page did; a line break kept in it
+        // could end the paragraph, and the code span with it.
+        const code = (element.textContent ?? "").replace(/[ \t\n\r\f]+/g, " ").trim();
+        return code === "" ? "" : inlineCode(code);
+      }
       case "strong":
       case "b":
         return wrapped("**", this.children(element));
@@ -196,7 +201,8 @@ class Conversion {
     const items = Array.from(element.children).filter((child) => child.localName === "li");
     const lines = items.map((item, position) => {
       const marker = ordered ? `${first + position}.` : "-";
-      return `${marker} ${this.children(item).trim().replace(/\n/g, "\n  ")}`;
+      // Later lines stand under the item's text, past the marker, or they would leave the item.
+      return `${marker} ${this.children(item).trim().replace(/\n/g, `\n${" ".repeat(marker.length + 1)}`)}`;
     });
     return `\n\n${lines.join("\n")}\n\n`;
   }

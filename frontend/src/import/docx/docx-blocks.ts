@@ -66,7 +66,10 @@ export function* bodyBlocks(container: Element, context: DocxContext): Generator
   const blocks: string[] = [];
   let code: string[] = [];
   const writeCode = () => {
-    if (code.length > 0) blocks.push(codeBlock(code));
+    if (code.length > 0) {
+      blocks.push(codeBlock(code));
+      context.textColumns.clear();
+    }
     code = [];
   };
   for (let child = container.firstElementChild; child; child = child.nextElementSibling) {
@@ -82,6 +85,7 @@ export function* bodyBlocks(container: Element, context: DocxContext): Generator
     } else if (isElement(child, w, "tbl")) {
       writeCode();
       blocks.push(yield* tableBlock(child, context));
+      context.textColumns.clear();
     } else if (isElement(child, w, "sdt")) {
       writeCode();
       const content = firstChild(child, w, "sdtContent");

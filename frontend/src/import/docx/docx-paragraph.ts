@@ -52,7 +52,16 @@ function listItem({ numId, level }: ListPlace, text: string, context: DocxContex
   for (const deeper of [...counters.keys()]) if (deeper > level) counters.delete(deeper);
 
   const marker = definition?.ordered ? `${count}. ` : "- ";
-  const indent = level === 0 ? 0 : (context.textColumns.get(level - 1) ?? 4 * level);
+  // Under the nearest open item above; with none open the item starts the line, since four
+  // blanks before it would make it code.
+  let indent = 0;
+  for (let above = level - 1; above >= 0; above--) {
+    const column = context.textColumns.get(above);
+    if (column !== undefined) {
+      indent = column;
+      break;
+    }
+  }
   const column = indent + marker.length;
   context.textColumns.set(level, column);
   return " ".repeat(indent) + marker + text.replace(/\n/g, `\n${" ".repeat(column)}`);
@@ -83,11 +92,14 @@ function textBlock(text: string, properties: Element | undefined, context: DocxC
   // (the runs are matched whole, so a long run without a break is passed over in one step); a
   // closing run of number signs would be read as the heading's own end.
   if (heading !== null) {
+    context.textColumns.clear();
     const line = text.replace(/\s+/g, (run) => (run.includes("\n") ? " " : run));
     return text === "" ? "" : `${"#".repeat(heading)} ${line.replace(/(^|[ \t])(#+)$/, "$1\\$2")}`;
   }
   const list = paragraphList(properties, context);
   if (list) return listItem(list.place, text, context, list.fallback);
+  // A heading or any other block closes the lists: an item after it cannot stand under an earlier one.
+  context.textColumns.clear();
   return text.replace(/\n/g, "  \n");
 }
 

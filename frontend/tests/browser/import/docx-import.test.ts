@@ -191,6 +191,11 @@ describe("DOCX conversion rules", () => {
       "1. one\n\n   1. child\n\n   2. child\n\n2. two\n\n   1. again",
     ],
     [
+      "a nested item with no item open above it starts the line instead of indenting into code",
+      [item(1, 0, "top"), para(run("between")), item(2, 1, "deep"), item(1, 2, "deeper")].join(""),
+      "1. top\n\nbetween\n\n- deep\n\n  - deeper",
+    ],
+    [
       "lists continue after other paragraphs; another numId counts on its own; a start override",
       [item(1, 0, "a"), para(run("between")), item(1, 0, "b"), item(2, 0, "dot"), item(3, 0, "five")].join(""),
       "1. a\n\nbetween\n\n2. b\n\n- dot\n\n5. five",

@@ -47,6 +47,7 @@ describe("htmlToMarkdown", () => {
     ["only a script", "<script>alert(1)</script>", true, ""],
     ["paragraphs apart by one blank line", "<p>one</p><p><strong>two</strong></p><p>three</p>", false, "one\n\n**two**\n\nthree"],
     ["Markdown characters in text", "<p>a * b _ c [d] \\ `e` # f &lt;g</p>", true, "a \\* b \\_ c \\[d\\] \\\\ \\`e\\` # f <g"],
+    ["formula, strike-through and entity characters in text", "<p>{$mode x} or {$mode y}, ~~no~~, &amp;copy; &amp; co</p>", true, "{\\$mode x} or {\\$mode y}, \\~\\~no\\~\\~, \\&copy; & co"],
     [
       "links by their scheme",
       '<a href="page.html">rel</a> <a href="//h.test/x">proto</a> <a href="https://h.test/a b(c)">web</a> ' +
@@ -67,6 +68,7 @@ describe("htmlToMarkdown", () => {
     ["a pre inside a quoted list item", "<blockquote><ul><li><pre>x</pre></li></ul></blockquote>", false, "> - ```\n>   x\n>   ```"],
     ["a pre inside a table cell", "<table><tr><th>h</th></tr><tr><td><pre>x|y\nz\n</pre></td></tr></table>", false, "| h |\n| --- |\n| ` x\\|y<br>z ` |"],
     ["inline code", "<p>use <code>a`b</code> <em>now</em></p>", false, "use `` a`b `` *now*"],
+    ["inline code over line breaks, as pretty-printed pages hold it", "<p><code><a href=\"#a\">\nfirst</a> and\n\n<a href=\"#b\">second</a></code> ok</p>", false, "` first and second ` ok"],
     ["a table of rows of 2 and 3 cells", "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td><td>e</td></tr></table>", false, "a b\n\nc d e"],
     ["a table of equal rows", "<table><tr><th>h1</th><th>h2</th></tr><tr><td>a<br>b</td><td>c|d</td></tr></table>", false, "| h1 | h2 |\n| --- | --- |\n| a<br>b | c\\|d |"],
     ["headings", "<h2>Title</h2><p>x</p><h6>small</h6>", false, "## Title\n\nx\n\n###### small"],
@@ -116,6 +118,14 @@ describe("htmlToMarkdown", () => {
   test("pretty-printed markup renders as paragraphs and lists, not code", async () => {
     const html = "<div>\n        <p>\n            Some <i>text</i>\n        </p>\n        <ol>\n            <li>\n                one\n            </li>\n        </ol>\n</div>";
     expect(await rendered(html)).toBe("<p>Some <em>text</em></p>\n<ol>\n<li>one</li>\n</ol>\n");
+  });
+
+  test("numbered items nested in numbered items keep their paragraphs in the items, not as code", async () => {
+    const html = "<ol><li><h2>General</h2><ol><li><h3>What is it?</h3><p>It is <i>small</i>.</p><p>And fast.</p></li></ol></li></ol>";
+    expect(await convert(html)).toBe("1. ## General\n\n   1. ### What is it?\n\n      It is *small*.\n\n      And fast.");
+    const out = await rendered(html);
+    expect(out).not.toContain("<pre>");
+    expect(out).toContain("<h3>What is it?</h3>\n<p>It is <em>small</em>.</p>\n<p>And fast.</p>");
   });
 
   test("a table of equal rows renders as a table with its line breaks kept in the cells", async () => {
@@ -195,7 +205,7 @@ describe("active content in pasted HTML", () => {
     [
       "infobox rows of one and two cells, a cell holding a block",
       '<table class="infobox"><tr><th colspan="2">Contoso</th></tr><tr><th>Revenue</th><td><div>US$73.4 billion (2023)</div></td></tr><tr><th><a href="https://h.test/assets">Total assets</a></th><td>US$9 billion</td></tr></table>',
-      "Contoso\n\nRevenue US$73.4 billion (2023)\n\n[Total assets](https://h.test/assets) US$9 billion",
+      "Contoso\n\nRevenue US\\$73.4 billion (2023)\n\n[Total assets](https://h.test/assets) US\\$9 billion",
       ["https://h.test/assets"],
     ],
   ])("%s", async (_, html, expected, links) => {
