@@ -3,7 +3,7 @@
 // read column by column instead.
 import type { Box } from "../../shared/pdf";
 import { bottom, countBelow, right } from "./geometry";
-import { groupLines, type Line } from "./group-lines";
+import { gapsOf, groupLines, wideGap, type Line } from "./group-lines";
 
 export interface ColumnBand {
   top: number;
@@ -14,20 +14,6 @@ export interface ColumnBand {
 
 /** Lines on each side of the gutter that make a band. */
 const MIN_SPLIT_LINES = 3;
-
-/** More than a stretched word space: text on both sides of it belongs to different blocks. */
-const wideGap = (gap: number, size: number) => gap > Math.max(9, 1.5 * size);
-
-function gapsOf(line: Line): [number, number][] {
-  const boxes = [...line.boxes].sort((a, b) => a.x - b.x);
-  const gaps: [number, number][] = [];
-  for (let index = 1; index < boxes.length; index++) {
-    const start = right(boxes[index - 1]!);
-    const end = boxes[index]!.x;
-    if (wideGap(end - start, line.size)) gaps.push([start, end]);
-  }
-  return gaps;
-}
 
 /** The widest stretch of `boxes` (of one line) without a wide gap: a justified line split into words is one stretch. */
 function widestStretch(boxes: readonly Box[], size: number): number {

@@ -1,7 +1,7 @@
 // Text lines built from the boxes that share a baseline.
 import { ASCENT } from "../../shared/pdf/text-boxes";
 import type { Box, PdfTextBox } from "../../shared/pdf";
-import { union } from "./geometry";
+import { bottom, right, union } from "./geometry";
 
 export interface Line extends Box {
   /** The largest size of its boxes. */
@@ -73,9 +73,54 @@ export function groupLines(textBoxes: readonly PdfTextBox[]): Line[] {
       open.push(started);
     }
   }
-  return lines
+  return withRaisedMarks(lines.sort((a, b) => a.box.y - b.box.y))
     .map((line) => ({ ...line.box, size: line.size, text: lineText(line.boxes), boxes: line.boxes }))
     .sort((a, b) => a.y - b.y);
+}
+
+/** How many lines either side, in order of top, may hold a raised or lowered mark. */
+const MARK_NEIGHBOURS = 2;
+
+/** A short run of smaller type beside `host`'s text, raised or lowered off its baseline: a footnote mark or an index. */
+function isMarkOf(mark: OpenLine, host: OpenLine): boolean {
+  const markBaseline = baseline(mark.box);
+  return (
+    mark.size <= 0.8 * host.size &&
+    mark.box.width < 4 * mark.size &&
+    markBaseline >= host.box.y &&
+    markBaseline <= bottom(host.box) + 0.3 * host.size &&
+    mark.box.x <= right(host.box) + host.size &&
+    right(mark.box) >= host.box.x - host.size
+  );
+}
+
+/** `lines` (ordered by top) with each superscript or subscript put into the line it belongs to. */
+function withRaisedMarks(lines: OpenLine[]): OpenLine[] {
+  const merged = new Set<OpenLine>();
+  lines.forEach((mark, index) => {
+    const near = lines.slice(Math.max(0, index - MARK_NEIGHBOURS), index + MARK_NEIGHBOURS + 1);
+    const host = near.find((candidate) => candidate !== mark && !merged.has(candidate) && isMarkOf(mark, candidate));
+    if (!host) return;
+    host.box = union([host.box, mark.box]);
+    host.boxes.push(...mark.boxes);
+    merged.add(mark);
+  });
+  return lines.filter((line) => !merged.has(line));
+}
+
+/** More than a stretched word space: text on both sides of it belongs to different blocks. */
+export const wideGap = (gap: number, size: number): boolean => gap > Math.max(9, 1.5 * size);
+
+/** The wide gaps between the boxes of `line`, as [start, end] along x. */
+export function gapsOf(line: Line): [number, number][] {
+  const boxes = [...line.boxes].sort((a, b) => a.x - b.x);
+  const gaps: [number, number][] = [];
+  for (let index = 1; index < boxes.length; index++) {
+    const start = right(boxes[index - 1]!);
+    const end = boxes[index]!.x;
+    if (wideGap(end - start, line.size)) gaps.push([start, end]);
+  }
+  return gaps;
 }
 
 const HAN = /\p{Script=Han}/u;

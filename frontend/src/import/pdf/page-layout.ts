@@ -36,6 +36,8 @@ export function analysePageLayout(
   pageNumber: number,
   pageCount: number,
   outlineTitles: readonly string[] = [],
+  /** The size that carries the most characters in the whole document, when known. */
+  documentBodySize?: number,
 ): PageLayout {
   const T = textBoxes.filter((box) => !isFooter(box, H, pageNumber, pageCount));
   const parts: LayoutPart[] = [];
@@ -68,8 +70,10 @@ export function analysePageLayout(
     figures++;
   }
 
-  const bodySize = T.length === 0 ? 12 : bodySizeOf(T);
-  const titlePage = pageNumber === 1 && T.some((box) => box.size >= 2.4 * bodySize);
+  const bodySize = T.length === 0 ? 12 : bodySizeOf(T, documentBodySize);
+  // A title page is told by its own type: its few lines are not the document's body.
+  const ownBodySize = T.length === 0 ? 12 : bodySizeOf(T);
+  const titlePage = pageNumber === 1 && T.some((box) => box.size >= 2.4 * ownBodySize);
   const context = { bodySize, titlePage, pageCount, outlineTitles };
 
   // Text on a figure (or in a table's frame but in none of its cells) is never lost with

@@ -21,6 +21,7 @@ import { OutputBudget } from "../output-budget";
 import { Destinations, outlineTitles } from "./destinations";
 import { figureMarkdown } from "./figure-markdown";
 import { analysePageLayout, type LayoutPart } from "./page-layout";
+import { countSizes, mostUsedSize } from "./text-flow";
 import { linksLine, pageLinkTargets } from "./page-links";
 import { scanScale, scannedPageText } from "./scanned-page";
 
@@ -88,6 +89,22 @@ async function readPageText(page: PDFPageProxy, signal?: AbortSignal): Promise<P
   return { text, items };
 }
 
+/** The body size of the whole document, read from every page's text before the pages are laid out. */
+async function documentBodySize(pdf: PDFDocumentProxy, signal?: AbortSignal): Promise<number | undefined> {
+  const counts = new Map<number, number>();
+  for (let pageNumber = 1; pageNumber <= pdf.numPages; pageNumber++) {
+    throwIfAborted(signal);
+    const page = await fromLibrary(pdf.getPage(pageNumber), signal);
+    try {
+      const { items } = await readPageText(page, signal);
+      countSizes(textItemBoxes(items, page.getViewport({ scale: 1 }).transform), counts);
+    } finally {
+      page.cleanup();
+    }
+  }
+  return counts.size === 0 ? undefined : mostUsedSize(counts);
+}
+
 interface Totals {
   scanned: number;
   tables: number;
@@ -125,13 +142,13 @@ async function pageGraphics(page: PDFPageProxy, signal?: AbortSignal): Promise<P
 async function laidOutPageText(
   page: PDFPageProxy,
   items: PdfTextItemLike[],
-  context: { pageNumber: number; pageCount: number; titles: string[]; totals: Totals; progress: string },
+  context: { pageNumber: number; pageCount: number; titles: string[]; bodySize: number | undefined; totals: Totals; progress: string },
   options: ImportOptions,
 ): Promise<string> {
   const { pageNumber, pageCount, totals } = context;
   const viewport = page.getViewport({ scale: 1 });
   const graphics = await pageGraphics(page, options.signal);
-  const layout = analysePageLayout(textItemBoxes(items, viewport.transform), graphics, viewport.width, viewport.height, pageNumber, pageCount, context.titles);
+  const layout = analysePageLayout(textItemBoxes(items, viewport.transform), graphics, viewport.width, viewport.height, pageNumber, pageCount, context.titles, context.bodySize);
   totals.tables += layout.tables;
   totals.figures += layout.figures;
   if (layout.figures > MAX_PAGE_FIGURES || totals.figures > MAX_FIGURES) throw new Error(TOO_MANY_FIGURES);
@@ -143,11 +160,17 @@ async function laidOutPageText(
   return texts.filter((text) => text !== "").join("\n\n");
 }
 
+/** What the whole document tells each page. */
+interface DocumentFacts {
+  destinations: Destinations;
+  titles: Map<number, string[]>;
+  bodySize: number | undefined;
+}
+
 async function pageSection(
   pdf: PDFDocumentProxy,
   pageNumber: number,
-  destinations: Destinations,
-  titles: Map<number, string[]>,
+  facts: DocumentFacts,
   totals: Totals,
   recognition: TextRecognition,
   options: ImportOptions,
@@ -166,10 +189,10 @@ async function pageSection(
       options.progress?.(`Recognizing PDF · page ${progress}`);
       pageText = await scannedPageText(page, scanScale(await pageGraphics(page, signal)), recognition, signal);
     } else {
-      const context = { pageNumber, pageCount, titles: titles.get(pageNumber) ?? [], totals, progress };
+      const context = { pageNumber, pageCount, titles: facts.titles.get(pageNumber) ?? [], bodySize: facts.bodySize, totals, progress };
       pageText = await laidOutPageText(page, items, context, options);
     }
-    const targets = await fromLibrary(pageLinkTargets(page, destinations, signal), signal);
+    const targets = await fromLibrary(pageLinkTargets(page, facts.destinations, signal), signal);
     totals.links += targets.length;
     if (targets.length > 0) pageText += `\n\n${linksLine(targets)}`;
     totals.markdownBytes += utf8Length(pageText) + SECTION_OVERHEAD;
@@ -189,10 +212,11 @@ export async function pdfText(bytes: Uint8Array, options: ImportOptions = {}): P
     if (pdf.numPages > MAX_PAGES) throw new Error(PDF_TOO_MANY_PAGES);
     const destinations = new Destinations(pdf);
     const titles = await fromLibrary(outlineTitles(pdf, destinations, options.signal), options.signal);
+    const facts: DocumentFacts = { destinations, titles, bodySize: await documentBodySize(pdf, options.signal) };
     const totals: Totals = { scanned: 0, tables: 0, figures: 0, links: 0, markdownBytes: 0 };
     const sections: string[] = [];
     for (let pageNumber = 1; pageNumber <= pdf.numPages; pageNumber++) {
-      sections.push(await pageSection(pdf, pageNumber, destinations, titles, totals, recognition, options));
+      sections.push(await pageSection(pdf, pageNumber, facts, totals, recognition, options));
     }
     options.notice?.(
       `Imported ${pdf.numPages} source pages, ${totals.tables} tables, ${totals.figures} figures and ${totals.links} links. ` +

@@ -2,8 +2,8 @@
 // of contents.
 import type { Box, PdfTextBox } from "../../shared/pdf";
 import { escapeMarkdownText } from "../escape-markdown-text";
-import { bottom, union } from "./geometry";
-import { joinLines, type Line } from "./group-lines";
+import { bottom, right, union } from "./geometry";
+import { gapsOf, joinLines, type Line } from "./group-lines";
 
 export interface TextPart extends Box {
   markdown: string;
@@ -48,16 +48,36 @@ export function contentsEntry(text: string): { title: string; number: string } |
 const LIST_ITEM = /^(?:\d+[.)]|[•●▪◦-])\s/u;
 const DEFAULT_BODY_SIZE = 12;
 
-export function bodySizeOf(boxes: readonly PdfTextBox[]): number {
-  const characters = new Map<number, number>();
+/** The characters of `boxes` by size (rounded, unless `exact`), added to `counts`. */
+export function countSizes(boxes: readonly PdfTextBox[], counts = new Map<number, number>(), exact = false): Map<number, number> {
   for (const box of boxes) {
-    const size = Math.round(box.size);
-    characters.set(size, (characters.get(size) ?? 0) + [...box.text].length);
+    const size = exact ? box.size : Math.round(box.size);
+    counts.set(size, (counts.get(size) ?? 0) + [...box.text].length);
   }
+  return counts;
+}
+
+/** The size that carries the most characters; of equal ones, the first met. */
+export function mostUsedSize(counts: ReadonlyMap<number, number>): number {
   let best = DEFAULT_BODY_SIZE;
   let most = -1;
-  for (const [size, count] of characters) if (count > most) [best, most] = [size, count];
+  for (const [size, count] of counts) if (count > most) [best, most] = [size, count];
   return best;
+}
+
+/** The share of a page's characters in the document's body size that makes it the page's too. */
+const DOCUMENT_SIZE_SHARE = 0.2;
+
+/**
+ * The body size of a page: the document's when a fair share of the page is set in it, so
+ * that pages of one layout read alike (a form page with more label than value text keeps
+ * its labels as headings); else the page's own.
+ */
+export function bodySizeOf(boxes: readonly PdfTextBox[], documentSize?: number): number {
+  const counts = countSizes(boxes);
+  const total = [...counts.values()].reduce((sum, count) => sum + count, 0);
+  if (documentSize !== undefined && (counts.get(documentSize) ?? 0) >= DOCUMENT_SIZE_SHARE * total) return documentSize;
+  return mostUsedSize(counts);
 }
 
 /** The lower quarter of the gaps between lines that are closer than one and a half body lines. */
@@ -81,6 +101,34 @@ function contentsTable(lines: readonly Line[], pageCount: number): string {
     return `| ${escapeMarkdownText(title.trim())} | ${target} |`;
   });
   return ["| Original contents | Source page |", "| --- | --- |", ...rows].join("\n");
+}
+
+/** The size that carries most of the line's characters: one larger word does not make a heading. */
+const mainSize = (line: Line): number => mostUsedSize(countSizes(line.boxes, new Map(), true));
+
+const MAX_HANGING_INDENT = 6;
+
+/** The width of the first word of `line`, in proportion to the characters of its first box. */
+function firstWordWidth(line: Line): number {
+  const box = line.boxes.reduce((a, b) => (b.x < a.x ? b : a));
+  const word = /^\s*\S+/u.exec(box.text)?.[0] ?? "";
+  return box.text.length === 0 ? 0 : (box.width * word.length) / box.text.length;
+}
+
+/**
+ * Whether `line` goes on a paragraph whose first line stands out to the left of the rest
+ * (a hanging indent or a list item): its one line so far is a list item, or runs well
+ * across `line` and was broken because the first word of `line` had no room left on it.
+ */
+function hangsUnder(paragraph: readonly Line[], line: Line): boolean {
+  if (paragraph.length !== 1) return false;
+  const first = paragraph[0]!;
+  const measure = Math.max(right(first), right(line));
+  if (LIST_ITEM.test(first.text)) return true;
+  // An indent of a few characters, not text set flush right.
+  const hanging = line.x - first.x <= MAX_HANGING_INDENT * line.size;
+  const full = right(first) > line.x + (right(line) - line.x) / 2;
+  return hanging && full && right(first) + 0.25 * line.size + firstWordWidth(line) > measure;
 }
 
 /** The parts of `lines` (in reading order) and the number of contents tables among them. */
@@ -111,22 +159,26 @@ export function flowParts(lines: readonly Line[], context: FlowContext): { parts
       continue;
     }
     closeContents();
-    const heading = line.size >= 1.22 * O || keys.has(withoutSpace(line.text));
+    const size = mainSize(line);
+    const heading = size >= 1.22 * O || keys.has(withoutSpace(line.text));
     const listItem = LIST_ITEM.test(line.text);
+    // A line set out in fields (an item and its price, a label and its value) is a row, not prose.
+    const row = gapsOf(line).length > 0;
     const p = paragraph[paragraph.length - 1];
-    let separated = false;
+    let separated = row || (p !== undefined && gapsOf(p).length > 0);
     if (p) {
       const gap = line.y - bottom(p);
       const regionBetween = occupied.some((r) => r.y >= bottom(p) - 2 && bottom(r) <= line.y + 2);
-      const indented = line.x > p.x + 1.4 * line.size;
-      separated = gap > Math.max(0.5 * line.size, G + 0.35 * line.size) || indented || regionBetween;
+      const indented = line.x > p.x + 1.4 * line.size && !hangsUnder(paragraph, line);
+      // A list item's wrapped lines stand right of its marker; a line under the marker is no part of it.
+      const outOfItem = LIST_ITEM.test(paragraph[0]!.text) && line.x <= paragraph[0]!.x + 0.5 * line.size;
+      separated ||= gap > Math.max(0.5 * line.size, G + 0.35 * line.size) || indented || outOfItem || regionBetween;
     }
     if (heading || listItem || separated || titlePage) closeParagraph();
     if (heading) {
-      parts.push({ ...union([line]), markdown: `${line.size > 1.8 * O ? "#" : "##"} ${escapeMarkdownText(line.text)}` });
-    } else if (listItem) {
-      parts.push({ ...union([line]), markdown: escapeMarkdownText(line.text) });
+      parts.push({ ...union([line]), markdown: `${size > 1.8 * O ? "#" : "##"} ${escapeMarkdownText(line.text)}` });
     } else {
+      // A list item is read as a paragraph of its own that its wrapped lines join.
       paragraph.push(line);
     }
   }

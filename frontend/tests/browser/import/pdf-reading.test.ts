@@ -4,7 +4,7 @@ import { beforeAll, describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { pageForFile } from "../file-page";
 import { FIXTURE_TIMEOUT_MS, wordF1 } from "./pdf-fixtures";
-import { MONTHLY, ORDERS, readingPdfs, scannedPage, wordRecall } from "./reading-fixtures";
+import { FORM_LABELS, MONTHLY, ORDERS, RECEIPT, readingPdfs, scannedPage, wordRecall } from "./reading-fixtures";
 import { nativeTesseract } from "../../tools/rendered-pages";
 
 let page: Page;
@@ -61,6 +61,21 @@ test("a paper's two narrow columns below its full-width title and abstract are r
   const yardstick = wordF1(pdftotext, text);
   expect(ours.words).toBeGreaterThanOrEqual(0.97 * yardstick.words);
   expect(ours.pairs).toBeGreaterThanOrEqual(0.97 * yardstick.pairs);
+});
+
+test("pages of one form read alike, and a receipt's lines stay lines", async () => {
+  const markdown = await importPdf(pdfs.forms.bytes);
+  const pages = markdown.split(/^### Source page \d+$/m).slice(1);
+  for (const form of pages.slice(0, 2)) {
+    expect([...form.matchAll(/^## (.+)$/gm)].map((match) => match[1])).toEqual(FORM_LABELS);
+  }
+  expect(pages[2]!.trim().split("\n\n")).toEqual(["Corner Market", ...RECEIPT.map(([item, price]) => `${item} ${price}`)]);
+});
+
+test("wrapped lines stay one paragraph past a footnote mark, a larger word, indents and list items", async () => {
+  const { bytes, text } = pdfs.wrapping;
+  const blocks = (await importPdf(bytes)).split("\n\n").slice(1);
+  expect(blocks.map(readable)).toEqual(text.split("\n"));
 });
 
 test("a page scanned at 150 dpi is read at its own resolution, within 3 points of native Tesseract on the scan", async () => {

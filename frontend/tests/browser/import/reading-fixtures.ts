@@ -141,7 +141,83 @@ ${[...formLines, formNote].map((line) => `<text:p text:style-name="Small">${line
   text: ["Patient Record", ...formLines, formNote].join(" "),
 };
 
-export const READING_FIXTURES = { sheet, hyphenated, paper };
+const documentOf = (styles: string, body: string) => `<?xml version="1.0" encoding="UTF-8"?>
+<office:document ${NAMESPACES} office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:automatic-styles>${styles}</office:automatic-styles>
+<office:body><office:text>${body}</office:text></office:body></office:document>`;
+const paragraphOf = (style: string, text: string) => `<text:p text:style-name="${style}">${text}</text:p>`;
+
+export const FORM_LABELS = ["Applicant name", "Postal address", "Telephone number", "Reason for the application"];
+const formValues = (n: number, reason: string) => [`Person ${n}`, `${n} Harbor Street, Castle Town`, `0123 45${n}`, reason];
+const formPages = [
+  formValues(1, "The applicant moved to the town last spring and asks for a permit to open a small bakery near the harbor, with a terrace for six tables in the summer months."),
+  formValues(2, "A second shop."),
+];
+export const RECEIPT: readonly (readonly [string, string])[] = [
+  ["Coffee beans 1 kg", "12.50"], ["Whole milk 2 l", "2.10"], ["Rye bread", "3.40"], ["Butter 250 g", "2.95"],
+  ["Apples 1.5 kg", "4.20"], ["Orange juice", "2.80"], ["Eggs, a dozen", "3.60"], ["Total", "31.55"],
+];
+
+/**
+ * Two pages of one form, bold 13-point labels over 10-point values (the second page with
+ * less value than label text), then a receipt whose prices stand at a right tab.
+ */
+const forms: ReadingFixture = {
+  name: "forms.fodt",
+  source: documentOf(
+    `<style:style style:name="Label" style:family="paragraph"><style:paragraph-properties fo:margin-top="6pt"/><style:text-properties fo:font-size="13pt" fo:font-weight="bold"/></style:style>
+<style:style style:name="NewPage" style:family="paragraph" style:parent-style-name="Label"><style:paragraph-properties fo:break-before="page"/><style:text-properties fo:font-size="13pt" fo:font-weight="bold"/></style:style>
+<style:style style:name="Value" style:family="paragraph"><style:text-properties fo:font-size="10pt"/></style:style>
+<style:style style:name="Shop" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/><style:text-properties fo:font-size="10pt" fo:font-weight="bold"/></style:style>
+<style:style style:name="Item" style:family="paragraph"><style:paragraph-properties fo:margin-right="10cm"><style:tab-stops><style:tab-stop style:position="6.5cm" style:type="right"/></style:tab-stops></style:paragraph-properties><style:text-properties fo:font-size="10pt"/></style:style>`,
+    formPages
+      .map((values, page) => FORM_LABELS.map((label, i) => paragraphOf(page > 0 && i === 0 ? "NewPage" : "Label", label) + paragraphOf("Value", values[i]!)).join(""))
+      .join("") +
+      paragraphOf("Shop", "Corner Market") +
+      RECEIPT.map(([item, price]) => paragraphOf("Item", `${item}<text:tab/>${price}`)).join(""),
+  ),
+  text: [...formPages.flatMap((values) => FORM_LABELS.flatMap((label, i) => [label, values[i]!])), "Corner Market", ...RECEIPT.flat()].join(" "),
+};
+
+const wrappedParagraphs = {
+  footnote: `${prose(1, 40)} <text:span text:style-name="Raised">1</text:span> ${prose(2, 40)}`,
+  largerWord: `${prose(3, 30)} <text:span text:style-name="Larger">Important</text:span> ${prose(4, 40)}`,
+  firstIndent: prose(7, 60),
+  hanging: prose(8, 60),
+  bullets: [`• ${prose(9, 40)}`, `• ${prose(10, 40)}`, `1. ${prose(11, 40)}`],
+  closing: prose(12, 60),
+};
+
+/** Paragraphs whose wrapped lines must stay one: a footnote mark, a larger word, indents, wrapped list items. */
+const wrapping: ReadingFixture = {
+  name: "wrapping.fodt",
+  source: documentOf(
+    `<style:style style:name="Body" style:family="paragraph"><style:paragraph-properties fo:margin-bottom="6pt"/></style:style>
+<style:style style:name="FirstIndent" style:family="paragraph"><style:paragraph-properties fo:margin-bottom="6pt" fo:text-indent="1cm"/></style:style>
+<style:style style:name="Hanging" style:family="paragraph"><style:paragraph-properties fo:margin-bottom="6pt" fo:margin-left="1cm" fo:text-indent="-1cm"/></style:style>
+<style:style style:name="Bullet" style:family="paragraph"><style:paragraph-properties fo:margin-bottom="3pt" fo:margin-left="0.6cm" fo:text-indent="-0.6cm"/></style:style>
+<style:style style:name="Raised" style:family="text"><style:text-properties style:text-position="super 58%"/></style:style>
+<style:style style:name="Larger" style:family="text"><style:text-properties fo:font-size="15pt"/></style:style>`,
+    [
+      paragraphOf("Body", wrappedParagraphs.footnote),
+      paragraphOf("Body", wrappedParagraphs.largerWord),
+      paragraphOf("FirstIndent", wrappedParagraphs.firstIndent),
+      paragraphOf("Hanging", wrappedParagraphs.hanging),
+      ...wrappedParagraphs.bullets.map((item) => paragraphOf("Bullet", item)),
+      paragraphOf("Body", wrappedParagraphs.closing),
+    ].join(""),
+  ),
+  text: [
+    wrappedParagraphs.footnote.replace(/<[^>]+>/g, ""),
+    wrappedParagraphs.largerWord.replace(/<[^>]+>/g, ""),
+    wrappedParagraphs.firstIndent,
+    wrappedParagraphs.hanging,
+    ...wrappedParagraphs.bullets,
+    wrappedParagraphs.closing,
+  ].join("\n"),
+};
+
+export const READING_FIXTURES = { sheet, hyphenated, paper, forms, wrapping };
 export type ReadingFixtureName = keyof typeof READING_FIXTURES;
 
 /** The documents printed to PDF by LibreOffice, with pdftotext's readings. */

@@ -161,6 +161,29 @@ describe("analysePageLayout", () => {
     expect(markdown([text(first, 60, 100), text(second, 60, 115)])).toEqual([joined]);
   });
 
+  const prose = (x: number, y: number, words = "river bridge tower garden meadow harbor castle valley ocean forest") => text(words, x, y, 12, 420);
+  test.each([
+    ["a footnote mark raised off the line", [prose(60, 86), prose(60, 100, "river bridge"), text("1", 130, 99.6, 7, 4), prose(140, 100, "tower garden"), prose(60, 114)], 1],
+    ["one larger word in a line of body text", [prose(60, 100), text("Important", 200, 98.5, 15, 70), prose(60, 116)], 1],
+    ["a hanging indent under a full first line", [prose(60, 100), prose(88, 114), prose(88, 128)], 1],
+    ["a list item's wrapped lines, right of its marker", [text("• item text that wraps", 60, 100, 12, 420), prose(77, 114), text("after the list", 60, 140)], 2],
+    ["a receipt's lines, each an item and a far price", [0, 1, 2, 3].flatMap((i) => [text(`Item ${i}`, 60, 100 + i * 14, 10, 40), text("2.50", 250, 100 + i * 14, 10, 20)]), 4],
+    ["a flush-right line under a short one", [text("A centred subtitle line", 200, 100, 12, 200), text("for version 4", 330, 114, 12, 70)], 2],
+  ])("%s", (_, boxes, paragraphs) => {
+    const parts = markdown(boxes);
+    expect(parts).toHaveLength(paragraphs);
+    expect(parts.every((part) => !part.startsWith("#"))).toBe(true);
+  });
+
+  test("a page of more label than value text takes the document's body size, when it has text in it", () => {
+    const form = [text("Applicant name", 60, 100, 13), text("Person 2", 60, 120, 10), text("Postal address", 60, 140, 13), text("2 Harbor Street", 60, 160, 10)];
+    const parts = (bodySize?: number) => analysePageLayout(form, [], W, H, 2, 3, [], bodySize).parts.map((part) => part.markdown);
+    expect(parts(10)).toEqual(["## Applicant name", "Person 2", "## Postal address", "2 Harbor Street"]);
+    expect(parts()).toEqual(["Applicant name Person 2 Postal address 2 Harbor Street"]);
+    // A page set wholly in another size keeps its own.
+    expect(analysePageLayout([text("Big slide line", 60, 100, 14), text("Another one", 60, 118, 14)], [], W, H, 2, 3, [], 10).parts).toHaveLength(1);
+  });
+
   test("on a title page every line is its own paragraph", () => {
     const lines = [text("Title", 60, 60, 30), ...body(3, 120)];
     expect(markdown(lines, [], 1, 5)).toHaveLength(4);
