@@ -86,6 +86,63 @@ test("a refused question, a cancelled picker or a failed route leave the documen
   expect(await editorText(page)).toBe(before);
 });
 
+/**
+ * The import chunk in place of the real one: its `importSource` reports the progress texts it is given, tells no
+ * notice, and then answers the Markdown or, given none, waits until its signal is aborted, as the routes do.
+ */
+const scriptedImportChunk = `
+export function importSource(source, options) {
+  const { progress, markdown } = window.scriptedImport;
+  return new Promise((resolve, reject) => {
+    options.signal.addEventListener("abort", () => reject(new DOMException("Conversion cancelled.", "AbortError")));
+    for (const text of progress) options.progress(text);
+    if (markdown !== undefined) resolve(markdown);
+  });
+}`;
+
+test.each([
+  { name: "a pdf that finishes", kind: "pdf", progress: ["Reading PDF · page 1 of 2", "Reading PDF · page 2 of 2"], markdown: "### Source page 1",
+    notice: "PDF text imported. Review reading order and recognized text." },
+  { name: "an image that finishes", kind: "image", progress: ["Recognizing text · 40%", "Recognizing text · 100%"], markdown: "Scanned words",
+    notice: "Text recognized locally. Review it for recognition errors." },
+  { name: "a pdf stopped by Cancel", kind: "pdf", progress: ["Recognizing PDF · page 1 of 9"], stop: "Cancel" },
+  { name: "an image stopped by the 180-second limit", kind: "image", progress: ["Recognizing text · 10%"], stop: "limit" },
+])("Import of $name: the progress texts on the strip, then the document with its kind's default notice, or the cancellation", async (run) => {
+  const page = await openWriter(harness, { desktop: true, fakeClock: true, answers: { new_document: null } });
+  await page.route(/\/src\/import\/import\.ts(\?|$)/, (route) =>
+    route.fulfill({ contentType: "text/javascript", body: scriptedImportChunk }));
+  await page.evaluate((run) => { (window as unknown as { scriptedImport: unknown }).scriptedImport = run; }, run);
+  const before = await editorText(page);
+  await page.click("#import");
+  await answer(page, "pick_import_source", { value: { name: `scan.${run.kind === "pdf" ? "pdf" : "png"}`, kind: run.kind, text: null, bytes: [1], error: null } });
+
+  if (run.stop) {
+    await page.waitForFunction((last) => document.getElementById("conversion-progress-text")!.textContent === last, run.progress.at(-1));
+    expect(await text(page, "status")).toBe("Importing document…");
+    if (run.stop === "Cancel") {
+      await page.click("#conversion-stop");
+    } else {
+      await page.clock.runFor(179_000);
+      expect(await page.isHidden("#conversion-progress")).toBe(false);
+      await page.clock.runFor(1_000);
+    }
+    await expect.poll(() => text(page, "error")).toBe("Conversion cancelled.");
+    expect(await editorText(page)).toBe(before);
+    expect(await text(page, "status")).toBe("Unsaved draft");
+    expect(await page.isHidden("#import-notice")).toBe(true);
+  } else {
+    await page.waitForFunction(() => !document.querySelector<HTMLButtonElement>("#save")!.disabled);
+    expect(await text(page, "conversion-progress-text")).toBe(run.progress.at(-1));
+    expect(await editorText(page)).toBe(run.markdown);
+    expect(await text(page, "filename")).toBe("scan-imported.md");
+    expect(await text(page, "status")).toBe("Unsaved changes");
+    expect(await page.isHidden("#import-notice")).toBe(false);
+    expect(await text(page, "import-notice-text")).toBe(run.notice);
+  }
+  expect(await page.isHidden("#conversion-progress")).toBe(true);
+  await page.close();
+});
+
 test("Dismiss hides the import notice", async () => {
   const page = await openWriter(harness, { desktop: true });
   await page.evaluate(() => { document.getElementById("import-notice")!.hidden = false; });
