@@ -29,12 +29,40 @@ interface Delimiter {
 type Token = Text | Delimiter;
 
 // The characters markdown-it's delimiter scan counts as white space and as punctuation.
-const WHITE_SPACE = /[\t\n\v\f\r \u00a0\u1680\u2000-\u200a\u202f\u205f\u3000]/;
-const PUNCTUATION = /[\p{P}\p{S}]/u;
-const LEADING_SPACE = /^[\t\n\v\f\r \u00a0\u1680\u2000-\u200a\u202f\u205f\u3000]+/;
-const TRAILING_SPACE = /[\t\n\v\f\r \u00a0\u1680\u2000-\u200a\u202f\u205f\u3000]+$/;
-const LEADING_PUNCTUATION = /^[\p{P}\p{S}]+/u;
-const TRAILING_PUNCTUATION = /[\p{P}\p{S}]+$/u;
+const SPACE_CLASS = "[\\t\\n\\v\\f\\r \\u00a0\\u1680\\u2000-\\u200a\\u202f\\u205f\\u3000]";
+const PUNCTUATION_CLASS = "[\\p{P}\\p{S}]";
+const WHITE_SPACE = new RegExp(SPACE_CLASS, "u");
+const PUNCTUATION = new RegExp(PUNCTUATION_CLASS, "u");
+
+type CharTest = (ch: string) => boolean;
+const isSpace: CharTest = (ch) => WHITE_SPACE.test(ch);
+const isPunctuation: CharTest = (ch) => PUNCTUATION.test(ch);
+const isWordChar: CharTest = (ch) => !isSpace(ch) && !isPunctuation(ch);
+
+/** The first character of `text` (a whole code point), or "" when it is empty. */
+function firstOf(text: string): string {
+  const code = text.codePointAt(0);
+  return code === undefined ? "" : String.fromCodePoint(code);
+}
+
+/** The last character of `text` (a whole code point), or "" when it is empty. */
+function lastOf(text: string): string {
+  const low = text.charCodeAt(text.length - 1);
+  const high = text.charCodeAt(text.length - 2);
+  const pair = low >= 0xdc00 && low <= 0xdfff && high >= 0xd800 && high <= 0xdbff;
+  return text.slice(text.length - (pair ? 2 : 1));
+}
+
+/** The run of characters passing `test` at the start of `text`, or at its end, scanned from that edge. */
+function edge(text: string, test: CharTest, atEnd: boolean): string {
+  let rest = text;
+  for (;;) {
+    const ch = atEnd ? lastOf(rest) : firstOf(rest);
+    if (ch === "" || !test(ch)) break;
+    rest = atEnd ? rest.slice(0, rest.length - ch.length) : rest.slice(ch.length);
+  }
+  return atEnd ? text.slice(rest.length) : text.slice(0, text.length - rest.length);
+}
 
 function marksOf(piece: MarkedPiece): Mark[] {
   return (["bold", "italic"] as const).filter((mark) => piece[mark]);
@@ -46,12 +74,18 @@ const sameMarks = (a: MarkedPiece, b: MarkedPiece) => a.bold === b.bold && a.ita
 /** Blank pieces take the marks both neighbours share; neighbours of equal marks are joined. */
 function merged(pieces: readonly MarkedPiece[]): MarkedPiece[] {
   const kept = pieces.filter((piece) => piece.markdown !== "");
+  // The first piece after each that is not blank, found in one pass from the end.
+  const nextMarked: (MarkedPiece | undefined)[] = [];
+  for (let k = kept.length - 1, next: MarkedPiece | undefined; k >= 0; k--) {
+    nextMarked[k] = next;
+    if (!isBlank(kept[k]!)) next = kept[k];
+  }
   const out: MarkedPiece[] = [];
   for (const [k, piece] of kept.entries()) {
     let current = piece;
     if (isBlank(piece)) {
       const before = out.at(-1);
-      const after = kept.slice(k + 1).find((next) => !isBlank(next));
+      const after = nextMarked[k];
       current = { ...piece, bold: !!before?.bold && !!after?.bold, italic: !!before?.italic && !!after?.italic };
     }
     const last = out.at(-1);
@@ -128,34 +162,42 @@ function firstOpener(tokens: Token[], run: Run): number {
   return k;
 }
 
-const isWordChar = (ch: string) => !WHITE_SPACE.test(ch) && !PUNCTUATION.test(ch);
-
 /**
- * Moves what the patterns find at the inner edges of each run to its middle, between its
- * closers and its openers; `needed` tells, from the character beyond the edge, whether to.
+ * Moves the characters passing `test` at the inner edges of each run to its middle, between
+ * its closers and its openers; `needed` tells, from the character beyond the edge, whether to.
  */
-function moveOut(tokens: Token[], leading: RegExp, trailing: RegExp, needed: (beyond: string) => boolean): void {
-  for (const run of runs(tokens).reverse()) {
+function moveOut(tokens: Token[], test: CharTest, needed: CharTest): Token[] {
+  const middles = new Map<number, string>();
+  for (const run of runs(tokens)) {
     const middle = firstOpener(tokens, run);
     let moved = "";
     if (run.before && !run.before.atomic && middle > run.start && needed(firstChar(tokens, run.end))) {
-      const found = trailing.exec(run.before.text)?.[0] ?? "";
+      const found = edge(run.before.text, test, true);
       run.before.text = run.before.text.slice(0, run.before.text.length - found.length);
       moved += found;
     }
     if (run.after && !run.after.atomic && middle < run.end && needed(lastChar(tokens, run.start - 1))) {
-      const found = leading.exec(run.after.text)?.[0] ?? "";
+      const found = edge(run.after.text, test, false);
       run.after.text = run.after.text.slice(found.length);
       moved += found;
     }
-    if (moved !== "") tokens.splice(middle, 0, { kind: "text", text: moved, atomic: false });
+    if (moved !== "") middles.set(middle, moved);
   }
+  const out: Token[] = [];
+  for (const [k, token] of tokens.entries()) {
+    const moved = middles.get(k);
+    if (moved !== undefined) out.push({ kind: "text", text: moved, atomic: false });
+    out.push(token);
+  }
+  const last = middles.get(tokens.length);
+  if (last !== undefined) out.push({ kind: "text", text: last, atomic: false });
+  return out;
 }
 
 function lastChar(tokens: Token[], from: number): string {
   for (let k = from; k >= 0; k--) {
     const token = tokens[k]!;
-    if (token.kind === "text" && token.text !== "") return token.text.at(-1)!;
+    if (token.kind === "text" && token.text !== "") return lastOf(token.text);
     if (token.kind === "delimiter") return "*";
   }
   return " ";
@@ -164,60 +206,48 @@ function lastChar(tokens: Token[], from: number): string {
 function firstChar(tokens: Token[], from: number): string {
   for (let k = from; k < tokens.length; k++) {
     const token = tokens[k]!;
-    if (token.kind === "text" && token.text !== "") return token.text[0]!;
+    if (token.kind === "text" && token.text !== "") return firstOf(token.text);
     if (token.kind === "delimiter") return "*";
   }
   return " ";
 }
 
-/** The pair of the first delimiter markdown-it would not take for what it is, or -1. */
-function failingPair(tokens: Token[]): number {
-  for (let k = 0; k < tokens.length; k++) {
-    const token = tokens[k]!;
-    if (token.kind !== "delimiter") continue;
-    let start = k;
-    let end = k;
-    while (start > 0 && tokens[start - 1]!.kind === "delimiter") start--;
-    while (end + 1 < tokens.length && tokens[end + 1]!.kind === "delimiter") end++;
-    const before = lastChar(tokens, start - 1);
-    const after = firstChar(tokens, end + 1);
-    const beforeSpace = WHITE_SPACE.test(before);
-    const afterSpace = WHITE_SPACE.test(after);
-    const beforePunctuation = PUNCTUATION.test(before);
-    const afterPunctuation = PUNCTUATION.test(after);
+/**
+ * The pairs with a delimiter markdown-it would not take for what it is, or with nothing
+ * between opener and closer. Empty texts are gone, so neighbours are next to each other.
+ */
+function unreadablePairs(tokens: Token[]): Set<number> {
+  const pairs = new Set<number>();
+  for (const run of runs(tokens)) {
+    const before = run.before ? lastOf(run.before.text) : " ";
+    const after = run.after ? firstOf(run.after.text) : " ";
+    const beforeSpace = isSpace(before);
+    const afterSpace = isSpace(after);
+    const beforePunctuation = isPunctuation(before);
+    const afterPunctuation = isPunctuation(after);
     const leftFlanking = !afterSpace && (!afterPunctuation || beforeSpace || beforePunctuation);
     const rightFlanking = !beforeSpace && (!beforePunctuation || afterSpace || afterPunctuation);
-    if (token.opens ? !leftFlanking : !rightFlanking) return token.pair;
+    for (let k = run.start; k < run.end; k++) {
+      const token = tokens[k] as Delimiter;
+      const next = tokens[k + 1];
+      const empty = token.opens && next?.kind === "delimiter" && next.pair === token.pair;
+      if (empty || (token.opens ? !leftFlanking : !rightFlanking)) pairs.add(token.pair);
+    }
   }
-  return -1;
-}
-
-/** Opener and closer with nothing but empty text between them: no mark at all. */
-function emptyPair(tokens: Token[]): number {
-  for (let k = 0; k < tokens.length; k++) {
-    const token = tokens[k]!;
-    if (token.kind !== "delimiter" || !token.opens) continue;
-    let next = k + 1;
-    while (next < tokens.length && tokens[next]!.kind === "text" && (tokens[next] as Text).text === "") next++;
-    const closer = tokens[next];
-    if (closer?.kind === "delimiter" && closer.pair === token.pair) return token.pair;
-  }
-  return -1;
-}
-
-function withoutPair(tokens: Token[], pair: number): Token[] {
-  return tokens.filter((token) => token.kind !== "delimiter" || token.pair !== pair);
+  return pairs;
 }
 
 /** The pieces as one Markdown text, every mark that CommonMark can read kept. */
 export function markedMarkdown(pieces: readonly MarkedPiece[]): string {
   let tokens = tokensOf(merged(pieces));
-  moveOut(tokens, LEADING_SPACE, TRAILING_SPACE, () => true);
-  moveOut(tokens, LEADING_PUNCTUATION, TRAILING_PUNCTUATION, isWordChar);
+  tokens = moveOut(tokens, isSpace, () => true);
+  tokens = moveOut(tokens, isPunctuation, isWordChar);
+  // Leaving out a pair changes its neighbours' surroundings: look again until all can be read.
   for (;;) {
-    const pair = emptyPair(tokens) >= 0 ? emptyPair(tokens) : failingPair(tokens);
-    if (pair < 0) break;
-    tokens = withoutPair(tokens, pair);
+    tokens = tokens.filter((token) => token.kind !== "text" || token.text !== "");
+    const unreadable = unreadablePairs(tokens);
+    if (unreadable.size === 0) break;
+    tokens = tokens.filter((token) => token.kind !== "delimiter" || !unreadable.has(token.pair));
   }
   return tokens.map((token) => (token.kind === "text" ? token.text : DELIMITER[token.mark])).join("");
 }

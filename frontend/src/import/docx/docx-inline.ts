@@ -1,5 +1,6 @@
 // The text inside a DOCX paragraph as Markdown: runs with their emphasis, inline code,
-// links, tabs, breaks and image captions; deleted text, field codes and properties dropped.
+// links, formulas, tabs, breaks and image captions; deleted text, field codes and
+// properties dropped.
 import { markedMarkdown, type MarkedPiece } from "../../shared/emphasis-markup";
 import { escapeInlineText } from "../escape-markdown-text";
 import { equations, mathTex, OFFICE_MATH_NS } from "./office-math-tex";

@@ -86,6 +86,14 @@ function contentGroups(paragraph: Element, w: string): (Element[] | Element)[] {
   return groups;
 }
 
+/** A heading's text whose closing run of number signs, found from its end, is made literal. */
+function withoutClosingSequence(line: string): string {
+  let at = line.length;
+  while (at > 0 && line[at - 1] === "#") at--;
+  const closes = at < line.length && (at === 0 || line[at - 1] === " " || line[at - 1] === "\t");
+  return closes ? `${line.slice(0, at)}\\${line.slice(at)}` : line;
+}
+
 function textBlock(text: string, properties: Element | undefined, context: DocxContext): string {
   const heading = headingLevel(properties, context);
   // A heading is one line in Markdown: each blank run that holds a break becomes one space
@@ -94,7 +102,7 @@ function textBlock(text: string, properties: Element | undefined, context: DocxC
   if (heading !== null) {
     context.textColumns.clear();
     const line = text.replace(/\s+/g, (run) => (run.includes("\n") ? " " : run));
-    return text === "" ? "" : `${"#".repeat(heading)} ${line.replace(/(^|[ \t])(#+)$/, "$1\\$2")}`;
+    return text === "" ? "" : `${"#".repeat(heading)} ${withoutClosingSequence(line)}`;
   }
   const list = paragraphList(properties, context);
   if (list) return listItem(list.place, text, context, list.fallback);

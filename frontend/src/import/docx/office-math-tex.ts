@@ -64,12 +64,21 @@ function property(element: Element, name: string): string | null {
 
 const isOn = (value: string | null) => value !== null && !["0", "off", "false"].includes(value);
 
+const isLetter = (code: number) => (code >= 0x41 && code <= 0x5a) || (code >= 0x61 && code <= 0x7a);
+
+/** Whether `text` ends with a command name such as \\alpha, looking back from its end only. */
+function endsWithCommand(text: string): boolean {
+  let at = text.length;
+  while (at > 0 && isLetter(text.charCodeAt(at - 1))) at--;
+  return at < text.length && text[at - 1] === "\\";
+}
+
 /** Joins TeX pieces, keeping a command name apart from a letter that follows it. */
 function join(pieces: readonly string[]): string {
   let out = "";
   for (const piece of pieces) {
     if (piece === "") continue;
-    if (/\\[A-Za-z]+$/.test(out) && /^[A-Za-z]/.test(piece)) out += " ";
+    if (isLetter(piece.charCodeAt(0)) && endsWithCommand(out)) out += " ";
     out += piece;
   }
   return out;

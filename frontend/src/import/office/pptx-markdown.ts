@@ -1,5 +1,5 @@
 // A deck's slides as Markdown: one section per slide, headed by its title, with its text
-// blocks, tables and image captions.
+// blocks, tables, chart texts and image captions.
 import { PRESENTATION_SLIDES } from "../../shared/presentation-limits";
 import type { OutputBudget } from "../output-budget";
 import { attribute, childElements, descendants } from "../xml/xml-lookups";

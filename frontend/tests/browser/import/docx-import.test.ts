@@ -185,6 +185,7 @@ describe("DOCX conversion rules", () => {
     ["a style based on Heading2", para(run("Custom"), `<w:pStyle w:val="Custom"/>`), "## Custom"],
     ["a style named heading 3", para(run("Named"), `<w:pStyle w:val="Chapter"/>`), "### Named"],
     ["outline level 0", para(run("Outlined"), `<w:outlineLvl w:val="0"/>`), "# Outlined"],
+    ["a heading ending in a number sign keeps it", para(run("Issue #"), `<w:outlineLvl w:val="0"/>`), "# Issue \\#"],
     [
       "nested numbering: the child under the parent's text, restarted by the next parent",
       [item(1, 0, "one"), item(1, 1, "child"), item(1, 1, "child"), item(1, 0, "two"), item(1, 1, "again")].join(""),

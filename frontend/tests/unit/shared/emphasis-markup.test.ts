@@ -25,6 +25,8 @@ const cases: [string, MarkedPiece[], string, string[], string[]][] = [
   ["bold code after a word", [plain("run"), code("`x`", true), plain(" now")], "runx now", [], []],
   ["bold code after a space", [plain("run "), code("`x`", true)], "run x", ["x"], []],
   ["only punctuation between words", [plain("a"), b("--"), plain("b")], "a--b", [], []],
+  ["a symbol outside the basic plane reads as punctuation", [plain("a"), b("x\u{1F600}"), plain("y")], "ax\u{1F600}y", ["x"], []],
+  ["long blank runs at the edges", [plain("a"), b(`${" ".repeat(50_000)}x${" ".repeat(50_000)}`), plain("b")], `a${" ".repeat(50_000)}x${" ".repeat(50_000)}b`, ["x"], []],
 ];
 
 test.each(cases)("%s", (_, pieces, text, strong, emphasis) => {
