@@ -148,3 +148,9 @@ export function joinLines(lines: readonly Line[]): string {
   }
   return text;
 }
+
+/** The words of `box`, each placed by its share of the characters. */
+export function wordsOf(box: PdfTextBox): PdfTextBox[] {
+  const perCharacter = box.width / box.text.length;
+  return [...box.text.matchAll(/\S+/gu)].map((word) => ({ ...box, x: box.x + word.index * perCharacter, width: word[0].length * perCharacter, text: word[0] }));
+}

@@ -12,6 +12,7 @@ import {
   renderToCanvas,
   textItemBoxes,
   type PdfGraphicsBox,
+  type PdfTextBox,
   type PdfTextItemLike,
 } from "../../shared/pdf";
 import type { ImportOptions } from "../../shared/source";
@@ -22,7 +23,7 @@ import { Destinations, outlineTitles } from "./destinations";
 import { figureMarkdown } from "./figure-markdown";
 import { analysePageLayout, type LayoutPart } from "./page-layout";
 import { countSizes, mostUsedSize } from "./text-flow";
-import { linksLine, pageLinkTargets } from "./page-links";
+import { linksLine, pageLinks, placeLinks } from "./page-links";
 import { scanScale, scannedPageText } from "./scanned-page";
 
 const MAX_INPUT_BYTES = 8_388_608;
@@ -144,11 +145,12 @@ async function laidOutPageText(
   items: PdfTextItemLike[],
   context: { pageNumber: number; pageCount: number; titles: string[]; bodySize: number | undefined; totals: Totals; progress: string },
   options: ImportOptions,
-): Promise<string> {
+): Promise<{ text: string; boxes: PdfTextBox[] }> {
   const { pageNumber, pageCount, totals } = context;
   const viewport = page.getViewport({ scale: 1 });
   const graphics = await pageGraphics(page, options.signal);
-  const layout = analysePageLayout(textItemBoxes(items, viewport.transform), graphics, viewport.width, viewport.height, pageNumber, pageCount, context.titles, context.bodySize);
+  const boxes = textItemBoxes(items, viewport.transform);
+  const layout = analysePageLayout(boxes, graphics, viewport.width, viewport.height, pageNumber, pageCount, context.titles, context.bodySize);
   totals.tables += layout.tables;
   totals.figures += layout.figures;
   if (layout.figures > MAX_PAGE_FIGURES || totals.figures > MAX_FIGURES) throw new Error(TOO_MANY_FIGURES);
@@ -157,7 +159,7 @@ async function laidOutPageText(
     options.progress?.(`Preserving PDF figures · page ${context.progress}`);
     texts = await figuresMarkdown(page, layout.parts, pageNumber, options);
   }
-  return texts.filter((text) => text !== "").join("\n\n");
+  return { text: texts.filter((text) => text !== "").join("\n\n"), boxes };
 }
 
 /** What the whole document tells each page. */
@@ -184,17 +186,21 @@ async function pageSection(
   try {
     const { text, items } = await readPageText(page, signal);
     let pageText: string;
+    let boxes: PdfTextBox[] = [];
     if (text.trim().length < 10) {
       if (++totals.scanned > MAX_SCANNED_PAGES) throw new Error(TOO_MANY_SCANNED);
       options.progress?.(`Recognizing PDF · page ${progress}`);
       pageText = await scannedPageText(page, scanScale(await pageGraphics(page, signal)), recognition, signal);
     } else {
       const context = { pageNumber, pageCount, titles: facts.titles.get(pageNumber) ?? [], bodySize: facts.bodySize, totals, progress };
-      pageText = await laidOutPageText(page, items, context, options);
+      ({ text: pageText, boxes } = await laidOutPageText(page, items, context, options));
     }
-    const targets = await fromLibrary(pageLinkTargets(page, facts.destinations, signal), signal);
-    totals.links += targets.length;
-    if (targets.length > 0) pageText += `\n\n${linksLine(targets)}`;
+    const links = await fromLibrary(pageLinks(page, facts.destinations, signal), signal);
+    totals.links += new Set(links.map((link) => link.target)).size;
+    // A link goes on the words it covers; the others are listed after the page.
+    const placed = placeLinks(pageText, links, boxes);
+    pageText = placed.markdown;
+    if (placed.unplaced.length > 0) pageText += `\n\n${linksLine(placed.unplaced)}`;
     totals.markdownBytes += utf8Length(pageText) + SECTION_OVERHEAD;
     if (totals.markdownBytes > MAX_MARKDOWN_BYTES) throw new Error(MARKDOWN_TOO_LARGE);
     return `### Source page ${pageNumber}\n\n${pageText.trim()}`;

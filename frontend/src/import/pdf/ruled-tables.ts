@@ -3,7 +3,7 @@
 import type { Box, PdfGraphicsBox, PdfTextBox } from "../../shared/pdf";
 import { escapeMarkdownText } from "../escape-markdown-text";
 import { distinctPositions, liesIn, right, touches, union } from "./geometry";
-import { groupLines, joinLines } from "./group-lines";
+import { groupLines, joinLines, wordsOf } from "./group-lines";
 
 export const TOO_MANY_PATHS = "This PDF page contains too many separate drawing paths.";
 const MAX_PATHS = 5_000;
@@ -148,8 +148,7 @@ function tableMarkdown(rows: string[][]): string {
 function wordsAcrossEdges(box: PdfTextBox, edges: readonly number[]): PdfTextBox[] {
   const crosses = edges.slice(1, -1).some((edge) => box.x < edge - 1 && right(box) > edge + 1);
   if (!crosses) return [box];
-  const perCharacter = box.width / box.text.length;
-  return [...box.text.matchAll(/\S+/gu)].map((word) => ({ ...box, x: box.x + word.index * perCharacter, width: word[0].length * perCharacter, text: word[0] }));
+  return wordsOf(box);
 }
 
 /** The length of `edges`' span that `rules` (along one axis) cover, overlaps counted once. */

@@ -110,11 +110,13 @@ describe("PDF import of documents printed by LibreOffice", () => {
     expect(markdown).toContain("# Quarterly Report\n\nThis report lists");
     expect(markdown).toContain("| Region | Sales | Growth |\n| --- | --- | --- |\n| North | 1200 | 4% |\n| South | 900 | 2% |\n| East | 1500 | 7% |");
     expect(markdown).toContain("## Actions\n\n• Open two new offices\n\n• Hire more staff\n\n1\\. First numbered step");
-    expect(markdown).toContain("Source links: [Link 1](https://example.test/a%20b)");
+    // The link goes on its words, its address with the space encoded.
+    expect(markdown).toMatch(/Closing paragraph with some more words to read\. (?:a )?\[(?:a )?link\]\(https:\/\/example\.test\/a%20b\)/);
+    expect(markdown).not.toContain("Source links:");
     expect(notice).toBe(
       "Imported 1 source pages, 1 tables, 0 figures and 1 links. Review table cells and reading order. Source page references use the original numbering; figure text remains in images.",
     );
-    const text = markdown!.replace(/^### Source page \d+$|^Source links:.*$|\| --- .*$/gm, "");
+    const text = markdown!.replace(/^### Source page \d+$|\| --- .*$/gm, "").replace(/\]\([^)]*\)/g, "]");
     expect(wordF1(text, reportSource).pairs).toBeGreaterThanOrEqual(wordF1(layoutText, reportSource).pairs);
   });
 });
