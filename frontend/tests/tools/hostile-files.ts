@@ -28,19 +28,22 @@ const PRESENTATION = "http://schemas.openxmlformats.org/presentationml/2006/main
 const relationships = (target: string) =>
   `<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="x" Target="${target}"/></Relationships>`;
 
-/** Two headings whose words stand `spaces` blanks apart, the first with a line break among them. */
-export function docxHeadingBlanks(spaces = 300_000): HostileFile {
+/** A heading of two words `spaces` blanks apart, after one whose blanks hold a line break. */
+export function docxHeadingBlanks(spaces = 1_000_000): HostileFile {
   const blank = " ".repeat(spaces);
   const run = (text: string) => `<w:r><w:t xml:space="preserve">${text}</w:t></w:r>`;
   const heading = (content: string) => `<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr>${content}</w:p>`;
-  const document = `<w:document xmlns:w="${W}"><w:body>${heading(run(`Alpha${blank}`) + "<w:r><w:br/></w:r>" + run(`${blank}Omega`))}${heading(run(`Beta${blank}Gamma`))}</w:body></w:document>`;
+  const broken = heading(run(`Alpha${" ".repeat(500)}`) + "<w:r><w:br/></w:r>" + run(`${" ".repeat(500)}Omega`));
+  const document = `<w:document xmlns:w="${W}"><w:body>${broken}${heading(run(`Beta${blank}Gamma`))}</w:body></w:document>`;
   const types = `<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>`;
   return {
     name: "heading-blanks.docx",
     kind: "docx",
-    shape: `a DOCX heading of ${spaces.toLocaleString("en")} spaces twice, with and without a break`,
+    shape: `a DOCX heading paragraph of ${spaces.toLocaleString("en")} spaces between two words`,
     bytes: zipBytes([{ name: "[Content_Types].xml", data: types }, { name: "word/document.xml", data: document }]),
-    expected: { markdown: `# Alpha Omega\n\n# Beta${blank}Gamma` },
+    expected: { markdown: `# Alpha Omega
+
+# Beta${blank}Gamma` },
   };
 }
 
@@ -151,4 +154,18 @@ export function pdfTinyRectangles(count = 2_000_000): HostileFile {
     bytes: onePagePdf("1 1 1 1 re f\n".repeat(count)),
     expected: { error: TOO_MANY_OPERATIONS },
   };
+}
+
+/** One file of each shape, at the sizes that froze the import (`headingSpaces` and `rectangles` may be made smaller). */
+export function hostileFiles(sizes: { headingSpaces?: number; rectangles?: number } = {}): HostileFile[] {
+  return [
+    docxHeadingBlanks(sizes.headingSpaces),
+    xlsxRepeatedString(),
+    xlsxRepeatedString(3_400_000),
+    xlsxBracketFormat(),
+    pptxNestedShapes(),
+    pdfContentsDots(),
+    pdfHugePicture(),
+    pdfTinyRectangles(sizes.rectangles),
+  ];
 }

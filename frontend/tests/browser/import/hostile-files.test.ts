@@ -3,16 +3,8 @@
 // and the page keeps answering while the import runs.
 import type { Page } from "playwright-core";
 import { expect, test } from "vitest";
-import {
-  docxHeadingBlanks,
-  pdfContentsDots,
-  pdfHugePicture,
-  pdfTinyRectangles,
-  pptxNestedShapes,
-  xlsxBracketFormat,
-  xlsxRepeatedString,
-  type HostileFile,
-} from "../../tools/hostile-files";
+import { firstDifference } from "../../tools/first-difference";
+import { hostileFiles, type HostileFile } from "../../tools/hostile-files";
 import { pageForFile } from "../file-page";
 import type { ImportOutcome } from "./import-in-page";
 
@@ -44,27 +36,11 @@ async function importWhileAnswering(file: HostileFile): Promise<{ outcome: Impor
   return { outcome: (await handle.jsonValue()) as ImportOutcome, answered };
 }
 
-test.each([
-  docxHeadingBlanks(),
-  xlsxRepeatedString(),
-  xlsxRepeatedString(3_400_000),
-  xlsxBracketFormat(),
-  pptxNestedShapes(),
-  pdfContentsDots(),
-  pdfHugePicture(),
-  pdfTinyRectangles(150_000),
-])("$shape", async (file) => {
+test.each(hostileFiles({ rectangles: 150_000 }))("$shape", async (file) => {
   expect(file.bytes.length).toBeLessThan(64 * 1024);
   const { outcome, answered } = await importWhileAnswering(file);
   expect(answered).toBe(true);
   if ("error" in file.expected) expect(outcome).toEqual({ error: file.expected.error });
-  else expect(difference(outcome.markdown ?? "", file.expected.markdown)).toEqual({ at: -1 });
+  else expect(firstDifference(outcome.markdown ?? "", file.expected.markdown)).toEqual({ at: -1 });
 });
 
-/** Where two texts part and what each holds there: a diff of a megabyte of blanks says nothing. */
-function difference(found: string, expected: string): { at: number; found?: string; expected?: string } {
-  let at = 0;
-  while (at < found.length && found[at] === expected[at]) at++;
-  if (at === found.length && at === expected.length) return { at: -1 };
-  return { at, found: found.slice(at, at + 80), expected: expected.slice(at, at + 80) };
-}

@@ -3,6 +3,7 @@
 import { describe, expect, test } from "vitest";
 import type { PdfGraphicsBox, PdfTextBox } from "../../../src/shared/pdf";
 import { analysePageLayout } from "../../../src/import/pdf/page-layout";
+import { firstDifference } from "../../tools/first-difference";
 
 const W = 595;
 const H = 842;
@@ -12,15 +13,6 @@ const path = (x: number, y: number, width: number, height: number): PdfGraphicsB
 const markdown = (boxes: PdfTextBox[], graphics: PdfGraphicsBox[] = []) =>
   analysePageLayout(boxes, graphics, W, H, 2, 3).parts.map((part) => part.markdown ?? "[figure]");
 const tokens = (parts: string[]) => parts.join(" ").match(/[a-z]\d+w\d+/g) ?? [];
-
-/** Where two long lists part, and what each holds there. */
-function firstDifference(found: string[], expected: string[]): { at: number; found?: string[]; expected?: string[] } {
-  const length = Math.max(found.length, expected.length);
-  for (let at = 0; at < length; at++) {
-    if (found[at] !== expected[at]) return { at, found: found.slice(at, at + 5), expected: expected.slice(at, at + 5) };
-  }
-  return { at: -1 };
-}
 
 describe("a page of 20,000 text boxes", () => {
   test("in two columns cut by wide lines is read band by band, each band's left column first", () => {

@@ -1,0 +1,103 @@
+// Import to Markdown in the real program under Xvfb, one fresh program per file: the time
+// from the click to the import's end (the Writer's buttons disabled, then enabled again) and
+// the web process's peak resident memory (VmHWM), beside an ordinary DOCX as the yardstick.
+// Then one program imports a text PDF and a scanned page again and again, to show what a long
+// session keeps.
+import { readFile, rm, writeFile, mkdtemp } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { startFakePortal, type FakePortal } from "../../frontend/tests/e2e/fake-portal";
+import { childProcesses, startApp, waitFor, type App } from "../../frontend/tests/e2e/harness";
+import { importThroughWriter, type WriterImportOutcome } from "../../frontend/tests/e2e/writer-import-run";
+import { hostileFiles, type HostileFile } from "../../frontend/tests/tools/hostile-files";
+import { onePagePdf, pdfString } from "../../frontend/tests/tools/pdf-bytes";
+
+async function memoryKiB(pid: number): Promise<{ now: number; peak: number }> {
+  const status = await readFile(`/proc/${pid}/status`, "utf8");
+  const field = (name: string) => Number(new RegExp(`${name}:\\s+(\\d+)`).exec(status)?.[1] ?? 0);
+  return { now: field("VmRSS"), peak: field("VmHWM") };
+}
+
+async function webProcess(app: App): Promise<number> {
+  const pid = await app.pid();
+  return waitFor(async () => (await childProcesses(pid)).find((child) => child.name.startsWith("WebKitWebProc"))?.pid, "the web process");
+}
+
+/** Records, in the page, when the Writer's buttons go disabled and when they come back. */
+function watchBusy(app: App): Promise<void> {
+  return app.execute(() => {
+    const save = document.querySelector<HTMLButtonElement>("#save")!;
+    const times: { start?: number; end?: number } = {};
+    (window as unknown as { busyTimes: typeof times }).busyTimes = times;
+    new MutationObserver(() => {
+      if (save.disabled) times.start ??= performance.now();
+      else if (times.start !== undefined) times.end ??= performance.now();
+    }).observe(save, { attributes: true, attributeFilter: ["disabled"] });
+  });
+}
+
+async function withProgram<T>(work: (app: App, portal: FakePortal) => Promise<T>): Promise<T> {
+  let portal: FakePortal | undefined;
+  const app = await startApp({ beforeLaunch: async (env) => { portal = await startFakePortal(env); } });
+  try {
+    return await work(app, portal!);
+  } finally {
+    await app.stop();
+    await portal?.stop();
+  }
+}
+
+function describe(outcome: WriterImportOutcome, file?: HostileFile): string {
+  const text = "error" in outcome ? `"${outcome.error}"` : `${outcome.markdown.length.toLocaleString("en")} characters of Markdown`;
+  if (!file) return text;
+  const expected = "error" in file.expected ? file.expected.error === ("error" in outcome ? outcome.error : "") : "markdown" in outcome && outcome.markdown === file.expected.markdown;
+  return `${text}${expected ? "" : " (NOT the expected outcome)"}`;
+}
+
+async function oneImport(folder: string, name: string, bytes: Uint8Array, file?: HostileFile): Promise<string> {
+  return withProgram(async (app, portal) => {
+    const web = await webProcess(app);
+    const start = await memoryKiB(web);
+    const path = join(folder, name);
+    await writeFile(path, bytes);
+    await watchBusy(app);
+    const outcome = await importThroughWriter(app, portal, path, 600_000);
+    const times = await app.execute<{ start: number; end: number }>(() => (window as unknown as { busyTimes: { start: number; end: number } }).busyTimes);
+    const memory = await memoryKiB(web);
+    return `${((times.end - times.start) / 1000).toFixed(2)} s, web process ${Math.round(start.now / 1024)} MB at start, peak ${Math.round(memory.peak / 1024)} MB; ${describe(outcome, file)}`;
+  });
+}
+
+/** `count` imports of `bytes` in one program, the web process's memory every `every` imports. */
+async function session(folder: string, name: string, bytes: Uint8Array, count: number, every: number): Promise<string> {
+  return withProgram(async (app, portal) => {
+    const web = await webProcess(app);
+    const path = join(folder, name);
+    await writeFile(path, bytes);
+    const readings = [`start ${Math.round((await memoryKiB(web)).now / 1024)} MB`];
+    for (let k = 1; k <= count; k++) {
+      await importThroughWriter(app, portal, path, 600_000);
+      if (k % every === 0) readings.push(`after ${k}: ${Math.round((await memoryKiB(web)).now / 1024)} MB`);
+    }
+    return readings.join(", ");
+  });
+}
+
+export async function main(args: string[]): Promise<void> {
+  const sessionImports = Number(args[0] ?? 48);
+  const folder = await mkdtemp(join(tmpdir(), "quorvalex-bench-import-"));
+  try {
+    console.log("Import to Markdown in the program (WebKitGTK under Xvfb), one fresh program per file");
+    const yardstick = await readFile(new URL("../../frontend/tests/fixtures/office/structure.docx", import.meta.url));
+    console.log(`  yardstick: an ordinary DOCX (${yardstick.length.toLocaleString("en")} bytes): ${await oneImport(folder, "structure.docx", yardstick)}`);
+    // The DOCX heading at the size the issue measured: the editor lays a draft of one line of
+    // a million blanks out slowly, which is its own limit, not the import's.
+    for (const file of hostileFiles({ headingSpaces: 100_000 })) {
+      console.log(`  ${file.shape} (${file.bytes.length.toLocaleString("en")} bytes): ${await oneImport(folder, file.name, file.bytes, file)}`);
+    }
+    const textPdf = onePagePdf(`BT /F1 12 Tf 72 780 Td ${pdfString("A page of text read again and again in one window.")} Tj ET`);
+    console.log(`  ${sessionImports} imports of a one-page text PDF in one program: ${await session(folder, "text.pdf", textPdf, sessionImports, 16)}`);
+  } finally {
+    await rm(folder, { recursive: true, force: true });
+  }
+}
