@@ -91,7 +91,7 @@ export async function main(heldOut: string[]): Promise<void> {
     console.log(
       `scan 150 dpi: word recall ${percent(wordRecall(sections[0]!, scan.text))} (native Tesseract on the scan ${percent(wordRecall(native, scan.text))}),` +
         ` pairs F1 ${percent(wordF1(sections[0]!, scan.text).pairs)} (native ${percent(wordF1(native, scan.text).pairs)});` +
-        ` first page ${started[1]!.toFixed(0)} ms, each later page ${laterPages.toFixed(0)} ms (native on one thread ${nativeMs.toFixed(0)} ms a page)`,
+        ` first page ${started[1]!.toFixed(0)} ms, each later page ${laterPages.toFixed(0)} ms (native on one thread ${nativeMs.toFixed(0)} ms a page, ratio ${(laterPages / nativeMs).toFixed(2)})`,
     );
 
     for (const file of heldOut) {

@@ -3,8 +3,8 @@
 // PDF import cuts from a rendering of the page.
 import type { Box, PdfGraphicsBox, PdfTextBox } from "../../shared/pdf";
 import { compareKeys, findColumnBands, flowKey, linesInReadingOrder } from "./columns";
-import { liesIn } from "./geometry";
-import { groupLines } from "./group-lines";
+import { bottom, liesIn } from "./geometry";
+import { groupLines, type Line } from "./group-lines";
 import { clusterPaths, pagePaths, readCluster } from "./ruled-tables";
 import { findSidebar } from "./sidebar";
 import { bodySizeOf, flowParts } from "./text-flow";
@@ -26,6 +26,16 @@ export interface PageLayout {
 
 function isFooter(box: PdfTextBox, H: number, pageNumber: number, pageCount: number): boolean {
   return box.y > 0.91 * H && new RegExp(`^${pageNumber}\\s*[/\uff0f]\\s*${pageCount}$`, "u").test(box.text.trim());
+}
+
+// A printed page number alone on its line: "7", "- 7 -", "Page 7", "Page 7 of 12", "vii". (Our own
+// writer's "3 / 12" has its own rule, which holds it to this page.)
+const PRINTED_PAGE_NUMBER = /^(?:[-–—]\s*)?(?:(?:page|p\.)\s*)?(?:\d{1,4}(?:\s*of\s*\d{1,4})?|(?=[ivx])x{0,3}(?:ix|iv|v?i{0,3}))(?:\s*[-–—])?$/iu;
+
+/** A line in the top or bottom margin that only numbers the page: no part of the text. */
+function isPageNumberLine(line: Line, H: number): boolean {
+  const text = line.text.trim();
+  return text !== "" && (line.y > 0.91 * H || bottom(line) < 0.08 * H) && PRINTED_PAGE_NUMBER.test(text);
 }
 
 export function analysePageLayout(
@@ -101,7 +111,7 @@ export function analysePageLayout(
     parts.push({ ...sidebar.box, markdown: sidebar.markdown, flowY: sidebar.flowY });
   }
 
-  const lines = groupLines(free);
+  const lines = groupLines(free).filter((line) => !isPageNumberLine(line, H));
   const bands = findColumnBands(lines, occupied, W);
   const flow = flowParts(linesInReadingOrder(lines, bands), { ...context, occupied });
   parts.push(...flow.parts);

@@ -57,7 +57,7 @@ const sheet: ReadingFixture = {
 <style:style style:name="Cell" style:family="table-cell"><style:table-cell-properties fo:border="0.06pt solid #000000" fo:wrap-option="wrap"/></style:style>
 </office:automatic-styles>
 <office:body><office:spreadsheet>${sheetOf("Orders", "Wide", ORDERS)}${sheetOf("Monthly", "Narrow", MONTHLY)}</office:spreadsheet></office:body></office:document>`,
-  text: ["Orders", ...ORDERS.flat(), "Page 1", "Monthly", ...MONTHLY.flat(), "Page 2"].join(" "),
+  text: ["Orders", ...ORDERS.flat(), "Monthly", ...MONTHLY.flat()].join(" "),
 };
 
 const SOFT_HYPHEN = "\u00ad";

@@ -43,6 +43,13 @@ describe("analysePageLayout", () => {
     expect(footer("3 / 11", 800)).toEqual(["Some body text here", "3 / 11"]);
   });
 
+  test.each(["7", "- 7 -", "Page 7 of 12", "xiv"])("drops the printed page number %s in the margin, and only there", (number) => {
+    expect(markdown([text("Some body text here", 60, 100), text(number, 280, 800)])).toEqual(["Some body text here"]);
+    expect(markdown([text(number, 280, 40), text("Some body text here", 60, 100)])).toEqual(["Some body text here"]);
+    expect(markdown([text("Some body text here", 60, 100), text(number, 280, 500)])).toEqual(["Some body text here", number.replace(/^-/, "\\-")]);
+    expect(markdown([text("Some body text here", 60, 100), text(`Chapter ${number}`, 280, 800)])).toHaveLength(2);
+  });
+
   test("rebuilds a ruled grid as a table, with a made header before a switch-like first cell", () => {
     const xs = [50, 150, 250, 350];
     const ys = [100, 120, 140, 160, 180];
