@@ -187,21 +187,22 @@ function summary(samples: Sample[]): string {
     + `(the frame itself ${quantile(samples, 0.9, "frame").toFixed(1)}), shown in the next frame ${nextFrame}/${samples.length}`;
 }
 
-/** The kinds of key pressed, each one's samples. */
-export type KeyGroups = Record<"letter" | "Enter" | "Backspace" | "in *marks*", Sample[]>;
+/** The kinds of key pressed, each one's samples; "first key" is the first letter typed after the document was opened. */
+export type KeyGroups = Record<"first key" | "letter" | "Enter" | "Backspace" | "in *marks*", Sample[]>;
 
 export function keyGroups(): KeyGroups {
-  return { letter: [], Enter: [], Backspace: [], "in *marks*": [] };
+  return { "first key": [], letter: [], Enter: [], Backspace: [], "in *marks*": [] };
 }
 
 /**
- * The keys typed in each document: ten letters to warm up, `count` letters, a third as many Enter and Backspace,
+ * The keys typed in each document: the first key, nine letters to warm up, `count` letters, a third as many Enter and Backspace,
  * then, given `intoMarks` to put the caret there, letters inside an emphasised word; added to `groups`.
  */
 export async function typeKeys(
   press: (key: string, count: number) => Promise<Sample[]>, intoMarks: (() => Promise<unknown>) | null, count: number, groups: KeyGroups,
 ): Promise<void> {
-  await press("x", 10);
+  groups["first key"].push(...await press("x", 1));
+  await press("x", 9);
   groups.letter.push(...await press("x", count));
   groups.Enter.push(...await press("Enter", Math.ceil(count / 3)));
   groups.Backspace.push(...await press("Backspace", Math.ceil(count / 3)));
@@ -221,13 +222,14 @@ export function report(rows: { label: string; groups: KeyGroups }[]): void {
   for (const { label, groups } of rows) {
     console.log(label);
     for (const [name, samples] of Object.entries(groups)) if (samples.length) console.log(`  ${name.padEnd(10)} ${summary(samples)}`);
-    const all = Object.values(groups).flat();
+    const { "first key": first, ...typed } = groups;
+    const all = Object.values(typed).flat();
     table.push(`| Keystroke to paint, ${label} | p90 ${quantile(all, 0.9).toFixed(0)} ms over ${all.length} real key presses ` +
       `(letters alone p90 ${quantile(groups.letter, 0.9).toFixed(0)} ms` +
       (groups["in *marks*"].length ? `, inside an emphasised word ${quantile(groups["in *marks*"], 0.9).toFixed(0)} ms` : "") +
       "); to the end of the work p90 " +
       `${quantile(all, 0.9, "ready").toFixed(0)} ms; work p90 ${quantile(all, 0.9, "work").toFixed(0)} ms; the frame itself p90 ` +
-      `${quantile(all, 0.9, "frame").toFixed(0)} ms |`);
+      `${quantile(all, 0.9, "frame").toFixed(0)} ms; the first key after opening ${first.map((s) => s.latency.toFixed(0)).join(", ")} ms |`);
   }
   console.log("\n| Measure | Now |\n|---|---|\n" + table.join("\n"));
 }

@@ -24,7 +24,7 @@ import { attachEditor, composing, connectPreview, editorText, writerEditor } fro
 import { setupExternalChangeChecks } from "./writer/document/external-change";
 import { connectDocumentFlow } from "./writer/document/flow-hooks";
 import { setupOpenRequestPoller } from "./writer/document/open-request-poller";
-import { createMarkdownEditor, loadHtmlTagLanguage, setupFormatToolbar, setupHistoryButtons } from "./writer/editor";
+import { createMarkdownEditor, loadHtmlTagLanguage, setupFormatToolbar, setupHistoryButtons, warmUpEditing } from "./writer/editor";
 import { inlineDocumentImages } from "./writer/images/document-images";
 import { setupWriterTools } from "./writer/images/writer-tools";
 import { setupTableEditor } from "./writer/tables/table-editor";
@@ -58,8 +58,9 @@ function startEditor(): void {
     measure: () => editor.view.requestMeasure(),
     text: editorText,
   });
-  // The grammars of HTML inside Markdown come once the window has painted; the editor re-parses then.
-  afterFirstPaint(() => loadHtmlTagLanguage().catch(showError));
+  // The grammars of HTML inside Markdown come once the window has painted; the editor re-parses then,
+  // and the editing code is run once out of sight, so the user's first key does not compile it.
+  afterFirstPaint(() => loadHtmlTagLanguage().then(warmUpEditing).catch(showError));
 }
 
 // Every user change of the text (never a load).

@@ -10,6 +10,7 @@ export { applyFormat } from "../../../../src/writer/editor/apply-format";
 export { setupFormatToolbar } from "../../../../src/writer/editor/format-toolbar";
 export { setupHistoryButtons } from "../../../../src/writer/editor/history-buttons";
 export { loadHtmlTagLanguage } from "../../../../src/writer/editor/markdown-language";
+export { warmUpEditing } from "../../../../src/writer/editor/editing-warm-up";
 export { undo };
 
 export const calls = { changes: 0, carets: [] as [number, number][] };

@@ -255,6 +255,30 @@ describe("editor object", () => {
   });
 });
 
+test("the warm-up's keys go through an editor of its own, out of sight, which it removes after", async () => {
+  const result = await inPage(async (f) => {
+    f.setMarked("Mine«»");
+    f.view.focus();
+    const before = { nodes: document.body.childElementCount, editors: document.querySelectorAll(".cm-editor").length };
+    let seen: { editors: number; hidden: boolean; inert: boolean } | null = null;
+    const watch = new MutationObserver(() => {
+      const other = [...document.querySelectorAll(".cm-editor")].find((editor) => editor !== f.view.dom);
+      if (other && !seen) seen = { editors: document.querySelectorAll(".cm-editor").length, hidden: other.closest("[aria-hidden=true]") !== null, inert: (other.parentElement as HTMLElement).inert };
+    });
+    watch.observe(document.body, { childList: true });
+    await f.warmUpEditing();
+    watch.disconnect();
+    return {
+      seen, before,
+      after: { nodes: document.body.childElementCount, editors: document.querySelectorAll(".cm-editor").length },
+      text: f.view.state.doc.toString(), caret: f.view.state.selection.main.head, changes: f.calls.changes, focused: f.view.hasFocus,
+    };
+  });
+  expect(result.seen).toEqual({ editors: 2, hidden: true, inert: true });
+  expect(result.after).toEqual(result.before);
+  expect(result).toMatchObject({ text: "Mine", caret: 4, changes: 0, focused: true });
+});
+
 describe("toolbar and history buttons", () => {
   test("format buttons come first in the bar with labels, titles and kinds", async () => {
     const buttons = await inPage((f) => {
