@@ -97,6 +97,9 @@ export async function main(args: string[]): Promise<void> {
     }
     const textPdf = onePagePdf(`BT /F1 12 Tf 72 780 Td ${pdfString("A page of text read again and again in one window.")} Tj ET`);
     console.log(`  ${sessionImports} imports of a one-page text PDF in one program: ${await session(folder, "text.pdf", textPdf, sessionImports, 16)}`);
+    // A page without text goes to text recognition: the engine loads for each import.
+    const blankScan = onePagePdf("0.9 g 0 0 595 842 re f");
+    console.log(`  ${sessionImports / 4} imports of a blank scanned page in one program: ${await session(folder, "scan.pdf", blankScan, sessionImports / 4, 4)}`);
   } finally {
     await rm(folder, { recursive: true, force: true });
   }

@@ -11,6 +11,7 @@ import {
   releaseCanvas,
   renderToCanvas,
   textItemBoxes,
+  withinOperations,
   type PdfGraphicsBox,
   type PdfTextBox,
   type PdfTextItemLike,
@@ -132,6 +133,8 @@ async function figuresMarkdown(page: PDFPageProxy, parts: LayoutPart[], pageNumb
 
 /** The page's painted objects in page space, within the limit of drawing operations. */
 async function pageGraphics(page: PDFPageProxy, signal?: AbortSignal): Promise<PdfGraphicsBox[]> {
+  // Counted first as they arrive, so that a page far over the limit is never held whole.
+  if (!(await fromLibrary(withinOperations(page, MAX_OPERATIONS, signal), signal))) throw new Error(TOO_MANY_OPERATIONS);
   throwIfAborted(signal);
   const operators = await fromLibrary(page.getOperatorList(), signal);
   throwIfAborted(signal);
