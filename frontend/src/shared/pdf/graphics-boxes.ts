@@ -41,6 +41,33 @@ export interface GraphicsOptions {
 
 const isRule = (box: Box) => (box.height < RULE_THICKNESS && box.width > 8) || (box.width < RULE_THICKNESS && box.height > 8);
 
+/** How many coordinates follow each drawing command of the library's path data: move, line, curve, quadratic curve, close. */
+const COMMAND_COORDINATES = [2, 2, 6, 4, 0];
+const MOVE_TO = 0;
+
+/** The bounds [x0, y0, x1, y1] of each subpath of a path's drawing data, in its own space; none for data of another shape. */
+function subpathBounds(data: unknown): [number, number, number, number][] {
+  if (!(data instanceof Float32Array)) return [];
+  const bounds: [number, number, number, number][] = [];
+  let current: [number, number, number, number] | null = null;
+  for (let index = 0; index < data.length; ) {
+    const command = data[index++]!;
+    const count = COMMAND_COORDINATES[command];
+    if (count === undefined || index + count > data.length) return [];
+    if (command === MOVE_TO && current) {
+      bounds.push(current);
+      current = null;
+    }
+    for (let k = 0; k < count; k += 2) {
+      const [x, y] = [data[index + k]!, data[index + k + 1]!];
+      current = current ? [Math.min(current[0], x), Math.min(current[1], y), Math.max(current[2], x), Math.max(current[3], y)] : [x, y, x, y];
+    }
+    index += count;
+  }
+  if (current) bounds.push(current);
+  return bounds;
+}
+
 function isMatrix(value: unknown): value is Matrix {
   return Array.isArray(value) || ArrayBuffer.isView(value) ? (value as ArrayLike<unknown>).length === 6 : false;
 }
@@ -98,14 +125,22 @@ export function graphicsBoxes(
       }
       boxes.push(image);
     } else if (op === ops.constructPath) {
-      const [paint, , minMax] = args as [number, unknown, ArrayLike<number> | null | undefined];
+      const [paint, data, minMax] = args as [number, unknown, ArrayLike<number> | null | undefined];
       if (!minMax || minMax.length < 4) continue;
       const box = toPage(minMax[0]!, minMax[1]!, minMax[2]!, minMax[3]!);
       if (clipPending) {
         state = { ...state, clip: box };
         clipPending = false;
       }
-      if (strokes.has(paint) || (ruleFills && fills.has(paint) && isRule(box))) boxes.push({ ...box, kind: "path" });
+      if (strokes.has(paint) || (ruleFills && fills.has(paint) && isRule(box))) {
+        boxes.push({ ...box, kind: "path" });
+      } else if (ruleFills && fills.has(paint)) {
+        // One fill may draw a whole table's borders, a rectangle for each.
+        for (const [x0, y0, x1, y1] of subpathBounds(Array.isArray(data) ? data[0] : undefined)) {
+          const part = toPage(x0, y0, x1, y1);
+          if (isRule(part)) boxes.push({ ...part, kind: "path" });
+        }
+      }
     }
   }
   return boxes;

@@ -4,6 +4,7 @@ import { beforeAll, describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { pageForFile } from "../file-page";
 import { FIXTURE_TIMEOUT_MS, wordF1 } from "./pdf-fixtures";
+import { onePagePdf } from "../../tools/pdf-bytes";
 import { FORM_LABELS, MONTHLY, ORDERS, RECEIPT, readingPdfs, scannedPage, wordRecall } from "./reading-fixtures";
 import { nativeTesseract } from "../../tools/rendered-pages";
 
@@ -40,6 +41,28 @@ describe("a spreadsheet printed by LibreOffice Calc", () => {
     expect(markdown).not.toContain("![Figure");
     expect(wordRecall(readable(markdown), text)).toBeGreaterThanOrEqual(0.97 * wordRecall(pdftotext, text));
   });
+});
+
+test.for([
+  ["each filled on its own", " f"],
+  ["all in one fill", ""],
+] as const)("a grid of a thin rectangle along each cell edge, %s, 13 columns wide, is a table", async ([, eachFill]) => {
+  // As some spreadsheet programs print borders: no strokes, one filled rectangle per cell side.
+  const [columns, rows, left, top, width, height] = [13, 4, 40, 760, 40, 16];
+  const drawing: string[] = ["0 g"];
+  for (let r = 0; r <= rows; r++) {
+    for (let c = 0; c < columns; c++) drawing.push(`${left + c * width - 0.25} ${top - r * height - 0.25} ${width + 0.5} 0.5 re${eachFill}`);
+  }
+  for (let c = 0; c <= columns; c++) {
+    for (let r = 0; r < rows; r++) drawing.push(`${left + c * width - 0.25} ${top - (r + 1) * height - 0.25} 0.5 ${height + 0.5} re${eachFill}`);
+  }
+  if (eachFill === "") drawing.push("f");
+  const cell = (r: number, c: number) => `r${r}c${c}`;
+  for (let r = 0; r < rows; r++) {
+    for (let c = 0; c < columns; c++) drawing.push(`BT /F1 8 Tf ${left + c * width + 3} ${top - (r + 1) * height + 5} Td (${cell(r, c)}) Tj ET`);
+  }
+  const grid = Array.from({ length: rows }, (_, r) => Array.from({ length: columns }, (_, c) => cell(r, c)));
+  expect(await importPdf(onePagePdf(drawing.join("\n")))).toBe(`### Source page 1\n\n${tableOf(grid)}`);
 });
 
 test("hyphenated justified text is read in whole words, as pdftotext reads it", async () => {
