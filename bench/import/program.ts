@@ -90,9 +90,7 @@ export async function main(args: string[]): Promise<void> {
     console.log("Import to Markdown in the program (WebKitGTK under Xvfb), one fresh program per file");
     const yardstick = await readFile(new URL("../../frontend/tests/fixtures/office/structure.docx", import.meta.url));
     console.log(`  yardstick: an ordinary DOCX (${yardstick.length.toLocaleString("en")} bytes): ${await oneImport(folder, "structure.docx", yardstick)}`);
-    // The DOCX heading at the size the issue measured: the editor lays a draft of one line of
-    // a million blanks out slowly, which is its own limit, not the import's.
-    for (const file of hostileFiles({ headingSpaces: 100_000 })) {
+    for (const file of hostileFiles()) {
       console.log(`  ${file.shape} (${file.bytes.length.toLocaleString("en")} bytes): ${await oneImport(folder, file.name, file.bytes, file)}`);
     }
     const textPdf = onePagePdf(`BT /F1 12 Tf 72 780 Td ${pdfString("A page of text read again and again in one window.")} Tj ET`);

@@ -15,12 +15,9 @@ let app: App;
 let portal: FakePortal;
 let files: string;
 
-// The size the issue measured: a draft of one line of a million blanks is the editor's own limit.
-const HEADING_SPACES = 100_000;
-
 programForFile((started) => ({ app, portal, files } = started), { scratch: "quorvalex-hostile-" });
 
-test.each(hostileFiles({ headingSpaces: HEADING_SPACES }))("$shape", async (file) => {
+test.each(hostileFiles())("$shape", async (file) => {
   const path = join(files, file.name);
   await writeFile(path, file.bytes);
   const outcome = await importThroughWriter(app, portal, path);

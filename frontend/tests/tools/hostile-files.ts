@@ -156,10 +156,10 @@ export function pdfTinyRectangles(count = 2_000_000): HostileFile {
   };
 }
 
-/** One file of each shape, at the sizes that froze the import (`headingSpaces` and `rectangles` may be made smaller). */
-export function hostileFiles(sizes: { headingSpaces?: number; rectangles?: number } = {}): HostileFile[] {
+/** One file of each shape, at the sizes that froze the import (`rectangles` may be made fewer). */
+export function hostileFiles(sizes: { rectangles?: number } = {}): HostileFile[] {
   return [
-    docxHeadingBlanks(sizes.headingSpaces),
+    docxHeadingBlanks(),
     xlsxRepeatedString(),
     xlsxRepeatedString(3_400_000),
     xlsxBracketFormat(),
