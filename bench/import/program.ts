@@ -10,7 +10,7 @@ import { startFakePortal, type FakePortal } from "../../frontend/tests/e2e/fake-
 import { childProcesses, startApp, waitFor, type App } from "../../frontend/tests/e2e/harness";
 import { importThroughWriter, type WriterImportOutcome } from "../../frontend/tests/e2e/writer-import-run";
 import { hostileFiles, type HostileFile } from "../../frontend/tests/tools/hostile-files";
-import { onePagePdf, pdfString } from "../../frontend/tests/tools/pdf-bytes";
+import { flateStream, onePagePdf, pdfString } from "../../frontend/tests/tools/pdf-bytes";
 
 async function memoryKiB(pid: number): Promise<{ now: number; peak: number }> {
   const status = await readFile(`/proc/${pid}/status`, "utf8");
@@ -95,6 +95,10 @@ export async function main(args: string[]): Promise<void> {
     }
     const textPdf = onePagePdf(`BT /F1 12 Tf 72 780 Td ${pdfString("A page of text read again and again in one window.")} Tj ET`);
     console.log(`  ${sessionImports} imports of a one-page text PDF in one program: ${await session(folder, "text.pdf", textPdf, sessionImports, 16)}`);
+    // A picture on a page of text is cut from a rendering of the page as a figure.
+    const picture = flateStream(Buffer.alloc(400 * 400, 0x80), "/Type /XObject /Subtype /Image /Width 400 /Height 400 /ColorSpace /DeviceGray /BitsPerComponent 8");
+    const figurePdf = onePagePdf(`q 200 0 0 200 100 400 cm /Im1 Do Q BT /F1 12 Tf 72 780 Td ${pdfString("A page of text beside a picture.")} Tj ET`, [picture]);
+    console.log(`  ${sessionImports} imports of a one-page PDF with a figure in one program: ${await session(folder, "figure.pdf", figurePdf, sessionImports, 16)}`);
     // A page without text goes to text recognition: the engine loads for each import.
     const blankScan = onePagePdf("0.9 g 0 0 595 842 re f");
     console.log(`  ${sessionImports / 4} imports of a blank scanned page in one program: ${await session(folder, "scan.pdf", blankScan, sessionImports / 4, 4)}`);
