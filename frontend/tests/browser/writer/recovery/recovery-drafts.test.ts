@@ -43,7 +43,8 @@ function recordWrites(): void {
     if (this.name === "drafts") window.draftWrites.push({ kind: "delete" });
     return remove.call(this, query);
   };
-  document.addEventListener("keydown", () => window.keyTimes.push(Date.now()), true);
+  // The user's keys only: the editing warm-up sends keys of its own to an editor out of sight.
+  document.addEventListener("keydown", (event) => event.isTrusted && window.keyTimes.push(Date.now()), true);
 }
 
 const drafts = (page: Page) =>
