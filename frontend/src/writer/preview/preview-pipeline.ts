@@ -25,6 +25,7 @@ import { textChange } from "./text-change";
 import "./preview.css";
 
 const DELAY_MS = 180;
+const UPDATING = "Updating preview…";
 
 interface SentDocument {
   doc: Text;
@@ -109,7 +110,8 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
     noteUserChange();
     refreshStatus();
     clearTimeout(timer);
-    if (mode() !== "source") elements.status.textContent = "Updating preview…";
+    // On every key: rewriting the same text would still lay the window out again.
+    if (mode() !== "source" && elements.status.textContent !== UPDATING) elements.status.textContent = UPDATING;
     timer = setTimeout(() => {
       if (view.composing) {
         schedulePreview();
