@@ -1,6 +1,7 @@
 // The first key typed after start-up used to run the editing code for the first time: the engine
 // compiles each function on its first call, 50-100 ms on that one key. Once the window has painted,
 // a few keys go through an editor nobody sees, so that code is compiled before the user types.
+import { runScopeHandlers } from "@codemirror/view";
 import { createMarkdownEditor } from "./markdown-editor";
 
 /** Short paragraphs, marks, a list and a long paragraph: each kind of edit the Writer re-parses its own way. */
@@ -22,8 +23,8 @@ export function warmUpEditing(): Promise<void> {
   document.body.append(host);
   const editor = createMarkdownEditor(host, SAMPLE, () => {}, () => {});
   const { view } = editor;
-  const key = (name: string) =>
-    view.contentDOM.dispatchEvent(new KeyboardEvent("keydown", { key: name, code: name, bubbles: true, cancelable: true }));
+  // Through the editor's key bindings only: an event sent into the page would reach the page's own listeners too.
+  const key = (name: string) => runScopeHandlers(view, new KeyboardEvent("keydown", { key: name, code: name }), "editor");
   const type = (at: number, text: string) =>
     view.dispatch({ changes: { from: at, insert: text }, selection: { anchor: at + text.length }, userEvent: "input.type", scrollIntoView: true });
   // A letter as the engine puts it into the page when a person types: the editor reads it from the text node.

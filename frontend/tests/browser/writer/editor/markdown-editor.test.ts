@@ -266,17 +266,22 @@ test("the warm-up's keys go through an editor of its own, out of sight, which it
       if (other && !seen) seen = { editors: document.querySelectorAll(".cm-editor").length, hidden: other.closest("[aria-hidden=true]") !== null, inert: (other.parentElement as HTMLElement).inert };
     });
     watch.observe(document.body, { childList: true });
+    // The page's own key listeners never see its keys.
+    let pageKeys = 0;
+    const count = () => { pageKeys++; };
+    document.addEventListener("keydown", count, true);
     await f.warmUpEditing();
+    document.removeEventListener("keydown", count, true);
     watch.disconnect();
     return {
       seen, before,
       after: { nodes: document.body.childElementCount, editors: document.querySelectorAll(".cm-editor").length },
-      text: f.view.state.doc.toString(), caret: f.view.state.selection.main.head, changes: f.calls.changes, focused: f.view.hasFocus,
+      text: f.view.state.doc.toString(), caret: f.view.state.selection.main.head, changes: f.calls.changes, focused: f.view.hasFocus, pageKeys,
     };
   });
   expect(result.seen).toEqual({ editors: 2, hidden: true, inert: true });
   expect(result.after).toEqual(result.before);
-  expect(result).toMatchObject({ text: "Mine", caret: 4, changes: 0, focused: true });
+  expect(result).toMatchObject({ text: "Mine", caret: 4, changes: 0, focused: true, pageKeys: 0 });
 });
 
 describe("toolbar and history buttons", () => {
