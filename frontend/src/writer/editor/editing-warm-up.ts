@@ -18,8 +18,8 @@ export function warmUpEditing(): Promise<void> {
   const host = document.createElement("div");
   host.setAttribute("aria-hidden", "true");
   host.inert = true;
-  // Laid out like the real editor, so that its measuring runs too, but out of sight.
-  host.style.cssText = "position: fixed; top: 0; left: -10000px; width: 640px; height: 400px; display: flex; pointer-events: none;";
+  // Laid out like the real editor, so that its measuring runs too, but never drawn.
+  host.style.cssText = "position: fixed; top: 0; left: -10000px; width: 640px; height: 400px; display: flex; visibility: hidden; pointer-events: none;";
   document.body.append(host);
   const editor = createMarkdownEditor(host, SAMPLE, () => {}, () => {});
   const { view } = editor;

@@ -263,7 +263,7 @@ test("the warm-up's keys go through an editor of its own, out of sight, which it
     let seen: { editors: number; hidden: boolean; inert: boolean } | null = null;
     const watch = new MutationObserver(() => {
       const other = [...document.querySelectorAll(".cm-editor")].find((editor) => editor !== f.view.dom);
-      if (other && !seen) seen = { editors: document.querySelectorAll(".cm-editor").length, hidden: other.closest("[aria-hidden=true]") !== null, inert: (other.parentElement as HTMLElement).inert };
+      if (other && !seen) seen = { editors: document.querySelectorAll(".cm-editor").length, hidden: other.closest("[aria-hidden=true]") !== null && getComputedStyle(other).visibility === "hidden", inert: (other.parentElement as HTMLElement).inert };
     });
     watch.observe(document.body, { childList: true });
     // The page's own key listeners never see its keys.
