@@ -59,6 +59,8 @@ export async function loadPdf(bytes: Uint8Array | ArrayLike<number>, options: { 
     };
   } catch (failure) {
     signal?.removeEventListener("abort", cancel);
+    // The library keeps the worker of a document it failed to open until the task is ended.
+    await task.destroy().catch(() => undefined);
     if (signal?.aborted) throw cancellationError();
     if (passwordAsked || (failure as Error)?.name === "PasswordException") throw new Error(PDF_PASSWORD);
     throw new Error(PDF_UNREADABLE);

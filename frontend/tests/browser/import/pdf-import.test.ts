@@ -69,15 +69,17 @@ afterAll(async () => {
 });
 
 /** importSource of a PDF in the page: the Markdown and the notice, or the failure. */
-function importPdf(bytes: Buffer, abortAfterOpening = false): Promise<{ markdown?: string; notice?: string; failure?: string }> {
+/** `abortAt` cancels the import at the first progress text that starts with it. */
+function importPdf(bytes: Buffer, abortAt?: string): Promise<{ markdown?: string; notice?: string; failure?: string }> {
   return page.evaluate(
-    async ({ base64, abortAfterOpening }) => {
+    async ({ base64, abortAt }) => {
       const { importSource } = await load("/src/import/import.ts");
       const bytes = [...Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))];
       const controller = new AbortController();
+      Object.assign(window, { importController: controller });
       let notice: string | undefined;
       const progress = (text: string) => {
-        if (abortAfterOpening && text.startsWith("Reading PDF")) controller.abort();
+        if (abortAt !== undefined && text.startsWith(abortAt)) controller.abort();
       };
       try {
         const source = { name: "f.pdf", kind: "pdf", text: null, bytes, error: null };
@@ -87,7 +89,7 @@ function importPdf(bytes: Buffer, abortAfterOpening = false): Promise<{ markdown
         return { failure: (failure as Error).message };
       }
     },
-    { base64: bytes.toString("base64"), abortAfterOpening },
+    { base64: bytes.toString("base64"), abortAt },
   );
 }
 
@@ -202,6 +204,65 @@ describe("PDF import refuses what it cannot read, each with its sentence", () =>
     expect(sections).toHaveLength(20);
     expect(sections[19]).toBe("Source page 20\n\n[No readable text]");
     expect(await importPdf(emptyPagesPdf(21))).toEqual({ failure: "Scanned PDF import supports up to 20 pages." });
-    expect(await importPdf(pdfs["report.html"]!.bytes, true)).toEqual({ failure: "Conversion cancelled." });
+    expect(await importPdf(pdfs["report.html"]!.bytes, "Reading PDF")).toEqual({ failure: "Conversion cancelled." });
+  });
+});
+
+describe("an import leaves no worker behind however it ends", () => {
+  interface WorkerCounts {
+    started: number;
+    live: Set<Worker>;
+    /** Cancels the running import once a worker whose address holds this has started. */
+    cancelAt?: string;
+  }
+  beforeAll(async () => {
+    // Counts the page's workers between their start and their terminate().
+    await page.evaluate(() => {
+      const Native = window.Worker;
+      const counts: WorkerCounts = { started: 0, live: new Set() };
+      class Counted extends Native {
+        constructor(url: string | URL, options?: WorkerOptions) {
+          super(url, options);
+          counts.started++;
+          counts.live.add(this);
+          if (counts.cancelAt !== undefined && String(url).includes(counts.cancelAt)) {
+            const { importController } = window as unknown as { importController: AbortController };
+            setTimeout(() => importController.abort());
+          }
+        }
+        override terminate() {
+          counts.live.delete(this);
+          super.terminate();
+        }
+      }
+      Object.assign(window, { Worker: Counted, nativeWorker: Native, workerCounts: counts });
+    });
+  });
+  afterAll(async () => {
+    await page.evaluate(() => Object.assign(window, { Worker: (window as unknown as { nativeWorker: typeof Worker }).nativeWorker }));
+  });
+
+  const counts = (cancelAt?: string) =>
+    page.evaluate((cancelAt) => {
+      const counts = (window as unknown as { workerCounts: WorkerCounts }).workerCounts;
+      counts.cancelAt = cancelAt;
+      return { started: counts.started, live: counts.live.size };
+    }, cancelAt);
+
+  const cancelled = { failure: "Conversion cancelled." };
+  test.each([
+    ["a text PDF read", () => pdfs["report.html"]!.bytes, {}, { markdown: expect.stringContaining("Quarterly Report") }],
+    ["a scanned page recognised", () => emptyPagesPdf(1), {}, { markdown: "### Source page 1\n\n[No readable text]" }],
+    ["a file the library cannot open", () => pdfs["report.html"]!.bytes.subarray(0, 400), {}, { failure: "This PDF could not be read." }],
+    ["a password-protected file", () => encryptedPdf(pdfs["report.html"]!.bytes), {}, { failure: "Password-protected PDFs are not supported." }],
+    ["an opened file refused for its pages", () => emptyPagesPdf(51), {}, { failure: "PDF import supports up to 50 pages." }],
+    ["a cancel while a page is read", () => pdfs["report.html"]!.bytes, { progress: "Reading PDF" }, cancelled],
+    ["a cancel while the recognition starts", () => emptyPagesPdf(1), { worker: "ocr.worker" }, cancelled],
+  ])("%s", async (_, make, cancel: { progress?: string; worker?: string }, outcome) => {
+    const before = await counts(cancel.worker);
+    expect(await importPdf(await make(), cancel.progress)).toEqual(expect.objectContaining(outcome));
+    const after = await counts();
+    expect(after.started).toBeGreaterThan(before.started);
+    expect(after.live).toBe(0);
   });
 });
