@@ -1,8 +1,8 @@
 // Import to Markdown in the real program under Xvfb, one fresh program per file: the time
 // from the click to the import's end (the Writer's buttons disabled, then enabled again) and
 // the web process's peak resident memory (VmHWM), beside an ordinary DOCX as the yardstick.
-// Then one program imports a text PDF and a scanned page again and again, to show what a long
-// session keeps.
+// Then one program imports a text PDF, a scanned page and a damaged PDF again and again, to
+// show what a long session keeps.
 import { readFile, rm, writeFile, mkdtemp } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -68,7 +68,9 @@ async function oneImport(folder: string, name: string, bytes: Uint8Array, file?:
   });
 }
 
-/** `count` imports of `bytes` in one program, the web process's memory every `every` imports. */
+const SETTLE_MS = 30_000;
+
+/** `count` imports of `bytes` in one program, the web process's memory after the first, every `every` imports and once it has settled. */
 async function session(folder: string, name: string, bytes: Uint8Array, count: number, every: number): Promise<string> {
   return withProgram(async (app, portal) => {
     const web = await webProcess(app);
@@ -77,8 +79,11 @@ async function session(folder: string, name: string, bytes: Uint8Array, count: n
     const readings = [`start ${Math.round((await memoryKiB(web)).now / 1024)} MB`];
     for (let k = 1; k <= count; k++) {
       await importThroughWriter(app, portal, path, 600_000);
-      if (k % every === 0) readings.push(`after ${k}: ${Math.round((await memoryKiB(web)).now / 1024)} MB`);
+      if (k === 1 || k % every === 0) readings.push(`after ${k}: ${Math.round((await memoryKiB(web)).now / 1024)} MB`);
     }
+    // Freed memory goes back to the system a while after the work, not at once.
+    await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
+    readings.push(`${SETTLE_MS / 1000} s later: ${Math.round((await memoryKiB(web)).now / 1024)} MB`);
     return readings.join(", ");
   });
 }
@@ -102,6 +107,9 @@ export async function main(args: string[]): Promise<void> {
     // A page without text goes to text recognition: the engine loads for each import.
     const blankScan = onePagePdf("0.9 g 0 0 595 842 re f");
     console.log(`  ${sessionImports / 4} imports of a blank scanned page in one program: ${await session(folder, "scan.pdf", blankScan, sessionImports / 4, 4)}`);
+    // A file the library cannot open fails after its worker has started.
+    const damaged = new TextEncoder().encode("%PDF-1.7\n1 0 obj garbage\n%%EOF\n");
+    console.log(`  ${sessionImports / 4} imports of a damaged PDF in one program: ${await session(folder, "damaged.pdf", damaged, sessionImports / 4, 4)}`);
   } finally {
     await rm(folder, { recursive: true, force: true });
   }
