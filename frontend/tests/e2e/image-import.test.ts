@@ -7,6 +7,7 @@ import { rasterisePage, typesetPdfs } from "../tools/rendered-pages";
 import type { FakePortal } from "./fake-portal";
 import { childProcesses, waitFor, type App } from "./harness";
 import { programForFile } from "./program-for-file";
+import { writerText } from "./writer-text";
 
 let app: App;
 let portal: FakePortal;
@@ -76,7 +77,7 @@ test("a scanned page becomes a draft of its text, read from the program's own fi
   }, "the imported draft", 170_000);
   expect(outcome).toBe("imported");
 
-  const editor = await app.execute<string>(() => [...document.querySelectorAll(".cm-line")].map((line) => line.textContent).join("\n"));
+  const editor = await writerText(app);
   expect(editor).toBe("Dear reader,\n\nThe meeting moves to Thursday at ten.");
   expect(await textOf("import-notice-text")).toBe("OCR extracts text only. Check recognition, numbers and reading order.");
   expect([...held]).toEqual([]);

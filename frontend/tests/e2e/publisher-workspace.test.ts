@@ -13,6 +13,7 @@ import { afterAll, beforeAll, expect, test } from "vitest";
 import { startApp, waitFor, type App } from "./harness";
 import { makeCa, startWebhookReceiver, type TestCa, type WebhookReceiver } from "./publisher-peers";
 import { ROUTE_CHECK_SITE } from "../../src/publisher/network-form";
+import { writerText } from "./writer-text";
 
 const SECRET = "workspace-signing-secret-".padEnd(40, "s");
 const ROUTE_HOST = new URL(ROUTE_CHECK_SITE).hostname;
@@ -101,9 +102,9 @@ test("an article from the Writer reaches a signed webhook and an assisted copy, 
 
   // Prepare content from the Writer document.
   await app.click("#publish-use-writer");
-  const writerText = await app.execute<string>(() => [...document.querySelectorAll(".cm-line")].map((line) => line.textContent).join("\n"));
+  const writerShown = await writerText(app);
   expect(await value("#publish-title")).toBe("Untitled");
-  expect(await value("#publish-markdown")).toBe(writerText);
+  expect(await value("#publish-markdown")).toBe(writerShown);
 
   // A webhook to the local receiver, and LinkedIn as an assisted copy.
   await openDetails(".publish-group:nth-of-type(3)");

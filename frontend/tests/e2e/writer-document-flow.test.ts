@@ -7,13 +7,13 @@ import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { startFakePortal, type FakePortal } from "./fake-portal";
 import { childProcesses, startApp, waitFor, type App } from "./harness";
+import { writerText } from "./writer-text";
 
 let files: string;
 beforeAll(async () => { files = await mkdtemp(join(tmpdir(), "quorvalex-flow-")); });
 afterAll(async () => { await rm(files, { recursive: true, force: true }); });
 
-const editorText = (app: App) =>
-  app.execute<string>(() => [...document.querySelectorAll(".cm-line")].map((line) => line.textContent).join("\n"));
+const editorText = writerText;
 const textOf = (app: App, id: string) => app.execute<string>((id: string) => document.getElementById(id)?.textContent ?? "", id);
 const shown = (app: App, id: string) => app.execute<boolean>((id: string) => document.getElementById(id)?.hidden === false, id);
 const dialogOpen = (app: App) => app.execute<boolean>(() => document.querySelector<HTMLDialogElement>("#unsaved")!.open);

@@ -6,6 +6,7 @@ import { expect, test } from "vitest";
 import type { FakePortal } from "./fake-portal";
 import { waitFor, type App } from "./harness";
 import { programForFile } from "./program-for-file";
+import { writerText } from "./writer-text";
 
 let app: App;
 let portal: FakePortal;
@@ -13,8 +14,7 @@ let files: string;
 
 programForFile((started) => ({ app, portal, files } = started), { scratch: "quorvalex-import-" });
 
-const editorText = () =>
-  app.execute<string>(() => [...document.querySelectorAll(".cm-line")].map((line) => line.textContent).join("\n"));
+const editorText = () => writerText(app);
 const textOf = (id: string) => app.execute<string>((id: string) => document.getElementById(id)?.textContent ?? "", id);
 const hidden = (id: string) => app.execute<boolean>((id: string) => document.getElementById(id)!.hidden, id);
 

@@ -5,6 +5,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { startApp, waitFor, type App } from "./harness";
+import { writerText } from "./writer-text";
 
 let app: App;
 let files: string;
@@ -20,8 +21,7 @@ afterAll(async () => {
   await rm(files, { recursive: true, force: true });
 });
 
-const editorText = () =>
-  app.execute<string>(() => [...document.querySelectorAll(".cm-line")].map((line) => line.textContent).join("\n"));
+const editorText = () => writerText(app);
 
 test("a cell edited in the table editor reaches the Markdown and the preview", async () => {
   await waitFor(() => app.execute<boolean>(() => document.getElementById("filename")?.textContent === "table.md"), "the document");
