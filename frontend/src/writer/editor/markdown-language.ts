@@ -9,6 +9,8 @@ import { keymap, ViewPlugin } from "@codemirror/view";
 import type { SyntaxNode } from "@lezer/common";
 import { parseCode, type MarkdownParser } from "@lezer/markdown";
 import { linearHardBreak } from "./hard-break";
+import { linearHtmlTag } from "./html-tag";
+import { linearInlineCode } from "./inline-code";
 import { withoutInlineInLongLines } from "./long-line-inline";
 import { SplicedMarkdownParser } from "./spliced-markdown-parse";
 
@@ -32,7 +34,7 @@ const headingSections = foldService.of((state, start, end) => {
 /** What the library's `markdown()` gives with `htmlTagLanguage` set to `htmlTags`, or with no HTML grammar at all.
  * The editor offers no completion, so the library's completion of HTML tag names is left out. */
 function languageSupport(htmlTags?: LanguageSupport): LanguageSupport {
-  const base = (commonmarkLanguage.parser as MarkdownParser).configure(linearHardBreak);
+  const base = (commonmarkLanguage.parser as MarkdownParser).configure([linearHardBreak, linearInlineCode, linearHtmlTag]);
   const parser = withoutInlineInLongLines(htmlTags ? base.configure(parseCode({ htmlParser: htmlTags.language.parser })) : base);
   const language = new Language(commonmarkLanguage.data, new SplicedMarkdownParser(parser, parser), [], commonmarkLanguage.name);
   return new LanguageSupport(language, [
