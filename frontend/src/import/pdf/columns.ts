@@ -2,7 +2,8 @@
 // alone would read across the gutter; a band of lines that all keep clear of one gutter is
 // read column by column instead.
 import type { Box } from "../../shared/pdf";
-import { bottom, countBelow, right } from "./geometry";
+import { countBelow } from "../../shared/count-below";
+import { bottom, right } from "./geometry";
 import { gapsOf, groupLines, wideGap, type Line } from "./group-lines";
 
 export interface ColumnBand {

@@ -2,7 +2,8 @@
 // after the main text that starts above its foot.
 import type { Box, PdfTextBox } from "../../shared/pdf";
 import { escapeMarkdownText } from "../escape-markdown-text";
-import { bottom, countBelow, distinctPositions, right, union } from "./geometry";
+import { countBelow } from "../../shared/count-below";
+import { bottom, distinctPositions, right, union } from "./geometry";
 import { groupLines } from "./group-lines";
 
 export interface Sidebar {

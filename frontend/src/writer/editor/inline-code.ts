@@ -5,6 +5,7 @@
 // each of them. Here the section's backtick runs are listed once, by length, and an opening run
 // looks up the first later run of its length; the result is the library's.
 import type { InlineContext, MarkdownConfig } from "@lezer/markdown";
+import { countBelow } from "../../shared/count-below";
 
 const BACKTICK = 96;
 
@@ -28,24 +29,13 @@ function runsOf(cx: InlineContext): Map<number, number[]> {
   return runs;
 }
 
-/** The first of the ascending `starts` after `pos`. */
-function firstAfter(starts: number[], pos: number): number | undefined {
-  let low = 0;
-  let high = starts.length;
-  while (low < high) {
-    const mid = (low + high) >> 1;
-    if (starts[mid]! <= pos) low = mid + 1;
-    else high = mid;
-  }
-  return starts[low];
-}
-
 function inlineCode(cx: InlineContext, next: number, start: number): number {
   if (next !== BACKTICK || (start && cx.char(start - 1) === BACKTICK)) return -1;
   let end = start + 1;
   while (cx.char(end) === BACKTICK) end++;
   const size = end - start;
-  const close = firstAfter(runsOf(cx).get(size) ?? [], start);
+  const starts = runsOf(cx).get(size) ?? [];
+  const close = starts[countBelow(starts, start, true)];
   if (close === undefined) return -1;
   return cx.addElement(cx.elt("InlineCode", start, close + size, [cx.elt("CodeMark", start, end), cx.elt("CodeMark", close, close + size)]));
 }

@@ -1,6 +1,7 @@
 // The outline's headings, read from the raw lines so that the outline keeps working when
 // the preview itself is paused. `OutlineReader` reads a new version of a text again only
 // from the edited line until the scan is back in the state it had there in the old text.
+import { countBelow } from "../../shared/count-below";
 import { FenceScanner, type FenceRun } from "../../shared/fence-scanner";
 import type { PreviewHeading } from "./preview-messages";
 import { differenceSpan, type TextEdit } from "./text-difference";
@@ -39,18 +40,6 @@ function atxText(rest: string): string {
 
 function sameFence(a: FenceRun | null, b: FenceRun | null): boolean {
   return a === b || (a !== null && b !== null && a.marker === b.marker && a.length === b.length);
-}
-
-/** Number of entries of the sorted `values` below `limit`. */
-function countBelow(values: readonly number[], limit: number): number {
-  let low = 0;
-  let high = values.length;
-  while (low < high) {
-    const middle = (low + high) >> 1;
-    if (values[middle]! < limit) low = middle + 1;
-    else high = middle;
-  }
-  return low;
 }
 
 function countLines(text: string, from: number, to: number): number {
