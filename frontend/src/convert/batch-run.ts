@@ -1,6 +1,6 @@
 // One Converter run: every row in turn, each source imported once, each output made by its
 // format writer and written into the output folder, with Stop and a time limit per row.
-import { cancellationError, errorText, throwIfAborted } from "../shell/conversion-runtime";
+import { cancellationError, errorText, throwIfAborted } from "../page/conversion-runtime";
 import type { ExportOptions, ExportRecord, ExportResult, OutputFormat } from "../shared/export-records";
 import type { ImportOptions, Source } from "../shared/source";
 import type { ConversionItem } from "./conversion-items";

@@ -1,10 +1,10 @@
 // The Converter workspace's chunk, loaded the first time the Converter is opened: the sources,
 // the output formats and folder, the batch with Stop and Retry, and the saved report.
-import { invokeCommand } from "../shell/bridge";
-import { errorText } from "../shell/conversion-runtime";
-import { loadExportTask } from "../shell/export-task-loader";
-import { loadImportChunk } from "../shell/import-loader";
-import { reportRunningWork } from "../shell/running-work";
+import { invokeCommand } from "../page/bridge";
+import { errorText } from "../page/conversion-runtime";
+import { loadExportTask } from "../shared/export-task-loader";
+import { loadImportChunk } from "../shared/import-loader";
+import { reportRunningWork } from "../page/running-work";
 import type { ExportRecord, OutputFormat } from "../shared/export-records";
 import type { Source } from "../shared/source";
 import { batchElements } from "./batch-elements";

@@ -1,6 +1,6 @@
 // The chunk "export-task": the one road from a Markdown text to the bytes of an output
 // format, for the Writer's Export dialog and for the Converter.
-import { runWorker, throwIfAborted } from "../shell/conversion-runtime";
+import { runWorker, throwIfAborted } from "../page/conversion-runtime";
 import { checkConversionBudget } from "../shared/conversion-budget";
 import {
   DEFAULT_PAPER,

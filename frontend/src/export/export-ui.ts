@@ -1,10 +1,10 @@
 // The Writer's Export dialog: format and paper, the notes before export, the run that writes
 // a copy and saves it through the desktop's save dialog, and the buttons after an export.
-import { invokeCommand, isDesktop } from "../shell/bridge";
-import { runGuarded } from "../shell/busy-guard";
-import { errorText, throwIfAborted } from "../shell/conversion-runtime";
-import { loadExportTask } from "../shell/export-task-loader";
-import { loadOnce } from "../shell/load-once";
+import { invokeCommand, isDesktop } from "../page/bridge";
+import { runGuarded } from "../page/busy-guard";
+import { errorText, throwIfAborted } from "../page/conversion-runtime";
+import { loadExportTask } from "../shared/export-task-loader";
+import { loadOnce } from "../page/load-once";
 import { displayPath } from "../shared/display-path";
 import type { ExportOptions, ExportRecord, ExportResult, OutputFormat, PaperSize } from "../shared/export-records";
 import { addToExportHistory, renderExportHistory, type OpenCommand } from "./export-history";

@@ -2,7 +2,7 @@
 // errors, or the cancellation; an error the engine raised (a fault in our code or in a
 // library, a failed chunk load, a value that could not be copied) says only that the
 // conversion failed, never the engine's words.
-import { WORKER_FAILED } from "../shell/conversion-runtime";
+import { WORKER_FAILED } from "../page/conversion-runtime";
 
 const ENGINE_ERRORS = [TypeError, RangeError, ReferenceError, SyntaxError, EvalError, URIError, AggregateError];
 

@@ -1,6 +1,6 @@
 // Two ways to step a generator that builds Markdown: at once, or on the page's main thread
 // in short slices, so the page stays responsive and Cancel works meanwhile.
-import { throwIfAborted } from "../shell/conversion-runtime";
+import { throwIfAborted } from "../page/conversion-runtime";
 
 const SLICE_MS = 6;
 

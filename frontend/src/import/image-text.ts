@@ -1,7 +1,7 @@
 // A picked image to Markdown: its text, recognised, and taken literally.
 import { imageSize } from "image-size";
 import type { ImportOptions } from "../shared/source";
-import { throwIfAborted } from "../shell/conversion-runtime";
+import { throwIfAborted } from "../page/conversion-runtime";
 import { escapeMarkdownText } from "./escape-markdown-text";
 import { recognizeText } from "./ocr/text-recognition";
 

@@ -1,7 +1,7 @@
 // One source to Markdown, by the route its kind selects.
 import { checkConversionBudget } from "../shared/conversion-budget";
 import type { ImportOptions, Source, SourceKind } from "../shared/source";
-import { throwIfAborted } from "../shell/conversion-runtime";
+import { throwIfAborted } from "../page/conversion-runtime";
 import { readDocx } from "./docx/read-docx";
 import { importMarkdown } from "./import-markdown";
 import { readOffice } from "./office/read-office";

@@ -1,7 +1,7 @@
 // "Choose platforms": the destination groups, one card per platform with its delivery mode,
 // settings and assisted section, and the reading of the checked cards into targets and
 // session credentials.
-import { invokeCommand } from "../shell/bridge";
+import { invokeCommand } from "../page/bridge";
 import { copyText } from "./clipboard";
 import { connectionChecklistPanel } from "./connection-checklists";
 import type { PublisherContext } from "./context";

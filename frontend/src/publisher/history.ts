@@ -1,6 +1,6 @@
 // "Deliver and review": the stored jobs with their progress, results and per-delivery
 // actions, and the run of a job's queued deliveries one request at a time.
-import { invokeCommand } from "../shell/bridge";
+import { invokeCommand } from "../page/bridge";
 import { copyFormatted, copyText, supportsFormattedCopy } from "./clipboard";
 import type { ConfirmRemoteSend } from "./confirm-dialog";
 import type { PublisherContext } from "./context";

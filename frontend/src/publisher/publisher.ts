@@ -1,8 +1,8 @@
 // The Publisher workspace's chunk, loaded the first time the Publisher is opened: the content
 // form and its checks, the destinations, the queue and the history. Every button runs through
 // one action runner, one action at a time.
-import { invokeCommand } from "../shell/bridge";
-import { reportRunningWork } from "../shell/running-work";
+import { invokeCommand } from "../page/bridge";
+import { reportRunningWork } from "../page/running-work";
 import { confirmDialog } from "./confirm-dialog";
 import type { PublisherContext } from "./context";
 import { buildDestinations } from "./destinations";

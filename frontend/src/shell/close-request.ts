@@ -1,10 +1,10 @@
 // What happens when the user asks to close the window. The native side never closes it by
 // itself; it sends "request-close" and waits for the page to call `close_app`.
-import { invokeCommand, isDesktop, listenEvent } from "./bridge";
-import { runGuarded } from "./busy-guard";
-import { pageState } from "./page-state";
-import { showError } from "./status";
-import { writerHooks } from "./writer-hooks";
+import { invokeCommand, isDesktop, listenEvent } from "../page/bridge";
+import { runGuarded } from "../page/busy-guard";
+import { pageState } from "../page/page-state";
+import { showError } from "../page/status";
+import { writerHooks } from "../page/writer-hooks";
 
 export async function closeWindow(cancelBatch: () => void): Promise<void> {
   // Before the question, so a batch stops even when the user then keeps the window.

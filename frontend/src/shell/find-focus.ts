@@ -1,6 +1,6 @@
 // The Writer header's Find and Focus buttons.
-import { pageState } from "./page-state";
-import { writerHooks } from "./writer-hooks";
+import { pageState } from "../page/page-state";
+import { writerHooks } from "../page/writer-hooks";
 
 export function isFocusMode(): boolean {
   return document.body.classList.contains("focused");

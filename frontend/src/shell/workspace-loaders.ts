@@ -1,6 +1,6 @@
 // The Converter and the Publisher live in chunks of their own, loaded on first use.
-import { isDesktop } from "./bridge";
-import { loadOnce } from "./load-once";
+import { isDesktop } from "../page/bridge";
+import { loadOnce } from "../page/load-once";
 import type { WorkspaceName } from "./workspaces";
 import type { ExportRecord } from "../convert/converter";
 

@@ -2,7 +2,7 @@
 import { zipSync } from "fflate";
 import { loadPdf, renderPagePng } from "../../shared/pdf";
 import type { ExportOptions, ExportResult, PaperSize } from "../../shared/export-records";
-import { throwIfAborted } from "../../shell/conversion-runtime";
+import { throwIfAborted } from "../../page/conversion-runtime";
 import { writePdf } from "../export-task";
 
 const MAX_PAGES = 30;

@@ -3,7 +3,7 @@
 import type Token from "markdown-it/lib/token.mjs";
 import { createMarkdown } from "../../shared/markdown-factory";
 import { isPdfFontCovered } from "../../shared/pdf-font-coverage";
-import { throwIfAborted } from "../../shell/conversion-runtime";
+import { throwIfAborted } from "../../page/conversion-runtime";
 import { normalForm, type ContentComparison, type SourceFragment } from "./review-records";
 
 const PIECE = 120;

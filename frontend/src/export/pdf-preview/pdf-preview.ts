@@ -3,7 +3,7 @@
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import { loadPdf, type LoadedPdf } from "../../shared/pdf";
 import type { ExportOptions } from "../../shared/export-records";
-import { throwIfAborted } from "../../shell/conversion-runtime";
+import { throwIfAborted } from "../../page/conversion-runtime";
 import { ownFailure } from "../own-failure";
 import { reviewPdf } from "./review-pdf";
 import { renderReview } from "./review-view";

@@ -4,7 +4,7 @@ import type Token from "markdown-it/lib/token.mjs";
 import type { PDFDocumentProxy, PDFPageProxy } from "pdfjs-dist";
 import { createMarkdown } from "../../shared/markdown-factory";
 import { graphicsBoxes, pdfLibrary, readingOrderText, textItemBoxes, type PdfTextBox, type PdfTextItemLike } from "../../shared/pdf";
-import { throwIfAborted } from "../../shell/conversion-runtime";
+import { throwIfAborted } from "../../page/conversion-runtime";
 import { compareSourceText, type CompareOptions } from "./compare-source";
 import { graphicsIssues, textIssues } from "./geometry-issues";
 import { headingKey, type PdfReview } from "./review-records";

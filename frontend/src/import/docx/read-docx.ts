@@ -1,6 +1,6 @@
 // The DOCX route of importSource: the container in a fresh worker, the Markdown on the page.
 import type { ImportOptions, Source } from "../../shared/source";
-import { runWorker, throwIfAborted } from "../../shell/conversion-runtime";
+import { runWorker, throwIfAborted } from "../../page/conversion-runtime";
 import { runCooperatively } from "../generator-runners";
 import type { PackageParts } from "../package/package-parts";
 import { DOCX_MAX_BYTES, DOCX_TOO_BIG } from "./docx-parts";

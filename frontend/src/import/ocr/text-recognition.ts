@@ -2,7 +2,7 @@
 // the engine and its models on the first page and reads every later page with them; closing
 // the recognition, or cancelling the import, ends it.
 import type { ImportOptions } from "../../shared/source";
-import { runWorker, throwIfAborted } from "../../shell/conversion-runtime";
+import { runWorker, throwIfAborted } from "../../page/conversion-runtime";
 import { DEFAULT_OCR_LANGUAGE, type OcrLanguage, type OcrReply, type OcrRequest } from "./ocr-messages";
 
 export const NO_READABLE_TEXT = "No readable text was found. Try a clearer image.";

@@ -1,7 +1,7 @@
 // The XLSX and PPTX route of importSource: the container in a fresh worker, the Markdown on
 // the page.
 import type { ImportOptions, Source } from "../../shared/source";
-import { runWorker, throwIfAborted } from "../../shell/conversion-runtime";
+import { runWorker, throwIfAborted } from "../../page/conversion-runtime";
 import { runCooperatively } from "../generator-runners";
 import type { PackageParts } from "../package/package-parts";
 import { OFFICE_LIMIT, OFFICE_TOO_BIG, type OfficeKind, type OfficePartsRequest } from "./office-parts";

@@ -1,7 +1,7 @@
 // Page numbers of PDF destinations (outline entries and link annotations), cached for one
 // import, and the outline titles that point at each page.
 import type { PDFDocumentProxy } from "pdfjs-dist";
-import { throwIfAborted } from "../../shell/conversion-runtime";
+import { throwIfAborted } from "../../page/conversion-runtime";
 
 const MAX_OUTLINE_ENTRIES = 500;
 

@@ -2,7 +2,7 @@
 import type { PDFPageProxy } from "pdfjs-dist";
 import type { Box, PdfTextBox } from "../../shared/pdf";
 import { transformRectangle } from "../../shared/pdf/matrix";
-import { throwIfAborted } from "../../shell/conversion-runtime";
+import { throwIfAborted } from "../../page/conversion-runtime";
 import { escapeInlineText, escapeMarkdownText } from "../escape-markdown-text";
 import type { Destinations } from "./destinations";
 import { liesIn } from "./geometry";

@@ -17,7 +17,7 @@ import {
   type PdfTextItemLike,
 } from "../../shared/pdf";
 import type { ImportOptions } from "../../shared/source";
-import { cancellationError, throwIfAborted } from "../../shell/conversion-runtime";
+import { cancellationError, throwIfAborted } from "../../page/conversion-runtime";
 import { openTextRecognition, type TextRecognition } from "../ocr/text-recognition";
 import { OutputBudget } from "../output-budget";
 import { Destinations, outlineTitles } from "./destinations";

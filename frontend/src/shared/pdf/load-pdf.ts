@@ -1,6 +1,6 @@
 // Opening a PDF from bytes, with its data files on our own origin and cancellation.
 import type { PDFDocumentProxy } from "pdfjs-dist";
-import { cancellationError, throwIfAborted } from "../../shell/conversion-runtime";
+import { cancellationError, throwIfAborted } from "../../page/conversion-runtime";
 import { pdfLibrary } from "./pdf-library";
 
 export const PDF_PASSWORD = "Password-protected PDFs are not supported.";

@@ -2,7 +2,7 @@
 // worker sends them: a page of millions of operations is stopped at the limit instead of
 // being held whole in the page, as an operator list or a rendering would hold it.
 import type { PDFPageProxy } from "pdfjs-dist";
-import { cancellationError, throwIfAborted } from "../../shell/conversion-runtime";
+import { cancellationError, throwIfAborted } from "../../page/conversion-runtime";
 
 /** The library's value for "draw no annotations", as the page renderings use it. */
 const ANNOTATIONS_DISABLED = 0;

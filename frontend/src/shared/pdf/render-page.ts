@@ -1,6 +1,6 @@
 // Drawing one PDF page on a canvas, within a pixel budget.
 import type { PDFPageProxy, PageViewport } from "pdfjs-dist";
-import { cancellationError } from "../../shell/conversion-runtime";
+import { cancellationError } from "../../page/conversion-runtime";
 
 export const MAX_RENDER_PIXELS = 3_000_000;
 export const IMAGE_NOT_GENERATED = "Image could not be generated.";

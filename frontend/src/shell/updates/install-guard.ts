@@ -1,11 +1,11 @@
 // The guard around installing an update and restarting: never while another operation or a
 // workspace's work runs, never past unsaved changes the user wants to keep, and always after a
 // recovery checkpoint of the current text.
-import { runGuarded } from "../busy-guard";
-import { pageState } from "../page-state";
-import { workIsRunning } from "../running-work";
-import { showError } from "../status";
-import { writerHooks } from "../writer-hooks";
+import { runGuarded } from "../../page/busy-guard";
+import { pageState } from "../../page/page-state";
+import { workIsRunning } from "../../page/running-work";
+import { showError } from "../../page/status";
+import { writerHooks } from "../../page/writer-hooks";
 
 export const INSTALL_REFUSED = "Finish or cancel the current operation before installing an update.";
 

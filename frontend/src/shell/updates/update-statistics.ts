@@ -1,7 +1,7 @@
 // The opt-in update statistics: anonymous events (versions, platform, day, a random
 // installation id) queued in the update state and sent, oldest first, to the maker's web
 // service only. Nothing here is ever shown to the user.
-import { isDesktop } from "../bridge";
+import { isDesktop } from "../../page/bridge";
 import {
   MAX_PENDING_EVENTS, readUpdateState, writeUpdateState, type UpdateEvent, type UpdateEventKind, type UpdatePlatform,
   type UpdateState,

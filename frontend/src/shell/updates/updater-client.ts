@@ -1,6 +1,6 @@
 // The native updater and process restart, as the page calls them through the bridge. A found
 // update is a handle on the native side until it is closed.
-import { invokeCommand, listenEvent } from "../bridge";
+import { invokeCommand, listenEvent } from "../../page/bridge";
 
 export const CHECK_LIMIT_MS = 15_000;
 export const DOWNLOAD_LIMIT_MS = 600_000;

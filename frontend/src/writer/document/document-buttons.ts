@@ -1,8 +1,8 @@
 // New, Open, Import, Save, Save as, Reload file and Save draft as; each runs inside the busy
 // guard, so a second click while one runs is dropped.
-import { invokeCommand, isDesktop } from "../../shell/bridge";
-import { runGuarded } from "../../shell/busy-guard";
-import { showError } from "../../shell/status";
+import { invokeCommand, isDesktop } from "../../page/bridge";
+import { runGuarded } from "../../page/busy-guard";
+import { showError } from "../../page/status";
 import { confirmDiscard } from "./confirm-discard";
 import { setupImportButton } from "./import-into-writer";
 import { loadDocument, loadOpened } from "./load-document";

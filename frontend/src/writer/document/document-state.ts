@@ -2,7 +2,7 @@
 // with, and the dirty flag that follows from both. The baseline is the editor's document
 // object as last loaded or saved, so an unchanged object means an unchanged text at once.
 import type { Text } from "@codemirror/state";
-import { pageState } from "../../shell/page-state";
+import { pageState } from "../../page/page-state";
 import type { MarkdownEditor } from "../editor";
 import { sameText } from "./same-text";
 

@@ -1,7 +1,7 @@
 // Noticing that the bound file changed on disk while it is open. A check runs outside the
 // busy guard, so its answer counts only when no guarded operation started meanwhile.
-import { invokeCommand, isDesktop } from "../../shell/bridge";
-import { pageState } from "../../shell/page-state";
+import { invokeCommand, isDesktop } from "../../page/bridge";
+import { pageState } from "../../page/page-state";
 import { checkpointDraft } from "../recovery/checkpoint";
 import { composing } from "./document-state";
 

@@ -1,7 +1,7 @@
 // What the Writer does before the window closes: the question, then the recovery draft
 // settled and removed. The caret is saved here too, since the process ends before the
 // page could save it on "pagehide".
-import { connectWriter } from "../../shell/writer-hooks";
+import { connectWriter } from "../../page/writer-hooks";
 import { checkpointDraft, releaseRecovery } from "../recovery/checkpoint";
 import { saveCaretNow } from "../recovery/caret-resume";
 import { confirmDiscard } from "./confirm-discard";

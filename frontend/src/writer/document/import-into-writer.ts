@@ -1,9 +1,9 @@
 // Import to Markdown: one picked file becomes a new, unsaved Writer document, with a notice of
 // what the conversion simplified. Cancel on the progress strip stops it.
-import { invokeCommand, isDesktop } from "../../shell/bridge";
-import { runGuarded } from "../../shell/busy-guard";
-import { loadImportChunk } from "../../shell/import-loader";
-import { setStatus } from "../../shell/status";
+import { invokeCommand, isDesktop } from "../../page/bridge";
+import { runGuarded } from "../../page/busy-guard";
+import { loadImportChunk } from "../../shared/import-loader";
+import { setStatus } from "../../page/status";
 import type { Source, SourceKind } from "../../shared/source";
 import { confirmDiscard } from "./confirm-discard";
 import { loadUnsavedText } from "./load-document";

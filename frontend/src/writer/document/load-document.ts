@@ -1,8 +1,8 @@
 // Putting a document into the editor: New, Open, Reload, an accepted open request, a
 // restored draft and an import all come through here.
-import { invokeCommand, isDesktop } from "../../shell/bridge";
-import { pageState } from "../../shell/page-state";
-import { setStatus } from "../../shell/status";
+import { invokeCommand, isDesktop } from "../../page/bridge";
+import { pageState } from "../../page/page-state";
+import { setStatus } from "../../page/status";
 import { checkpointDraft } from "../recovery/checkpoint";
 import { cancelCaretSave, restoreCaret, saveCaretNow } from "../recovery/caret-resume";
 import { previewSide, setBaseline, writerEditor } from "./document-state";

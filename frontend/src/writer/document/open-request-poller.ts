@@ -1,10 +1,10 @@
 // Files handed to the program from outside (its command line, a second launch) wait in a
 // queue on the native side; the page takes them one at a time, after the unsaved-changes
 // question, and only while nothing else runs.
-import { invokeCommand, isDesktop, listenEvent } from "../../shell/bridge";
-import { runGuarded } from "../../shell/busy-guard";
-import { pageState } from "../../shell/page-state";
-import { showError } from "../../shell/status";
+import { invokeCommand, isDesktop, listenEvent } from "../../page/bridge";
+import { runGuarded } from "../../page/busy-guard";
+import { pageState } from "../../page/page-state";
+import { showError } from "../../page/status";
 import { confirmDiscard } from "./confirm-discard";
 import { composing } from "./document-state";
 import { loadOpened } from "./load-document";

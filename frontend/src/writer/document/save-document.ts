@@ -1,7 +1,7 @@
 // Saving the editor text through the native side.
-import { invokeCommand, isDesktop } from "../../shell/bridge";
-import { pageState } from "../../shell/page-state";
-import { setStatus, showError } from "../../shell/status";
+import { invokeCommand, isDesktop } from "../../page/bridge";
+import { pageState } from "../../page/page-state";
+import { setStatus, showError } from "../../page/status";
 import { checkpointDraft } from "../recovery/checkpoint";
 import { editorDocument, retestDirty, setBaseline } from "./document-state";
 import { showDocumentName, type Opened } from "./opened";

@@ -1,7 +1,7 @@
 // Images that a document names by a path relative to its folder: read through the desktop
 // host for the preview, and written into the text as data URLs for export.
-import { invokeCommand, isDesktop } from "../../shell/bridge";
-import { loadOnce } from "../../shell/load-once";
+import { invokeCommand, isDesktop } from "../../page/bridge";
+import { loadOnce } from "../../page/load-once";
 import { imageBytesToDataUrl } from "./image-data-url";
 import type { ImageMap } from "../preview/preview-messages";
 

@@ -1,7 +1,7 @@
 // The Writer tools bar with Insert image, and images pasted or dropped on the editor: each
 // becomes an embedded figure at the selection it was asked for.
 import type { EditorView } from "@codemirror/view";
-import { invokeCommand } from "../../shell/bridge";
+import { invokeCommand } from "../../page/bridge";
 import { INSERTED_IMAGE_MAX_BYTES, prepareInsertedImage } from "./prepare-image";
 import { MAX_PREVIEW_TEXT } from "../preview/preview-messages";
 

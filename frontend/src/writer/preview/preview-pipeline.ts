@@ -3,9 +3,9 @@
 // the view modes, scrolling the preview with the editor, and link clicks.
 import type { Text } from "@codemirror/state";
 import type { EditorView } from "@codemirror/view";
-import { isDesktop } from "../../shell/bridge";
-import { pageState, type ViewMode } from "../../shell/page-state";
-import { refreshStatus, setStatus } from "../../shell/status";
+import { isDesktop } from "../../page/bridge";
+import { pageState, type ViewMode } from "../../page/page-state";
+import { refreshStatus, setStatus } from "../../page/status";
 import { openDocumentLink } from "../document/document-link";
 import { noteUserChange, retestDirty } from "../document/document-state";
 import { IMAGE_REFERENCE_MARK, resolveDocumentImages } from "../images/document-images";

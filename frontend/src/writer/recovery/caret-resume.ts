@@ -1,9 +1,9 @@
 // Saving the caret of the bound document as it moves, and putting it back when that
 // document is opened again.
-import { isDesktop } from "../../shell/bridge";
-import { pageState } from "../../shell/page-state";
-import { setStatus } from "../../shell/status";
-import { writerHooks } from "../../shell/writer-hooks";
+import { isDesktop } from "../../page/bridge";
+import { pageState } from "../../page/page-state";
+import { setStatus } from "../../page/status";
+import { writerHooks } from "../../page/writer-hooks";
 import { EditorSelection } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
 import { caretPosition, writerEditor } from "../document/document-state";

@@ -2,7 +2,7 @@
 // its baseline and removed once it does not. Writes run strictly one after another, and the
 // record and the decision are taken when the checkpoint is asked for, so a put can never
 // overtake a later delete.
-import { showError } from "../../shell/status";
+import { showError } from "../../page/status";
 import { composing, differsFromBaseline, editorDocument } from "../document/document-state";
 import { CheckpointScheduler } from "./checkpoint-scheduler";
 import { deleteDraft, listDrafts, PART_LENGTH, putDraft, putDraftInParts } from "./drafts-store";

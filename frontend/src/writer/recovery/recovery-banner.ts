@@ -1,6 +1,6 @@
 // The banner that offers drafts left behind by an earlier page (a crash or a forced end),
 // and Restore draft, which brings the newest back as an unsaved document.
-import { runGuarded } from "../../shell/busy-guard";
+import { runGuarded } from "../../page/busy-guard";
 import { confirmDiscard } from "../document/confirm-discard";
 import { loadUnsavedText } from "../document/load-document";
 import { checkpointDraft, listStoredDrafts, recoveryCall, recoveryPageId } from "./checkpoint";

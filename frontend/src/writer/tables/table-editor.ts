@@ -2,7 +2,7 @@
 // edited as a grid of fields and written back in one change when the user applies it.
 import type { EditorView } from "@codemirror/view";
 import "./table-editor.css";
-import { errorText } from "../../shell/conversion-runtime";
+import { errorText } from "../../page/conversion-runtime";
 import { findTableAt, writeTable, type LocatedTable } from "../../shared/markdown-tables";
 import {
   addColumn, addRow, canAddColumn, canAddRow, canRemoveColumn, canRemoveRow, draftOf, removeColumn, removeRow,

@@ -19,7 +19,7 @@ function exported(text: string, format: string): Promise<Exported> {
   return page.evaluate(
     async ({ text, format }) => {
       const { exportSource } = await load("/src/export/export-task.ts");
-      const { errorText } = await load("/src/shell/conversion-runtime.ts");
+      const { errorText } = await load("/src/page/conversion-runtime.ts");
       try {
         const result = await exportSource(text, format);
         return { text: new TextDecoder("utf-8", { fatal: true }).decode(result.bytes), warnings: result.warnings };

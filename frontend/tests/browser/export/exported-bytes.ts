@@ -13,7 +13,7 @@ export function exportedBytes(page: Page, text: string, format: string, paper?: 
   return page.evaluate(
     async ({ text, format, paper }) => {
       const { exportSource } = await load("/src/export/export-task.ts");
-      const { errorText } = await load("/src/shell/conversion-runtime.ts");
+      const { errorText } = await load("/src/page/conversion-runtime.ts");
       try {
         const result = await exportSource(text, format, paper ? { paper } : {});
         return { bytes: [...result.bytes], warnings: result.warnings, ...(result.pageCount === undefined ? {} : { pageCount: result.pageCount }) };

@@ -140,7 +140,7 @@ test("Cancel while the worker unpacks or while the page converts ends the import
   const bytes = [...readFileSync(officeFixture("structure.docx"))];
   const outcome = await page.evaluate(async (bytes) => {
     const { importSource } = await load("/src/import/import.ts");
-    const { errorText } = await load("/src/shell/conversion-runtime.ts");
+    const { errorText } = await load("/src/page/conversion-runtime.ts");
     const source = { name: "a.docx", kind: "docx", text: null, bytes, error: null };
     const RealWorker = window.Worker;
     const parse = DOMParser.prototype.parseFromString;

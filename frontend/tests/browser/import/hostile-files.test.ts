@@ -17,7 +17,7 @@ async function importWhileAnswering(file: HostileFile): Promise<{ outcome: Impor
     ({ bytes, kind, name }) => {
       const run = async (): Promise<ImportOutcome> => {
         const { importSource } = await load("/src/import/import.ts");
-        const { errorText } = await load("/src/shell/conversion-runtime.ts");
+        const { errorText } = await load("/src/page/conversion-runtime.ts");
         try {
           return { markdown: await importSource({ name, kind, text: null, bytes, error: null }) };
         } catch (failure) {

@@ -17,7 +17,7 @@ export function importBytes(page: Page, bytes: number[] | null, kind: string): P
   return page.evaluate(
     async ({ bytes, kind }) => {
       const { importSource } = await load("/src/import/import.ts");
-      const { errorText } = await load("/src/shell/conversion-runtime.ts");
+      const { errorText } = await load("/src/page/conversion-runtime.ts");
       let notice: string | undefined;
       try {
         const source = { name: `file.${kind}`, kind, text: null, bytes, error: null };

@@ -67,8 +67,8 @@ test("shortcuts do nothing while a dialog is open or another workspace is shown"
 test("Find leaves Read view for Source before it opens the search", async () => {
   const page = await openApp(harness);
   const calls = await page.evaluate(async () => {
-    const { connectWriter } = await load("/src/shell/writer-hooks.ts");
-    const { pageState } = await load("/src/shell/page-state.ts");
+    const { connectWriter } = await load("/src/page/writer-hooks.ts");
+    const { pageState } = await load("/src/page/page-state.ts");
     const calls: string[] = [];
     connectWriter({ setViewMode: (mode: string) => calls.push(`view ${mode}`), find: () => calls.push("find") });
     document.getElementById("find")!.click();

@@ -3,7 +3,7 @@
 import { afterEach, describe, expect, test, vi } from "vitest";
 import { ConversionBatch, NOT_CONVERTED, ROW_TIME_LIMIT_MS, STOPPED, type BatchNeeds } from "../../../src/convert/batch-run";
 import { makeItems, summaryText, type ConversionItem } from "../../../src/convert/conversion-items";
-import { cancellationError } from "../../../src/shell/conversion-runtime";
+import { cancellationError } from "../../../src/page/conversion-runtime";
 import type { ExportRecord, ExportResult, OutputFormat } from "../../../src/shared/export-records";
 import type { ImportOptions, Source } from "../../../src/shared/source";
 

@@ -1,7 +1,7 @@
 import { describe, expect, test } from "vitest";
 import { answerExportJobs, type WorkerScope } from "../../../src/export/export-worker-entry";
 import { ownFailure } from "../../../src/export/own-failure";
-import { errorText } from "../../../src/shell/conversion-runtime";
+import { errorText } from "../../../src/page/conversion-runtime";
 
 const FAILED = "Conversion failed. Try another document.";
 

@@ -3,7 +3,7 @@
 // progress as the native side does, as "updater:progress" events with the call's channel.
 import { guardUpdateInstall } from "../../../../src/shell/updates/install-guard";
 import { mountUpdater } from "../../../../src/shell/updates/update-panel";
-import { reportRunningWork } from "../../../../src/shell/running-work";
+import { reportRunningWork } from "../../../../src/page/running-work";
 export { readUpdateState } from "../../../../src/shell/updates/update-state";
 
 document.body.innerHTML = `<nav class="workspace-nav"></nav><div id="error" hidden></div>`;

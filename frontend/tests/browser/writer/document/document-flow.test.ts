@@ -86,7 +86,7 @@ describe("saving", () => {
     await answer(page, "save_document", { value: opened("notes.md", "ignored", "b".repeat(64)) });
     await expect.poll(() => text(page, "filename")).toBe("notes.md");
     expect(await text(page, "file")).toBe("notes.md");
-    expect(await page.evaluate(async () => (await load("/src/shell/page-state.ts")).pageState)).toMatchObject({
+    expect(await page.evaluate(async () => (await load("/src/page/page-state.ts")).pageState)).toMatchObject({
       bound: true, dirty: true, documentId: "b".repeat(64),
     });
   });
@@ -99,7 +99,7 @@ describe("saving", () => {
     await answer(page, "save_document", { value: opened("new.md", "body", "d".repeat(64)) });
     await expect.poll(() => text(page, "filename")).toBe("new.md");
     expect(await text(page, "status")).toBe("Saved on your device");
-    expect(await page.evaluate(async () => (await load("/src/shell/page-state.ts")).pageState.documentId)).toBe("d".repeat(64));
+    expect(await page.evaluate(async () => (await load("/src/page/page-state.ts")).pageState.documentId)).toBe("d".repeat(64));
   });
 
   test("a failed save shows its sentence and changes nothing", async () => {

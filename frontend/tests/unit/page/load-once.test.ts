@@ -1,5 +1,5 @@
 import { expect, test } from "vitest";
-import { loadOnce } from "../../../src/shell/load-once";
+import { loadOnce } from "../../../src/page/load-once";
 
 test("calls share one load while it runs and after it succeeded", async () => {
   let loads = 0;

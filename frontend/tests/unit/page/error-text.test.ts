@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { cancellationError, errorText, throwIfAborted } from "../../../src/shell/conversion-runtime";
+import { cancellationError, errorText, throwIfAborted } from "../../../src/page/conversion-runtime";
 
 const FALLBACK = "This operation could not be completed. Try again.";
 

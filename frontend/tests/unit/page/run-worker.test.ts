@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
-import { runWorker } from "../../../src/shell/conversion-runtime";
+import { runWorker } from "../../../src/page/conversion-runtime";
 
 /** A worker whose replies the test sends by hand, even after it was terminated. */
 class ScriptedWorker extends EventTarget {

@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { startHarness, type Harness } from "../harness";
-import { emitHostEvent, hostCalls, openApp, settleCall } from "./page-setup";
+import { emitHostEvent, hostCalls, openApp, settleCall } from "../shell/page-setup";
 
 let harness: Harness;
 beforeAll(async () => { harness = await startHarness(); });
@@ -27,9 +27,9 @@ function disabledStates(page: Page): Promise<Record<string, boolean>> {
 test("a guarded operation drops a second one, disables the Writer header and document bar, and enables them all again", async () => {
   const page = await openApp(harness, { desktop: true });
   await page.evaluate(async () => {
-    const { runGuarded } = await load("/src/shell/busy-guard.ts");
-    const { invokeCommand } = await load("/src/shell/bridge.ts");
-    const { connectWriter } = await load("/src/shell/writer-hooks.ts");
+    const { runGuarded } = await load("/src/page/busy-guard.ts");
+    const { invokeCommand } = await load("/src/page/bridge.ts");
+    const { connectWriter } = await load("/src/page/writer-hooks.ts");
     const writer: string[] = [];
     (window as unknown as { writer: string[] }).writer = writer;
     connectWriter({ freeze: (frozen: boolean) => writer.push(`freeze ${frozen}`), checkExternalChange: () => writer.push("check") });
@@ -83,14 +83,14 @@ test("the desktop page answers the close request; a plain browser asks before le
 
   const plain = await openApp(harness);
   expect(await plain.evaluate(async () => {
-    const { invokeCommand, isDesktop, listenEvent } = await load("/src/shell/bridge.ts");
+    const { invokeCommand, isDesktop, listenEvent } = await load("/src/page/bridge.ts");
     const refusal = (promise: Promise<unknown>) => promise.then(() => "sent", (error: Error) => error.message);
     return [window.quorvalexHost, isDesktop, await refusal(invokeCommand("close_app")), await refusal(listenEvent("request-open", () => {}))];
   })).toEqual([undefined, false, "This feature is available in the desktop app.", "This feature is available in the desktop app."]);
   await plain.click("#filename"); // the browser asks only after a user gesture
   const asked: string[] = [];
   plain.on("dialog", (dialog) => { asked.push(dialog.type()); void dialog.dismiss(); });
-  await plain.evaluate(async () => { (await load("/src/shell/page-state.ts")).pageState.dirty = true; });
+  await plain.evaluate(async () => { (await load("/src/page/page-state.ts")).pageState.dirty = true; });
   await plain.close({ runBeforeUnload: true });
   await expect.poll(() => asked, POLL).toEqual(["beforeunload"]);
 });

@@ -25,7 +25,7 @@ interface Outcome {
 
 function run(job: Job): Promise<Outcome> {
   return page.evaluate(async (job) => {
-    const { runWorker } = await load("/src/shell/conversion-runtime.ts");
+    const { runWorker } = await load("/src/page/conversion-runtime.ts");
     const worker = new Worker(`/tests/browser/shell/fixtures/${job.worker}.worker.ts`, { type: "module" });
     const outcome: Outcome = { progress: [], posted: 0, terminated: 0 };
     const post = worker.postMessage.bind(worker);

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { startHarness, type Harness } from "../harness";
-import { openApp } from "./page-setup";
+import { openApp } from "../shell/page-setup";
 
 let harness: Harness;
 beforeAll(async () => { harness = await startHarness(); });
@@ -28,8 +28,8 @@ test("the page starts with its fixed texts", async () => {
 test("the status line follows the document's state unless given a text, which refreshes keep", async () => {
   const page = await openApp(harness);
   const rows = await page.evaluate(async () => {
-    const { refreshStatus, setStatus } = await load("/src/shell/status.ts");
-    const { pageState } = await load("/src/shell/page-state.ts");
+    const { refreshStatus, setStatus } = await load("/src/page/status.ts");
+    const { pageState } = await load("/src/page/page-state.ts");
     const read = () => [document.getElementById("status")!.textContent, document.getElementById("save")!.getAttribute("aria-label")];
     const rows: (string | null)[][] = [];
     for (const [dirty, bound, text] of [[true, false], [false, true], [true, true], [false, false], [true, true, "Resumed at line 4."]] as const) {
