@@ -16,6 +16,8 @@ import { addMarksFont, MARKS_FAMILY } from "./shell/marks-font";
 import { addPageStyles } from "./shell/page-styles";
 import { WELCOME_TEXT } from "./shell/welcome-text";
 import { connectWriter, writerHooks } from "./page/writer-hooks";
+import { connectExportTask } from "./shared/export-task-loader";
+import { connectImportChunk } from "./shared/import-loader";
 import { addToExportHistory } from "./export/export-history";
 import { setupExportDialog } from "./export/export-ui";
 import { setupAppearancePanel } from "./writer/appearance/appearance-panel";
@@ -154,6 +156,9 @@ function start(): void {
   addMarksFont();
   dropMissingFontFamilies(installedFontFamilies, [MARKS_FAMILY]);
   const mac = applyShortcutLabels();
+  // The conversion chunks, loaded on first use by whichever area asks.
+  connectImportChunk(() => import("./import/import"));
+  connectExportTask(() => import("./export/export-task"));
   // 2. The welcome text waits for the editor; the page state starts in its own module.
   startRecovery();
   startPreviewWorker();
