@@ -6,7 +6,7 @@ import { copyText } from "./clipboard";
 import { connectionChecklistPanel } from "./connection-checklists";
 import type { PublisherContext } from "./context";
 import { button, disclosure, el, labelled } from "./dom";
-import { platformLabels, platformOrder } from "./labels";
+import { modeLabels, platformLabels, platformOrder } from "./labels";
 import { platformVersionPanel, type VersionPanel } from "./version-panel";
 import type { Credentials, Mode, Platform, Target } from "./records";
 
@@ -37,14 +37,6 @@ const groups: readonly GroupSpec[] = [
     open: false,
   },
 ];
-
-const modeNames: Record<Mode, string> = {
-  simulation: "Simulation",
-  draft: "Remote draft",
-  publish: "Publish",
-  assisted: "Assisted",
-  webhook: "Send to Webhook",
-};
 
 function modesOf(platform: Platform): Mode[] {
   if (platform === "webhook") return ["simulation", "webhook"];
@@ -206,7 +198,7 @@ export function buildDestinations(container: HTMLElement, context: PublisherCont
     const check = el("input", { id: `publish-${platform}` });
     check.type = "checkbox";
     const mode = el("select", { id: `publish-${platform}-mode`, attrs: { "aria-label": `${name} delivery mode` } });
-    for (const value of modesOf(platform)) mode.append(el("option", { text: modeNames[value], attrs: { value } }));
+    for (const value of modesOf(platform)) mode.append(el("option", { text: modeLabels[value], attrs: { value } }));
     const state = el("p", { id: `publish-${platform}-state`, className: "publish-card-state" });
     const element = el("article", { className: "publish-card", attrs: { "data-platform": platform } });
     const card: Card = { platform, element, check, mode, state, fields: new Map(), webhookRows: [] };

@@ -5,7 +5,7 @@ import { copyFormatted, copyText, supportsFormattedCopy } from "./clipboard";
 import type { ConfirmRemoteSend } from "./confirm-dialog";
 import type { PublisherContext } from "./context";
 import { button, disclosure, el } from "./dom";
-import { outcomeGuidance, platformLabels, statusLabel } from "./labels";
+import { destinationName, modeLabel, outcomeGuidance, statusLabel } from "./labels";
 import { isRemoteMode, type Credentials, type Delivery, type Job, type Network } from "./records";
 
 export interface RunState {
@@ -32,11 +32,6 @@ export interface History {
 }
 
 const hasQueued = (job: Job) => job.deliveries.some((delivery) => delivery.status === "queued");
-
-function destinationText(delivery: Delivery, separator: string): string {
-  const name = platformLabels[delivery.target.platform] ?? delivery.target.platform;
-  return delivery.target.platform === "webhook" ? `${name}${separator}${delivery.target.endpoint}` : name;
-}
 
 export function createHistory(needs: HistoryNeeds): History {
   const { container, state, context } = needs;
@@ -188,13 +183,13 @@ export function createHistory(needs: HistoryNeeds): History {
     job.deliveries.forEach((delivery, index) => {
       const status = shownStatus(job, index);
       body.append(el("tr", {},
-        el("td", { text: destinationText(delivery, " - ") }),
-        el("td", { text: delivery.target.mode }),
+        el("td", { text: destinationName(delivery.target.platform, delivery.target.endpoint) }),
+        el("td", { text: modeLabel(delivery.target.mode) }),
         el("td", { text: statusLabel(status) }),
         el("td", { text: delivery.remote_id || "-" })));
       const settled = status !== "queued" && status !== "sending";
       const card = el("div", { className: "publish-delivery", attrs: { "data-status": status } },
-        el("p", {}, el("strong", { text: `${destinationText(delivery, " · ")} · ${statusLabel(status)}` })),
+        el("p", {}, el("strong", { text: `${destinationName(delivery.target.platform, delivery.target.endpoint)} · ${statusLabel(status)}` })),
         progressBar(1, status === "sending" ? undefined : settled ? 1 : 0),
         el("p", { text: delivery.message + (delivery.remote_id ? ` Reference: ${delivery.remote_id}` : "") }));
       const guidance = outcomeGuidance[status];

@@ -1,5 +1,5 @@
 // Names of platforms and delivery states as the workspace shows them.
-import type { Platform } from "./records";
+import type { Mode, Platform } from "./records";
 
 export const platformLabels: Readonly<Record<Platform, string>> = {
   wordpress: "WordPress",
@@ -31,9 +31,29 @@ const preflightLabels: Partial<Record<Platform, string>> = {
   x: "X",
 };
 
-/** The shorter name that the publishing checks use; the identifier where there is none. */
+/** The shorter name that the publishing checks use; the display name where there is none,
+ * so a check never shows a bare identifier ("medium") beside the named ones. */
 export function preflightName(platform: Platform): string {
-  return preflightLabels[platform] ?? platform;
+  return preflightLabels[platform] ?? platformLabels[platform] ?? platform;
+}
+
+/** Delivery modes as the mode lists and the results table name them. */
+export const modeLabels: Readonly<Record<Mode, string>> = {
+  simulation: "Simulation",
+  draft: "Remote draft",
+  publish: "Publish",
+  assisted: "Assisted",
+  webhook: "Send to Webhook",
+};
+
+export function modeLabel(mode: string): string {
+  return modeLabels[mode as Mode] ?? mode;
+}
+
+/** A destination's name, for a webhook with its endpoint after the one separator the page uses. */
+export function destinationName(platform: Platform, endpoint: string): string {
+  const name = platformLabels[platform] ?? platform;
+  return platform === "webhook" ? `${name} · ${endpoint}` : name;
 }
 
 export const statusLabels: Readonly<Record<string, string>> = {

@@ -108,7 +108,7 @@ test("each status offers its own actions, guidance and progress", async () => {
   expect(await buttonsOf(page, 1)).toEqual([...common, "Check destination status", "I checked the platform", "Open platform editor", "Requeue delivery"]);
   expect(await buttonsOf(page, 2)).toEqual([...common, "Archive record", "Open platform editor", "Mark reviewed", "Open platform editor", "Requeue delivery"]);
   expect(await page.locator(".publish-job").nth(1).locator(".publish-results tbody tr").first().locator("td").allTextContents())
-    .toEqual(["Webhook - https://hooks.example/a", "webhook", "Accepted - publication not confirmed", "-"]);
+    .toEqual(["Webhook · https://hooks.example/a", "Send to Webhook", "Accepted - publication not confirmed", "-"]);
   expect(await page.locator(".publish-job").nth(2).getByText("2 of 2 destinations processed. Review outcomes below.").count()).toBe(1);
 
   // A status check asks in its own words and polls the one delivery.

@@ -92,14 +92,14 @@ describe("destinations", () => {
     ]);
   });
 
-  test("assisted targets carry the version checks except images and math, under the short name", () => {
+  test("assisted targets carry the version checks except images and math, under the short name or the display name", () => {
     const markdown = `| a | b |\n|---|---|\n| 1 | 2 |\n\n![i](i.png) $x$\n\n${"word ".repeat(60)}`;
     const messages = publishPreflight("Title", markdown, [target("x", "assisted"), target("zhihu", "assisted")]).map((item) => item.message);
-    expect(messages.filter((message) => message.startsWith("X: ") || message.startsWith("zhihu: "))).toEqual([
+    expect(messages.filter((message) => message.startsWith("X: ") || message.startsWith("Zhihu: "))).toEqual([
       "X: finish in the platform editor; preparing a version does not publish it.",
       "X: This version exceeds the 280-character check for a standard X post. Shorten it or choose the platform article editor. Account-specific limits can differ.",
       "X: Check tables in the destination. This text handoff does not preserve table layout.",
-      "zhihu: finish in the platform editor; preparing a version does not publish it.",
+      "Zhihu: finish in the platform editor; preparing a version does not publish it.",
     ]);
   });
 });
