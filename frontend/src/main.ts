@@ -50,7 +50,9 @@ function startPreviewWorker(): void {
   previewWorker = createPreviewWorker();
 }
 function startEditor(): void {
-  const editor = createMarkdownEditor(document.getElementById("editor")!, WELCOME_TEXT, onEditorChange, onCaretMoved);
+  const editor = createMarkdownEditor(document.getElementById("editor")!, WELCOME_TEXT, onEditorChange, onCaretMoved, {
+    findBar: document.getElementById("find-bar") ?? undefined,
+  });
   attachEditor(editor);
   flushAfterComposition(editor.view.contentDOM);
   connectWriter({

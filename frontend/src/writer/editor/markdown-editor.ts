@@ -4,9 +4,10 @@ import { bracketMatching, indentOnInput } from "@codemirror/language";
 import { openSearchPanel, search, searchKeymap } from "@codemirror/search";
 import { Compartment, EditorSelection, EditorState, type Extension } from "@codemirror/state";
 import {
-  drawSelection, dropCursor, EditorView, highlightActiveLine, keymap, lineNumbers, rectangularSelection,
+  drawSelection, dropCursor, EditorView, highlightActiveLine, keymap, lineNumbers, panels, rectangularSelection,
 } from "@codemirror/view";
 import { enterRule } from "./enter-rule";
+import { createFindPanel } from "./find-panel";
 import { foldGutter } from "./fold-gutter";
 import { wrappingUnlessLongLine } from "./long-line-wrapping";
 import { formatKeymap } from "./format-toolbar";
@@ -47,9 +48,14 @@ function callbacks(onChange: ChangeCallback, onCaret: CaretCallback): Extension 
   });
 }
 
+export interface EditorPlaces {
+  /** Where the Find bar goes; inside the editor, above its text, when not given. */
+  findBar?: HTMLElement;
+}
+
 /** Builds the editor inside `parent` holding `text`. */
 export function createMarkdownEditor(
-  parent: HTMLElement, text: string, onChange: ChangeCallback, onCaret: CaretCallback,
+  parent: HTMLElement, text: string, onChange: ChangeCallback, onCaret: CaretCallback, places: EditorPlaces = {},
 ): MarkdownEditor {
   const editable = new Compartment();
   const extensions = (): Extension[] => [
@@ -63,7 +69,8 @@ export function createMarkdownEditor(
     indentOnInput(),
     bracketMatching(),
     highlightActiveLine(),
-    search({ top: true }),
+    search({ top: true, createPanel: createFindPanel }),
+    places.findBar ? panels({ topContainer: places.findBar }) : [],
     markdownLanguageSupport(),
     visibleHighlighting(writerHighlightStyle),
     wrappingUnlessLongLine(),

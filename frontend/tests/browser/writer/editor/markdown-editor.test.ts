@@ -223,10 +223,55 @@ describe("editor object", () => {
   test("find opens the search panel at the top; the content is labelled", async () => {
     const result = await inPage((f) => {
       f.editor.find();
-      const panel = f.view.dom.querySelector(".cm-panels-top .cm-search");
+      const panel = f.view.dom.querySelector(".cm-panels-top .find-bar-panel");
       return [panel !== null, f.view.contentDOM.getAttribute("aria-label"), f.view.contentDOM.getAttribute("spellcheck")];
     }, null);
     expect(result).toEqual([true, "Markdown source", "false"]);
+  });
+
+  test("the Find bar speaks the program's words, counts the matches and follows the options", async () => {
+    const count = () => inPage(() => document.querySelector(".find-count")!.textContent, null);
+    await inPage((f) => {
+      f.setMarked("«»One one ONE\nnone\n");
+      f.editor.find();
+    }, null);
+    expect(await inPage(() => [...document.querySelectorAll(".find-bar-panel button")].map((b) => b.getAttribute("aria-label")), null))
+      .toEqual(["Previous match", "Next match", "Match case", "Whole words only", "Regular expression", "Show replace", "Close find",
+        "Replace this match", "Replace all matches", "Select all matches"]);
+    await page.keyboard.type("one");
+    await expect.poll(count).toBe("4 matches");
+    await page.keyboard.press("Enter");
+    await expect.poll(count).toBe("1 of 4");
+    await page.keyboard.press("Shift+Enter");
+    await expect.poll(count).toBe("4 of 4");
+
+    // The selected match, in "none", is one of the two that keep their letters' case.
+    await page.click('.find-bar-panel [aria-label="Match case"]');
+    await expect.poll(count).toBe("2 of 2");
+    await page.click('.find-bar-panel [aria-label="Whole words only"]');
+    await expect.poll(count).toBe("1 match");
+    expect(await inPage(() => [...document.querySelectorAll(".find-option")].map((b) => b.getAttribute("aria-pressed")), null))
+      .toEqual(["true", "true", "false"]);
+
+    await page.click('.find-bar-panel [aria-label="Regular expression"]');
+    await page.fill(".find-bar-panel [main-field]", "(");
+    await expect.poll(count).toBe("Not a valid pattern");
+    await page.fill(".find-bar-panel [main-field]", "zzz");
+    await expect.poll(count).toBe("No matches");
+    await page.keyboard.press("Escape");
+    expect(await inPage((f) => f.view.dom.querySelector(".find-bar-panel") === null, null)).toBe(true);
+  });
+
+  test("the Find bar offers replacing only while the text can change", async () => {
+    const toggle = () => inPage(() => (document.querySelector('.find-bar-panel [aria-expanded]') as HTMLElement).hidden, null);
+    await inPage((f) => { f.setMarked("«»a a"); f.editor.find(); }, null);
+    await page.click('.find-bar-panel [aria-label="Show replace"]');
+    expect(await inPage(() => (document.querySelector(".find-replace") as HTMLElement).hidden, null)).toBe(false);
+    await inPage((f) => f.editor.freeze(true), null);
+    expect(await toggle()).toBe(true);
+    expect(await inPage(() => (document.querySelector(".find-replace") as HTMLElement).hidden, null)).toBe(true);
+    await inPage((f) => { f.editor.freeze(false); f.view.dispatch({}); }, null);
+    expect(await toggle()).toBe(false);
   });
 
   test("programmatic edits stand back while an input-method composition runs", async () => {
