@@ -68,10 +68,24 @@ function clickableLinks(children: readonly Token[]): number {
   return count;
 }
 
+/**
+ * The page's text items, or null past the item limit. They are read from the library's
+ * stream chunk by chunk: its getTextContent iterates the stream with for await, which the
+ * web view's streams do not support, and reading stops once the limit is passed.
+ */
 async function pageTextItems(page: PDFPageProxy): Promise<PdfTextItemLike[] | null> {
-  const content = await page.getTextContent();
-  const items = (content.items as PdfTextItemLike[]).filter((item) => typeof item.str === "string");
-  return items.length > MAX_ITEMS ? null : items;
+  const reader = page.streamTextContent().getReader() as ReadableStreamDefaultReader<{ items: unknown[] }>;
+  const items: PdfTextItemLike[] = [];
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) return items;
+      for (const item of value.items as PdfTextItemLike[]) if (typeof item.str === "string") items.push(item);
+      if (items.length > MAX_ITEMS) return null;
+    }
+  } finally {
+    void reader.cancel().catch(() => undefined);
+  }
 }
 
 async function externalLinkCount(page: PDFPageProxy): Promise<number> {

@@ -1,4 +1,4 @@
-import { describe, expect, test } from "vitest";
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { answerExportJobs, type WorkerScope } from "../../../src/export/export-worker-entry";
 import { ownFailure } from "../../../src/export/own-failure";
 import { errorText } from "../../../src/page/conversion-runtime";
@@ -17,8 +17,17 @@ describe("what a failed export says", () => {
     ["an error without words", new Error(" "), FAILED],
   ])("%s", (_name, failure, shown) => {
     expect(errorText(ownFailure(failure))).toBe(shown);
+    // The fault behind the one sentence stays findable in the console.
+    if (shown === FAILED) expect(logged).toHaveBeenCalledWith("Export failed:", failure);
+    else expect(logged).not.toHaveBeenCalled();
   });
 });
+
+let logged: ReturnType<typeof vi.spyOn>;
+beforeEach(() => {
+  logged = vi.spyOn(console, "error").mockImplementation(() => undefined);
+});
+afterEach(() => logged.mockRestore());
 
 describe("an export worker's one answer", () => {
   /** A worker scope that hands one request to the job and keeps what is posted back. */
