@@ -89,6 +89,9 @@ export function createMathJax(): MathJaxEngine {
     if (!drawing) {
       const svg = new parts.output.svg_ts.SVG({
         fontCache: "none",
+        // An inline formula would otherwise come as several SVG pieces, one per place where
+        // MathJax could break the line, and only the first piece would be drawn.
+        linebreaks: { inline: false },
         fontData: parts.output.fonts["mathjax-newcm"]!.svg_ts.MathJaxNewcmFont,
       });
       svg.font.loadDynamicFilesSync();

@@ -99,6 +99,13 @@ describe("vector form", () => {
     expect(svg).not.toContain("<text");
   });
 
+  test("an inline formula is one drawing as wide as all its symbols, not its first piece before a possible line break", () => {
+    const whole = equationVector("E = mc^2", false);
+    expect(whole.svg.match(/<svg/g)).toHaveLength(1);
+    expect(whole.width).toBeGreaterThan(3 * equationVector("E", false).width);
+    expect(whole.width).toBeCloseTo(equationVector("E = mc^2", true).width, 6);
+  });
+
   test("display and inline forms differ: limits move above and below", () => {
     expect(equationVector("\\sum_{i=1}^{n} i", true).height).toBeGreaterThan(equationVector("\\sum_{i=1}^{n} i", false).height);
   });
