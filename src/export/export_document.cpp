@@ -48,8 +48,7 @@ JobAnswer export_document_blocking(FileDialogs& dialogs, const std::string& name
                                    const std::string& format, std::span<const std::uint8_t> bytes) {
   std::optional<std::filesystem::path> chosen;
   try {
-    chosen = dialogs.save_file(suggested_name(name, extension), FileFilter{upper(format), {extension}},
-                               /*parented=*/false);
+    chosen = dialogs.save_file(suggested_name(name, extension), FileFilter{upper(format), {extension}});
   } catch (const DialogUnavailable&) {
     return err(std::string(kNoDialog));
   }

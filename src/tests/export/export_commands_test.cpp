@@ -126,7 +126,8 @@ TEST_F(ExportDocument, SuggestsTheStemWithOneUpperCaseFilterAndNoParent) {
     ASSERT_TRUE(request.filter);
     EXPECT_EQ(request.filter->name, c.filter);
     EXPECT_EQ(request.filter->extensions, std::vector<std::string>{c.extension});
-    EXPECT_FALSE(request.parented);
+    // Attached to the main window, as the Writer's own dialogs are.
+    EXPECT_TRUE(request.parented);
   }
 }
 
