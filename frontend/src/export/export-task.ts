@@ -9,6 +9,7 @@ import {
   type ExportRequest,
   type ExportResult,
   type OutputFormat,
+  type PageLimit,
   type PaperSize,
 } from "../shared/export-records";
 import { ownFailure } from "./own-failure";
@@ -57,8 +58,8 @@ async function writeFormat(text: string, format: OutputFormat, options: ExportOp
 }
 
 /** The PDF of `text`, as the PDF export writes it, for the formats made from its pages. */
-export async function writePdf(text: string, paper: PaperSize, options: ExportOptions): Promise<ExportResult> {
-  const request: ExportRequest = { text, format: "pdf", paper };
+export async function writePdf(text: string, paper: PaperSize, options: ExportOptions, pageLimit?: PageLimit): Promise<ExportResult> {
+  const request: ExportRequest = { text, format: "pdf", paper, pageLimit };
   return runWorker<ExportResult>(startWorker("pdf"), request, options, WORKER_TIME_LIMIT_MS);
 }
 

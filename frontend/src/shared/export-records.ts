@@ -17,11 +17,19 @@ export interface ExportOptions {
   progress?: (text: string) => void;
 }
 
+/** A most number of pages, and the sentence that refuses a document with more. */
+export interface PageLimit {
+  pages: number;
+  failure: string;
+}
+
 /** The one message a format worker receives. */
 export interface ExportRequest {
   text: string;
   format: OutputFormat;
   paper: PaperSize;
+  /** PDF only: refuse, before the whole document is laid out, a PDF of more pages. */
+  pageLimit?: PageLimit;
 }
 
 /** What every format writer hands back; `pageCount` for PDF only. */

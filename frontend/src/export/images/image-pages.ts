@@ -41,6 +41,8 @@ export async function pagesZip(pdfBytes: Uint8Array, options: ExportOptions = {}
 }
 
 export async function imagePages(text: string, paper: PaperSize = "A4", options: ExportOptions = {}): Promise<ExportResult> {
-  const pdf = await writePdf(text, paper, options);
+  // The PDF's pages are counted before they are all laid out; the opened PDF is counted
+  // again, since the heading rule can add pages after that count.
+  const pdf = await writePdf(text, paper, options, { pages: MAX_PAGES, failure: TOO_MANY_PAGES });
   return { bytes: await pagesZip(pdf.bytes, options), warnings: pdf.warnings };
 }

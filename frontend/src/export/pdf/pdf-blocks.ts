@@ -2,11 +2,10 @@
 import type { Token } from "markdown-it";
 import { checkEmbeddedImage } from "../../shared/embedded-image";
 import { imageCaption, inlineRuns, textRuns } from "./pdf-inline";
+import { equationNode, withFormulas } from "./pdf-formulas";
 import { tableNodes, tableRows } from "./pdf-tables";
-import { CODE_BACKGROUND, RULE, SECONDARY, TALLEST, type PdfContext, type PdfNode } from "./pdf-context";
+import { CODE_BACKGROUND, HEADING_PART, RULE, SECONDARY, TALLEST, type PdfContext, type PdfNode } from "./pdf-context";
 
-export const INLINE_EQUATIONS = "Inline equations use separate lines in PDF to preserve their notation.";
-export const EQUATION_KEPT = "An unsupported equation is kept as TeX source.";
 
 const HEADING_SIZES = [24, 20, 17, 14, 12, 11];
 const HEADING_MARGIN = [0, 14, 0, 7];
@@ -16,20 +15,6 @@ const FIGURE_SCALE = /^PDF figure ([\d.]+)x$/;
 export function sourcePageAnchor(content: string): string | null {
   const number = SOURCE_PAGE.exec(content)?.[1];
   return number === undefined ? null : `source-page-${number}`;
-}
-
-function equationNode(tex: string, display: boolean, context: PdfContext): PdfNode {
-  try {
-    if (!context.equation) throw new Error("no equation renderer");
-    const { svg, width, height } = context.equation(tex, display);
-    const scale = Math.min(1, context.width / width, TALLEST / height);
-    const node: PdfNode = { svg, width: width * scale, height: height * scale };
-    return display ? { ...node, alignment: "center", margin: [0, 8, 0, 12] } : { ...node, alignment: "left", margin: [0, 2, 0, 4] };
-  } catch {
-    context.warnings.add(EQUATION_KEPT);
-    const mark = display ? "$$" : "$";
-    return { text: textRuns(mark + tex + mark, context), margin: [0, 4, 0, 8] };
-  }
 }
 
 function headingNode(level: number, inline: Token | undefined, context: PdfContext): PdfNode {
@@ -48,7 +33,16 @@ function headingNode(level: number, inline: Token | undefined, context: PdfConte
     .filter((child) => child.type === "text" || child.type === "code_inline")
     .map((child) => child.content)
     .join("");
-  return { text: runs, bold: true, fontSize: HEADING_SIZES[level - 1], headlineLevel: level, outline: true, outlineText, margin: HEADING_MARGIN };
+  const look = { bold: true, fontSize: HEADING_SIZES[level - 1] };
+  const heading = (text: PdfNode[]): PdfNode => ({ text, ...look, headlineLevel: level, outline: true, outlineText });
+  const pieces = withFormulas(children, context, (text) => ({ text, ...look, style: HEADING_PART }));
+  if (!pieces) return { ...heading(runs), margin: HEADING_MARGIN };
+  // The page-break rule asks about the first piece, which carries the heading; the pieces
+  // after it stay on its page and are no text that the heading leads into.
+  const [first, ...rest] = pieces;
+  const lead = first && "text" in first ? heading(first.text as PdfNode[]) : heading([{ text: "\u200b" }]);
+  const after = (first && "text" in first ? rest : pieces).map((piece) => ({ ...piece, style: HEADING_PART }));
+  return { stack: [lead, ...after], unbreakable: true, margin: HEADING_MARGIN };
 }
 
 /** An image paragraph as a figure, scaled by its "PDF figure" title; null when the source is no embedded image. */
@@ -69,24 +63,8 @@ function figureNode(image: Token, context: PdfContext): PdfNode | null {
 
 function paragraphNodes(inline: Token, context: PdfContext): PdfNode[] {
   const children = inline.children ?? [];
-  if (children.some((child) => child.type === "math_inline")) {
-    context.warnings.add(INLINE_EQUATIONS);
-    const nodes: PdfNode[] = [];
-    let since: Token[] = [];
-    const flush = () => {
-      if (since.length > 0) nodes.push({ text: inlineRuns(since, context), margin: [0, 0, 0, 4] });
-      since = [];
-    };
-    for (const child of children) {
-      if (child.type !== "math_inline") since.push(child);
-      else {
-        flush();
-        nodes.push(equationNode(child.content, false, context));
-      }
-    }
-    flush();
-    return nodes;
-  }
+  const pieces = withFormulas(children, context, (text) => ({ text, margin: [0, 0, 0, 4] }));
+  if (pieces) return pieces;
   if (children.length === 1 && children[0]!.type === "image") {
     const figure = figureNode(children[0]!, context);
     return [figure ?? { text: imageCaption(children[0]!, context), margin: [0, 0, 0, 9] }];

@@ -8,6 +8,11 @@ export const CODE_BACKGROUND = "#f1f2eb";
 export const HEADER_FILL = "#e8ece4";
 export const RULE = "#a0a693";
 
+// The style that marks what follows a heading's first line inside the heading itself (its
+// formulas and the text between them): the page-break rule takes none of it for the text
+// that the heading leads into.
+export const HEADING_PART = "headingPart";
+
 export const PAGE_WIDTHS = { A4: 499, LETTER: 516 } as const;
 export const TALLEST = 600;
 

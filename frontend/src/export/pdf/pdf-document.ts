@@ -5,7 +5,7 @@ import { checkConversionBudget } from "../../shared/conversion-budget";
 import { createMarkdown } from "../../shared/markdown-factory";
 import type { PaperSize } from "../../shared/export-records";
 import { sourcePageAnchor, walkBlocks } from "./pdf-blocks";
-import { INK, PAGE_WIDTHS, SECONDARY, type EquationRenderer, type PdfContext, type PdfNode } from "./pdf-context";
+import { HEADING_PART, INK, PAGE_WIDTHS, SECONDARY, type EquationRenderer, type PdfContext, type PdfNode } from "./pdf-context";
 
 export const PDF_FONT_FAMILY = "Quorvalex";
 export const CHOOSE_PAPER = "Choose A4 or Letter paper.";
@@ -53,6 +53,7 @@ function holdText(nodes: NodeOnPage[]): boolean {
   return nodes.some(
     (node) =>
       node.style !== FOOTER_STYLE &&
+      node.style !== HEADING_PART &&
       node.headlineLevel === undefined &&
       (node.image !== undefined || node.svg !== undefined || (node.text !== undefined && !headers.has(node.text))),
   );
@@ -109,7 +110,7 @@ export function pdfDocumentDefinition(text: string, paper: string = "A4", equati
       pageMargins: [MARGIN, MARGIN, MARGIN, MARGIN],
       defaultStyle: { font: PDF_FONT_FAMILY, fontSize: 11, lineHeight: 1.35, color: INK },
       info: { title: "Quorvalex document", creator: "Quorvalex" },
-      styles: { [FOOTER_STYLE]: {} },
+      styles: { [FOOTER_STYLE]: {}, [HEADING_PART]: {} },
       content: nodes.length > 0 ? nodes : [{ text: " " }],
       footer: (page: number, pages: number) => ({
         text: `${page} / ${pages}`,

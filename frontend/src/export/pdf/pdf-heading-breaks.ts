@@ -40,6 +40,11 @@ function copyNodes<T>(value: T, headings: PdfNode[]): T {
   return copy as T;
 }
 
+/** A copy of `nodes` that pdfmake may lay out and write its measurements into. */
+export function layoutCopy(nodes: PdfNode[]): PdfNode[] {
+  return copyNodes(nodes, []);
+}
+
 function collectHeadings(value: unknown, headings: PdfNode[]): void {
   if (Array.isArray(value)) value.forEach((item) => collectHeadings(item, headings));
   else if (isPlainObject(value)) {

@@ -1,5 +1,5 @@
 // The runs of one inline token's children: marks, links and their targets, inline code,
-// image captions, and formulas that cannot stand on a line of their own.
+// image captions. Formulas are cut out of them beforehand (withFormulas in pdf-blocks).
 import type { Token } from "markdown-it";
 import { imageCaptionText } from "../image-caption";
 import { breakablePieces, sanitizePdfText } from "./pdf-text";
@@ -7,7 +7,6 @@ import { CODE_BACKGROUND, LINK, SECONDARY, type PdfContext, type PdfNode } from 
 
 export const ITALIC_UPRIGHT = "Italic emphasis uses the upright PDF font.";
 export const IMAGE_CAPTIONS = "Images are exported as captions; no image files are loaded.";
-export const EQUATION_AS_TEX = "Equations in headings and tables are kept as TeX source.";
 
 const WEB_LINK = /^(?:https?|mailto):/i;
 const SOURCE_PAGE_LINK = /^#(source-page-\d+)$/;
@@ -78,11 +77,6 @@ export function inlineRuns(children: readonly Token[], context: PdfContext): Pdf
         break;
       case "code_inline":
         runs.push(...textRuns(child.content, context, { ...style(), background: CODE_BACKGROUND, fontSize: 10 }, true));
-        break;
-      case "math_inline":
-        // Only a paragraph can set a formula on a line of its own; here it stays as its source.
-        context.warnings.add(EQUATION_AS_TEX);
-        runs.push(...textRuns(`$${child.content}$`, context, style()));
         break;
     }
   }

@@ -1,6 +1,7 @@
 // Tables as pdfmake tables whose columns, padding and rules together fill the content width
 // exactly; more than eight columns are cut into groups that each repeat the first column.
 import type { Token } from "markdown-it";
+import { withFormulas } from "./pdf-formulas";
 import { inlineRuns } from "./pdf-inline";
 import { HEADER_FILL, SECONDARY, type PdfContext, type PdfNode } from "./pdf-context";
 
@@ -20,6 +21,8 @@ const LAYOUT = {
   paddingRight: () => PADDING,
 };
 
+const CELL_MARGIN = [2, 3, 2, 3];
+
 const ALIGNMENT = /text-align:\s*(left|center|right)/;
 
 /** The rows of the table whose opening token is at `start`, and the index after its closing token. */
@@ -34,7 +37,9 @@ export function tableRows(tokens: readonly Token[], start: number, context: PdfC
     else if (token.type === "tr_close") rows.push(row);
     else if (token.type === "th_open" || token.type === "td_open") cell = token;
     else if (token.type === "inline" && cell) {
-      const node: PdfNode = { text: inlineRuns(token.children ?? [], context), margin: [2, 3, 2, 3] };
+      const children = token.children ?? [];
+      const pieces = withFormulas(children, context, (text) => ({ text }));
+      const node: PdfNode = pieces ? { stack: pieces, margin: CELL_MARGIN } : { text: inlineRuns(children, context), margin: CELL_MARGIN };
       const alignment = ALIGNMENT.exec(cell.attrGet("style") ?? "")?.[1];
       if (alignment) node.alignment = alignment;
       if (cell.type === "th_open") Object.assign(node, { bold: true, fillColor: HEADER_FILL });
@@ -45,10 +50,23 @@ export function tableRows(tokens: readonly Token[], start: number, context: PdfC
   return { rows, next: i + 1 };
 }
 
+/** `cell` with every formula drawing it holds scaled down into `room` points of width. */
+function fitFormulas(cell: PdfNode, room: number): PdfNode {
+  if (!Array.isArray(cell.stack)) return cell;
+  const fitted = (cell.stack as PdfNode[]).map((piece) => {
+    const width = piece.width as number | undefined;
+    if (piece.svg === undefined || width === undefined || width <= room) return piece;
+    return { ...piece, width: room, height: ((piece.height as number) * room) / width };
+  });
+  return { ...cell, stack: fitted };
+}
+
 function tableNode(rows: PdfNode[][], columns: number, width: number): PdfNode {
   const columnWidth = (width - columns * 2 * PADDING - (columns + 1) * RULE_WIDTH) / columns;
+  const room = columnWidth - CELL_MARGIN[0]! - CELL_MARGIN[2]!;
+  const body = rows.map((row) => row.map((cell) => fitFormulas(cell, room)));
   return {
-    table: { headerRows: 1, widths: Array.from({ length: columns }, () => columnWidth), body: rows },
+    table: { headerRows: 1, widths: Array.from({ length: columns }, () => columnWidth), body },
     layout: LAYOUT,
     fontSize: 9,
     margin: [0, 5, 0, 12],

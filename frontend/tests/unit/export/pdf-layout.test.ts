@@ -100,11 +100,26 @@ describe("blocks", () => {
     expect(warnings).toEqual(["Inline equations use separate lines in PDF to preserve their notation."]);
   });
 
-  test("a formula in a heading or a table cell stays as its TeX", () => {
-    const { content, warnings } = layout("# Area $r^2$\n\n| $x$ |\n|---|\n| 1 |", { equation: drawn });
-    expect(textOf(content[0]!)).toBe("Area $r^2$");
-    expect(textOf(content[1]!.table.body[0][0])).toBe("$x$");
-    expect(warnings).toEqual(["Equations in headings and tables are kept as TeX source."]);
+  test("a formula in a heading or a table cell is drawn there, scaled into its column", () => {
+    const wide = (tex: string): VectorEquation => ({ svg: `<svg>${tex}</svg>`, width: tex === "w" ? 400 : 40, height: 12 });
+    const { content, warnings } = layout("# Area $r^2$ here\n\n# $s$\n\n| $x$ and $w$ | b |\n|---|---|\n| 1 | 2 |", { equation: wide });
+    // The heading's first line carries it; its formula and the text after it are parts of it.
+    expect(content[0]).toMatchObject({ unbreakable: true, margin: [0, 14, 0, 7] });
+    expect(content[0]!.stack[0]).toMatchObject({ headlineLevel: 1, outline: true, outlineText: "Area  here", bold: true, fontSize: 24 });
+    expect(textOf(content[0]!.stack[0]).trim()).toBe("Area");
+    expect(content[0]!.stack.slice(1).map((node: Node) => [node.svg ?? textOf(node).trim(), node.style])).toEqual([
+      ["<svg>r^2</svg>", "headingPart"],
+      ["here", "headingPart"],
+    ]);
+    // A heading that begins with its formula still has a first line to carry it.
+    expect(content[1]!.stack.map((node: Node) => node.svg ?? node.headlineLevel)).toEqual([1, "<svg>s</svg>"]);
+    const cell = content[2]!.table.body[0][0];
+    expect(cell).toMatchObject({ bold: true, margin: [2, 3, 2, 3] });
+    expect(cell.stack.map((node: Node) => node.svg ?? textOf(node).trim())).toEqual(["<svg>x</svg>", "and", "<svg>w</svg>"]);
+    // Two columns of (499 - 2 × 2 × 4 - 3) / 2 points, less the cell's margins.
+    expect(cell.stack[2]).toMatchObject({ width: 236, height: (12 * 236) / 400 });
+    expect(cell.stack[0]).toMatchObject({ width: 40, height: 12 });
+    expect(warnings).toEqual(["Inline equations use separate lines in PDF to preserve their notation."]);
   });
 
   test("a refused formula is kept as its TeX; a displayed one is scaled into the page", () => {
