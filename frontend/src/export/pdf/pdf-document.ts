@@ -84,6 +84,23 @@ function keepFiguresWithHeadings(nodes: PdfNode[]): PdfNode[] {
   return kept;
 }
 
+/**
+ * `nodes` with no space kept below the last of them, nor below its last part: pdfmake starts a
+ * page for a bottom margin that does not fit on the last one, which then holds only its footer.
+ */
+function withoutTrailingMargin(nodes: PdfNode[]): PdfNode[] {
+  const trimmed = (node: PdfNode): PdfNode => {
+    const copy: PdfNode = { ...node };
+    if (Array.isArray(node.margin)) copy.margin = [...(node.margin as number[]).slice(0, 3), 0];
+    for (const key of ["stack", "ul", "ol"]) {
+      const parts = node[key];
+      if (Array.isArray(parts) && parts.length > 0) copy[key] = [...parts.slice(0, -1), trimmed(parts.at(-1) as PdfNode)];
+    }
+    return copy;
+  };
+  return nodes.length > 0 ? [...nodes.slice(0, -1), trimmed(nodes.at(-1)!)] : nodes;
+}
+
 function unsupportedWarning(codes: ReadonlySet<string>): string {
   const listed = [...codes].slice(0, SHOWN_CODES).map((code) => `U+${code}`);
   return `Unsupported characters use visible Unicode codes (${listed.join(", ")}${codes.size > SHOWN_CODES ? ", …" : ""}).`;
@@ -101,7 +118,7 @@ export function pdfDocumentDefinition(text: string, paper: string = "A4", equati
     warnings: new Set(),
     unsupported: new Set(),
   };
-  const nodes = keepFiguresWithHeadings(walkBlocks(tokens, 0, null, context).nodes);
+  const nodes = withoutTrailingMargin(keepFiguresWithHeadings(walkBlocks(tokens, 0, null, context).nodes));
   if (context.unsupported.size > 0) context.warnings.add(unsupportedWarning(context.unsupported));
   return {
     warnings: [...context.warnings],

@@ -67,6 +67,16 @@ describe("pages and fonts", () => {
     expect(pages(path)).toEqual([["1/1"]]);
   });
 
+  test("a list or paragraphs that just fill the first page leave no second page holding only its footer", async () => {
+    for (let items = 19; items <= 24; items++) {
+      const list = Array.from({ length: items }, (_, i) => `- item ${i + 1}`).join("\n");
+      for (const text of [`# Report\n\n${list}`, `# Report\n\n${list.replaceAll("- ", "").replaceAll("\n", "\n\n")}`]) {
+        const { path } = await writePdf(text);
+        expect(pages(path).filter((lines) => lines.every((line) => FOOTER.test(line))), `${items} items`).toEqual([]);
+      }
+    }
+  }, 240_000);
+
   test("a missing font fails the job with its sentence", async () => {
     await expect(pdfJob({ text: "x" }, fonts.missingAddress)).rejects.toThrow("The bundled PDF font could not be loaded.");
   });
