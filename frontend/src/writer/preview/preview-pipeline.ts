@@ -177,9 +177,15 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
       button.textContent = heading.text;
       button.style.paddingLeft = `${12 + (heading.level - 1) * 10}px`;
       button.addEventListener("click", () => {
-        if (mode() === "read") setViewMode("split");
-        jump(heading.line);
-        scrollPreviewToLine(heading.line);
+        const goTo = () => {
+          jump(heading.line);
+          scrollPreviewToLine(heading.line);
+        };
+        if (mode() !== "read") return goTo();
+        // Leaving Read puts the editor's remembered scroll back on the next frame: jump after it,
+        // once both panes are laid out, or the jump is undone.
+        setViewMode("split");
+        requestAnimationFrame(goTo);
       });
       return button;
     });

@@ -160,36 +160,50 @@ test("a reply may patch the block list the page holds; a patch of another list a
   });
 });
 
-test("in Read view an outline click switches to Split and puts the caret on the heading", async () => {
+test("in Read view an outline click switches to Split and brings the heading to the top of both panes", async () => {
   const result = await inPage(async (f) => {
-    f.editor.load("intro\n\n## Second\n\ntext\n");
+    // Panes small enough to scroll, as in the window.
+    for (const id of ["editor", "preview"]) document.getElementById(id)!.style.cssText = "height: 160px; overflow: auto; display: block";
+    f.editor.view.dom.style.height = "100%";
+    const intro = Array.from({ length: 120 }, (_, i) => `line ${i + 1}`);
+    f.editor.load([...intro, "", "## Second", "", "text", ""].join("\n"));
     f.pipeline.reset();
     f.pipeline.setViewMode("read");
     const request = await f.posted(f.worker.posted.length + 1);
     f.worker.answer({
       revision: request.revision,
       characters: 20,
-      headings: [{ text: "Second", line: 3, level: 2 }],
+      headings: [{ text: "Second", line: 122, level: 2 }],
       blocks: [
-        { line: 0, html: '<p data-source-line="1">intro</p>\n' },
-        { line: 2, html: '<h2 id="second" tabindex="-1" data-source-line="1">Second</h2>\n' },
+        ...intro.map((text, i) => ({ line: i, html: `<p data-source-line="1">${text}</p>\n` })),
+        { line: 121, html: '<h2 id="second" tabindex="-1" data-source-line="1">Second</h2>\n' },
+        { line: 123, html: '<p data-source-line="1">text</p>\n' },
       ],
     });
     const button = document.querySelector<HTMLButtonElement>("#outline button")!;
     const padding = button.style.paddingLeft;
     button.click();
+    for (let i = 0; i < 4; i++) await new Promise((done) => requestAnimationFrame(done));
+    const view = f.editor.view;
+    const preview = document.getElementById("preview")!;
+    const heading = preview.querySelector("h2")!;
     return {
       // The switch to Split schedules a request after its delay: the number posted before it.
       sent: f.worker.posted.length,
       padding,
       mode: document.getElementById("panes")!.dataset.mode,
-      caretLine: f.editor.view.state.doc.lineAt(f.editor.view.state.selection.main.head).number,
+      caretLine: view.state.doc.lineAt(view.state.selection.main.head).number,
       editorShown: !document.getElementById("editor")!.hidden,
-      lines: [...document.querySelectorAll("#preview [data-source-line]")].map((e) => e.getAttribute("data-source-line")),
+      editorTopLine: view.state.doc.lineAt(view.lineBlockAtHeight(view.scrollDOM.scrollTop + 8).from).number,
+      headingOffset: Math.round(heading.getBoundingClientRect().top - preview.getBoundingClientRect().top),
     };
   });
-  expect(result).toMatchObject({ padding: "22px", mode: "split", caretLine: 3, editorShown: true, lines: ["1", "3"] });
-  await inPage((f, sent) => f.answerEmpty(sent + 1), result.sent);
+  expect(result).toMatchObject({ padding: "22px", mode: "split", caretLine: 122, editorShown: true, editorTopLine: 122, headingOffset: 0 });
+  await inPage((f, sent) => {
+    for (const id of ["editor", "preview"]) document.getElementById(id)!.style.cssText = "";
+    f.editor.view.dom.style.height = "";
+    return f.answerEmpty(sent + 1);
+  }, result.sent);
 });
 
 test("a worker error is reported and nothing more is sent until the next change", async () => {
