@@ -1,4 +1,5 @@
 // The native side's record of the Writer document, and where the page shows its name.
+import { showMiddleName } from "../../shared/middle-name";
 
 export interface Opened {
   name: string;
@@ -10,6 +11,6 @@ export interface Opened {
 export function showDocumentName(name: string): void {
   for (const id of ["filename", "file"]) {
     const element = document.getElementById(id);
-    if (element) element.textContent = name;
+    if (element) showMiddleName(element, name);
   }
 }

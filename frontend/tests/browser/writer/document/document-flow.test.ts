@@ -204,3 +204,25 @@ describe("in a plain browser", () => {
     );
   });
 });
+
+test("a long name is shortened in the middle, keeps its end in sight and reads whole on hover and to screen readers", async () => {
+  const page = await openWriter(harness, { desktop: true });
+  const name = "年度计划与季度复盘会议记录（第二版）👨‍👩‍👧‍👦 quarterly planning notes for the whole team, revised.md";
+  await openFile(page, name, "# Notes\n", "a".repeat(64));
+  for (const id of ["filename", "file"]) {
+    const shown = await page.evaluate((id) => {
+      const element = document.getElementById(id)!;
+      const [start, end] = [...element.children] as HTMLElement[];
+      const box = element.getBoundingClientRect();
+      const endBox = end!.getBoundingClientRect();
+      return {
+        text: element.textContent,
+        title: element.title,
+        cut: start!.scrollWidth > start!.clientWidth,
+        end: end!.textContent,
+        endInside: endBox.left >= box.left && endBox.right <= box.right + 0.5,
+      };
+    }, id);
+    expect(shown).toEqual({ text: name, title: name, cut: true, end: "revised.md", endInside: true });
+  }
+});
