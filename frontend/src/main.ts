@@ -30,6 +30,7 @@ import { createMarkdownEditor, loadHtmlTagLanguage, setupFormatToolbar, setupHis
 import { inlineDocumentImages } from "./writer/images/document-images";
 import { setupWriterTools } from "./writer/images/writer-tools";
 import { setupTableEditor } from "./writer/tables/table-editor";
+import { setupToolsBarOverflow } from "./writer/tools-bar-overflow";
 import { createPreviewWorker, setupPreview, type PreviewPipeline } from "./writer/preview/preview-pipeline";
 import { onCaretMoved, setupCaretResume } from "./writer/recovery/caret-resume";
 import { checkpointScheduler, flushAfterComposition } from "./writer/recovery/checkpoint";
@@ -80,6 +81,7 @@ function startWriterTools(): void {
   setupFormatToolbar(view, bar);
   setupHistoryButtons(view, bar);
   setupAppearancePanel(bar);
+  setupToolsBarOverflow(bar);
 }
 
 // 5. The Converter and Publisher chunks, loaded on first use.

@@ -70,6 +70,7 @@ function renderList(list: HTMLOListElement, items: readonly ConversionItem[], op
       list.append(entry);
     }
     const [name, line, actions] = entry.children as unknown as [HTMLElement, HTMLElement, HTMLElement];
+    entry.dataset.status = typeof item.status === "string" ? item.status : "";
     name.textContent = hasPath(item) ? lastComponent(item.path) : item.name;
     line.textContent = rowLine(item);
     const path = hasPath(item) ? item.path : "";
@@ -122,6 +123,7 @@ export function renderBatch(
 
   const progress = batchProgress(items);
   elements.progress.hidden = items.length === 0;
+  elements.progress.classList.toggle("has-failures", items.some((item) => item.status === "Failed"));
   elements.progress.value = progress.value;
   elements.progressLabel.hidden = items.length === 0;
   const active = progress.active;

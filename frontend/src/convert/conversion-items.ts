@@ -116,9 +116,16 @@ export function batchProgress(items: readonly ConversionItem[]): BatchProgress {
   return { value: total === 0 ? 0 : (finished + weight) / total, finished, total, active };
 }
 
-export function summaryText(items: readonly ConversionItem[]): string {
+/** The pieces of the closing summary "{C} completed · {F} failed · {X} cancelled". */
+export function summaryParts(items: readonly ConversionItem[]) {
   const count = (status: ConversionStatus) => items.filter((item) => item.status === status).length;
-  return `${count("Completed")} completed · ${count("Failed")} failed · ${count("Cancelled")} cancelled`;
+  const failed = count("Failed");
+  return { completed: `${count("Completed")} completed`, failed: { count: failed, text: `${failed} failed` }, cancelled: `${count("Cancelled")} cancelled` };
+}
+
+export function summaryText(items: readonly ConversionItem[]): string {
+  const { completed, failed, cancelled } = summaryParts(items);
+  return `${completed} · ${failed.text} · ${cancelled}`;
 }
 
 /** The report file: the whole list, indented by two spaces. */

@@ -7,10 +7,11 @@ import { loadImportChunk } from "../shared/import-loader";
 import { reportRunningWork } from "../page/running-work";
 import type { ExportRecord, OutputFormat } from "../shared/export-records";
 import type { Source } from "../shared/source";
+import { showStatusMessage } from "../shared/status-message";
 import { batchElements } from "./batch-elements";
 import { ConversionBatch } from "./batch-run";
 import { renderBatch, type OpenCommand } from "./batch-view";
-import { conversionReport, makeItems, readStoredItems, storeItems, summaryText, type ConversionItem } from "./conversion-items";
+import { conversionReport, makeItems, readStoredItems, storeItems, summaryParts, type ConversionItem } from "./conversion-items";
 import { setupFormatChoices } from "./format-choices";
 
 export type { ExportRecord };
@@ -50,7 +51,27 @@ export async function setupBatch(isDesktop: boolean, onHistory: (record: ExportR
   });
 
   function showMessage(text: string): void {
-    elements.message.textContent = text;
+    showStatusMessage(elements.message, text);
+  }
+
+  /** The closing counts, failures set apart when there are any. */
+  function showSummary(): void {
+    const { completed, failed, cancelled } = summaryParts(items);
+    let failures: string | HTMLElement = failed.text;
+    if (failed.count > 0) {
+      failures = document.createElement("strong");
+      failures.className = "batch-failures";
+      failures.textContent = failed.text;
+    }
+    showStatusMessage(elements.message, [`${completed} · `, failures, ` · ${cancelled}`]);
+  }
+
+  /** Where the keyboard goes when a batch ends: back to the button that started it, when it can take it. */
+  function focusAfterBatch(trigger: HTMLButtonElement): void {
+    const now = document.activeElement;
+    if (now !== elements.stop && now !== document.body && now !== null) return;
+    const target = [trigger, elements.start, elements.files].find((button) => !button.disabled);
+    target?.focus();
   }
 
   function store(): void {
@@ -110,12 +131,19 @@ export async function setupBatch(isDesktop: boolean, onHistory: (record: ExportR
 
   async function runBatch(retry: boolean): Promise<void> {
     if (batch.running || sources.length === 0 || folder === null) return;
+    const trigger = retry ? elements.retry : elements.start;
+    const fromTrigger = [trigger, document.body, null].includes(document.activeElement as HTMLElement | null);
     showMessage(RUNNING);
+    const running = batch.run(items, sources, elements.language.value, retry);
+    // The pressed button is disabled now: the keyboard goes to the one control that acts.
+    if (fromTrigger) elements.stop.focus();
     try {
-      await batch.run(items, sources, elements.language.value, retry);
-      showMessage(summaryText(items));
+      await running;
+      showSummary();
     } catch (failure) {
       showMessage(errorText(failure));
+    } finally {
+      focusAfterBatch(trigger);
     }
   }
 

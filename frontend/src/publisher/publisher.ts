@@ -3,6 +3,7 @@
 // one action runner, one action at a time.
 import { invokeCommand } from "../page/bridge";
 import { reportRunningWork } from "../page/running-work";
+import { showStatusMessage } from "../shared/status-message";
 import { confirmDialog } from "./confirm-dialog";
 import type { PublisherContext } from "./context";
 import { buildDestinations } from "./destinations";
@@ -60,10 +61,7 @@ export async function setupPublisher(isDesktop: boolean, getWriterSnapshot: () =
   const state: RunState = { jobs: [], busy: false, stopRequested: false, running: undefined };
   reportRunningWork("publisher-deliveries", () => !stop.hidden);
 
-  const say = (text: string, failure = false) => {
-    message.textContent = text;
-    message.setAttribute("role", failure ? "alert" : "status");
-  };
+  const say = (text: string, failure = false) => showStatusMessage(message, text, failure ? "alert" : "status");
 
   // Filled in below; the runner needs the history and the controls, which need the runner.
   let renderJobs = () => {};

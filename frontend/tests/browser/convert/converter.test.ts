@@ -248,6 +248,34 @@ describe("a run", () => {
   });
 });
 
+describe("the keyboard and the results", () => {
+  test("focus goes to Cancel batch while a batch runs and back after; a failed row and the summary's failures stand out", async () => {
+    const page = await converterPage();
+    await tick(page, "Plain text (.txt)");
+    await pickSources(page, [source("a.md", "# A")]);
+    await pickFolder(page);
+    await page.focus("#batch-start");
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => document.activeElement?.id === "batch-stop");
+    await answerWrite(page, { error: "An output with that name already exists. Choose another folder." });
+    await answerWrite(page);
+    await page.waitForFunction(() => document.getElementById("batch-message")!.textContent === "1 completed · 1 failed · 0 cancelled");
+    const seen = await page.evaluate(() => {
+      const [failed, done] = [...document.querySelectorAll<HTMLElement>("#batch-list > li")];
+      const style = (element: Element) => getComputedStyle(element);
+      return {
+        focus: document.activeElement?.id,
+        statuses: [failed!.dataset.status, done!.dataset.status],
+        differ: style(failed!).backgroundColor !== style(done!).backgroundColor,
+        reasonColour: style(failed!.querySelector(".batch-row-line")!).color === style(document.querySelector(".batch-failures")!).color,
+        stressed: document.querySelector("#batch-message strong")?.textContent,
+        role: document.getElementById("batch-message")!.getAttribute("role"),
+      };
+    });
+    expect(seen).toEqual({ focus: "batch-start", statuses: ["Failed", "Completed"], differ: true, reasonColour: true, stressed: "1 failed", role: "status" });
+  });
+});
+
 describe("a pick whose dialog returns while a batch runs", () => {
   test("sources picked then are dropped; a folder picked then shows, and the batch's message stays", async () => {
     const page = await converterPage();

@@ -96,6 +96,11 @@ test("the example loads only into an empty form, with three simulations", async 
   expect(await page.textContent("#publish-linkedin-state")).toBe("Simulation only. Nothing will be sent.");
   expect(await page.evaluate(() => document.activeElement?.id)).toBe("publish-title");
   expect(await page.isDisabled("#publish-queue")).toBe(false);
+  // The answer shows where the eye is: in the window, with the title field it focused.
+  expect(await page.evaluate(() => ["publish-message", "publish-title"].map((id) => {
+    const box = document.getElementById(id)!.getBoundingClientRect();
+    return box.top >= 0 && box.bottom <= window.innerHeight && box.height > 0;
+  }))).toEqual([true, true]);
 });
 
 test("in a plain browser nothing can be sent and the workspace button says why", async () => {

@@ -52,22 +52,31 @@ describe.each([
     expect(panes.bottom).toBe(footer.top);
     expect(panes.height).toBeGreaterThan(viewport.height / 2);
     expect(actions.right).toBeLessThanOrEqual(viewport.width);
-    expect((await box(page, ".sidebar")).width).toBe(248);
+    expect((await box(page, ".sidebar")).width).toBe(viewport.width > 1100 ? 248 : 216);
+    // The tools bar keeps to one row; what does not fit waits in its "More" menu.
+    const tools = await box(page, ".writer-tools");
+    expect(tools.height).toBeLessThan(44);
+    expect(tools.right).toBeLessThanOrEqual(viewport.width);
     const background = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
     expect(background).toBe(mode === "light" ? "rgb(251, 250, 247)" : "rgb(32, 38, 33)");
   });
+});
 
-  test("Split shows the preview beside the editor on wide windows and below it up to 1,100 pixels", async () => {
-    const page = await openApp(harness, { viewport });
-    await page.evaluate(() => {
-      document.getElementById("panes")!.dataset.mode = "split";
-      document.getElementById("preview")!.hidden = false;
-    });
-    const editor = await box(page, "#editor");
-    const preview = await box(page, "#preview");
-    if (viewport.width > 1100) expect([preview.top, preview.left > editor.right]).toEqual([editor.top, true]);
-    else expect([preview.left, preview.top > editor.bottom]).toEqual([editor.left, true]);
+// Side by side wherever each pane keeps room to write; stacked only in a narrow, tall window.
+test.each([
+  { width: 1240, height: 820, stacked: false },
+  { width: 960, height: 640, stacked: false },
+  { width: 960, height: 1000, stacked: true },
+])("Split at $width × $height stacks its panes: $stacked", async ({ width, height, stacked }) => {
+  const page = await openApp(harness, { viewport: { width, height } });
+  await page.evaluate(() => {
+    document.getElementById("panes")!.dataset.mode = "split";
+    document.getElementById("preview")!.hidden = false;
   });
+  const editor = await box(page, "#editor");
+  const preview = await box(page, "#preview");
+  if (stacked) expect([preview.left, preview.top > editor.bottom, editor.height > 300]).toEqual([editor.left, true, true]);
+  else expect([preview.top, preview.left > editor.right, editor.width > 300]).toEqual([editor.top, true, true]);
 });
 
 test("the hidden attribute wins over every display rule, and a busy button shows progress", async () => {
