@@ -34,12 +34,19 @@ export function setupToolsBarOverflow(bar: HTMLElement): void {
     more.classList.toggle(OPEN_CLASS, open);
   };
 
+  /** Whether the bar's last control reaches past its content box (into the padding counts). */
+  const overflows = () => {
+    const last = (pinned ?? more).getBoundingClientRect();
+    const box = bar.getBoundingClientRect();
+    return last.right > box.right - parseFloat(getComputedStyle(bar).paddingRight) + 0.5;
+  };
+
   /** Everything back in the bar, then the last groups out until the row fits. */
   const arrange = () => {
     for (const item of movable) bar.insertBefore(item, more);
     let moved = 0;
     more.hidden = false;
-    while (moved < movable.length && bar.scrollWidth > bar.clientWidth + 1) {
+    while (moved < movable.length && overflows()) {
       menu.prepend(movable[movable.length - 1 - moved]!);
       moved++;
     }

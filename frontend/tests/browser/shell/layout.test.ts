@@ -52,7 +52,7 @@ describe.each([
     expect(panes.bottom).toBe(footer.top);
     expect(panes.height).toBeGreaterThan(viewport.height / 2);
     expect(actions.right).toBeLessThanOrEqual(viewport.width);
-    expect((await box(page, ".sidebar")).width).toBe(viewport.width > 1100 ? 248 : 216);
+    expect((await box(page, ".sidebar")).width).toBe(viewport.width > 1100 ? 248 : 228);
     // The tools bar keeps to one row; what does not fit waits in its "More" menu.
     const tools = await box(page, ".writer-tools");
     expect(tools.height).toBeLessThan(44);

@@ -166,7 +166,8 @@ test("in Read view an outline click switches to Split and brings the heading to 
     for (const id of ["editor", "preview"]) document.getElementById(id)!.style.cssText = "height: 160px; overflow: auto; display: block";
     f.editor.view.dom.style.height = "100%";
     const intro = Array.from({ length: 120 }, (_, i) => `line ${i + 1}`);
-    f.editor.load([...intro, "", "## Second", "", "text", ""].join("\n"));
+    const after = Array.from({ length: 60 }, (_, i) => `more ${i + 1}`);
+    f.editor.load([...intro, "", "## Second", "", ...after, ""].join("\n"));
     f.pipeline.reset();
     f.pipeline.setViewMode("read");
     const request = await f.posted(f.worker.posted.length + 1);
@@ -177,7 +178,7 @@ test("in Read view an outline click switches to Split and brings the heading to 
       blocks: [
         ...intro.map((text, i) => ({ line: i, html: `<p data-source-line="1">${text}</p>\n` })),
         { line: 121, html: '<h2 id="second" tabindex="-1" data-source-line="1">Second</h2>\n' },
-        { line: 123, html: '<p data-source-line="1">text</p>\n' },
+        ...after.map((text, i) => ({ line: 123 + i, html: `<p data-source-line="1">${text}</p>\n` })),
       ],
     });
     const button = document.querySelector<HTMLButtonElement>("#outline button")!;
@@ -195,7 +196,7 @@ test("in Read view an outline click switches to Split and brings the heading to 
       caretLine: view.state.doc.lineAt(view.state.selection.main.head).number,
       editorShown: !document.getElementById("editor")!.hidden,
       editorTopLine: view.state.doc.lineAt(view.lineBlockAtHeight(view.scrollDOM.scrollTop + 8).from).number,
-      headingOffset: Math.round(heading.getBoundingClientRect().top - preview.getBoundingClientRect().top),
+      headingOffset: Math.abs(Math.round(heading.getBoundingClientRect().top - preview.getBoundingClientRect().top)),
     };
   });
   expect(result).toMatchObject({ padding: "22px", mode: "split", caretLine: 122, editorShown: true, editorTopLine: 122, headingOffset: 0 });
