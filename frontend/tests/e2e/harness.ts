@@ -104,6 +104,8 @@ export interface App {
   press(key: string): Promise<void>;
   /** Saves a PNG under build/e2e-screenshots/ and returns its path. */
   screenshot(name: string): Promise<string>;
+  /** Resizes the program's window and waits until the page has the new size. */
+  resize(width: number, height: number): Promise<void>;
   /** Mapped top-level windows of the display that have a name. */
   windows(): Promise<TopWindow[]>;
   /** Sends a window manager's close request (WM_DELETE_WINDOW) to a window. */
@@ -128,6 +130,8 @@ export interface AppOptions {
   beforeLaunch?: (env: NodeJS.ProcessEnv) => Promise<void>;
   /** Another program to start in its place (a yardstick window whose page has no desktop host). */
   binary?: string;
+  /** The X screen's size (default 1600 × 1000), for windows larger than that. */
+  screen?: [number, number];
 }
 
 const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
@@ -180,8 +184,8 @@ async function freePort(): Promise<number> {
 }
 
 /** Starts Xvfb on a free display; returns the display name (":N"). */
-async function startXvfb(processes: ChildProcess[]): Promise<string> {
-  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-nolisten", "unix", "-ac"], {
+async function startXvfb(processes: ChildProcess[], [width, height]: [number, number]): Promise<string> {
+  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${width}x${height}x24`, "-nolisten", "tcp", "-nolisten", "unix", "-ac"], {
     stdio: ["ignore", "ignore", "pipe", "pipe"],
   });
   processes.push(xvfb);
@@ -254,7 +258,7 @@ export async function startApp(options: AppOptions = {}): Promise<App> {
     for (const dir of [".local/share", ".cache", ".config", ".runtime", ".launcher"]) {
       await mkdir(join(home, dir), { recursive: true, mode: 0o700 });
     }
-    const display = await startXvfb(processes);
+    const display = await startXvfb(processes, options.screen ?? [1600, 1000]);
     const env: NodeJS.ProcessEnv = {
       PATH: process.env.PATH,
       LANG: "C.UTF-8",
@@ -386,6 +390,13 @@ export async function startApp(options: AppOptions = {}): Promise<App> {
         const file = join(screenshotDir, `${name.replace(/[^A-Za-z0-9._-]+/g, "-")}.png`);
         await writeFile(file, Buffer.from(data, "base64"));
         return file;
+      },
+      async resize(width, height) {
+        await driver.sessionCall("POST", "/window/rect", { width, height });
+        await waitFor(
+          () => execute<boolean>((w: number, h: number) => window.innerWidth === w && window.innerHeight === h, width, height),
+          `a ${width} × ${height} window`,
+        );
       },
       async windows() {
         return (await x11Probe("list"))
