@@ -184,13 +184,14 @@ test("in Read view an outline click switches to Split and brings the heading to 
     const button = document.querySelector<HTMLButtonElement>("#outline button")!;
     const padding = button.style.paddingLeft;
     button.click();
+    // The switch to Split schedules a request after its delay: the number posted before it.
+    const sent = f.worker.posted.length;
     for (let i = 0; i < 4; i++) await new Promise((done) => requestAnimationFrame(done));
     const view = f.editor.view;
     const preview = document.getElementById("preview")!;
     const heading = preview.querySelector("h2")!;
     return {
-      // The switch to Split schedules a request after its delay: the number posted before it.
-      sent: f.worker.posted.length,
+      sent,
       padding,
       mode: document.getElementById("panes")!.dataset.mode,
       caretLine: view.state.doc.lineAt(view.state.selection.main.head).number,
