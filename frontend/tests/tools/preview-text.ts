@@ -71,3 +71,35 @@ export function literalMarkers(markdown: string, source: string): string[] {
   const shown = previewText(markdown).text;
   return MARKERS.filter((marker) => shown.includes(marker) && !source.includes(marker));
 }
+
+export interface PreviewMarks {
+  /** Visible text of the inline content, formulas and code as their text. */
+  text: string;
+  /** Per UTF-16 unit of `text`: inside strong, inside emphasis. */
+  bold: boolean[];
+  italic: boolean[];
+}
+
+/** Each visible character of a one-paragraph Markdown text with the marks the preview gives it. */
+export function previewMarks(markdown: string): PreviewMarks {
+  const out: PreviewMarks = { text: "", bold: [], italic: [] };
+  let strong = 0;
+  let emphasis = 0;
+  const add = (text: string) => {
+    out.text += text;
+    for (let k = 0; k < text.length; k++) {
+      out.bold.push(strong > 0);
+      out.italic.push(emphasis > 0);
+    }
+  };
+  for (const token of parser.parse(markdown, {})) {
+    if (token.type !== "inline") continue;
+    for (const child of token.children ?? []) {
+      if (child.type === "strong_open" || child.type === "strong_close") strong += child.nesting;
+      else if (child.type === "em_open" || child.type === "em_close") emphasis += child.nesting;
+      else if (["text", "code_inline", "math_inline"].includes(child.type)) add(child.content);
+      else if (child.type === "softbreak" || child.type === "hardbreak") add("\n");
+    }
+  }
+  return out;
+}

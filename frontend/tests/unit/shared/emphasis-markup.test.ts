@@ -1,6 +1,7 @@
 import { expect, test } from "vitest";
 import { markedMarkdown, type MarkedPiece } from "../../../src/shared/emphasis-markup";
-import { previewText } from "../../tools/preview-text";
+import { escapeInlineText, escapeLineStarts } from "../../../src/import/escape-markdown-text";
+import { previewMarks, previewText } from "../../tools/preview-text";
 
 const b = (markdown: string): MarkedPiece => ({ markdown, bold: true, italic: false });
 const i = (markdown: string): MarkedPiece => ({ markdown, bold: false, italic: true });
@@ -35,15 +36,78 @@ test.each(cases)("%s", (_, pieces, text, strong, emphasis) => {
   expect({ text: shown.text.trimEnd(), strong: shown.strong, emphasis: shown.emphasis }, markdown).toEqual({ text, strong, emphasis });
 });
 
-test("every mix of marks on short words and punctuation shows its text and no asterisk", () => {
-  const words = ["a", " ", "b:", "(c", ".", "d e"];
-  const marks = [plain, b, i, bi];
-  let seed = 7;
-  const next = (n: number) => ((seed = (seed * 1_103_515_245 + 12_345) % 2_147_483_648), seed % n);
+// Draws from the generator's high bits: the low bits of a power-of-two modulus repeat with a short period.
+function random(seed: number): (n: number) => number {
+  let state = seed >>> 0;
+  return (n) => {
+    state = (Math.imul(state, 1_664_525) + 1_013_904_223) >>> 0;
+    return Math.floor((state / 2 ** 32) * n);
+  };
+}
+
+const WORDS = ["in", "ter", "nal", "a", " ", "x y", ":", "(", ")", ".", ",", "—", "100", "*", "_", "\u{1F600}", " b ", '"q"'];
+const MARKS = [plain, b, i, bi];
+
+interface Mix {
+  pieces: MarkedPiece[];
+  /** The text and the marks of each of its UTF-16 units. */
+  text: string;
+  bold: boolean[];
+  italic: boolean[];
+}
+
+function mix(next: (n: number) => number, words: readonly string[]): Mix {
+  const out: Mix = { pieces: [], text: "", bold: [], italic: [] };
+  for (let k = 1 + next(6); k > 0; k--) {
+    const word = words[next(words.length)]!;
+    const piece = MARKS[next(MARKS.length)]!(escapeInlineText(word));
+    out.pieces.push(piece);
+    out.text += word;
+    for (let c = 0; c < word.length; c++) {
+      out.bold.push(piece.bold);
+      out.italic.push(piece.italic);
+    }
+  }
+  return out;
+}
+
+/** Characters shown with a mark they never had, or none if the preview shows the text as it was. */
+function wrongMarks(written: Mix, markdown: string): { shown: string; wrong: number; lost: number } {
+  const shown = previewMarks(escapeLineStarts(markdown));
+  const lead = written.text.length - written.text.trimStart().length;
+  let wrong = 0;
+  let lost = 0;
+  for (let c = 0; c < shown.text.length; c++) {
+    if (/\s/.test(shown.text[c]!)) continue;
+    const [boldWas, italicWas] = [written.bold[c + lead]!, written.italic[c + lead]!];
+    if ((shown.bold[c] && !boldWas) || (shown.italic[c] && !italicWas)) wrong++;
+    lost += Number(boldWas && !shown.bold[c]) + Number(italicWas && !shown.italic[c]);
+  }
+  return { shown: shown.text, wrong, lost };
+}
+
+test("every mix of marks, split inside words and beside punctuation, shows its text with no mark it lacked", () => {
+  const next = random(20_261_217);
+  let lost = 0;
+  let marked = 0;
+  for (let round = 0; round < 5_000; round++) {
+    const written = mix(next, WORDS);
+    const markdown = markedMarkdown(written.pieces);
+    const read = wrongMarks(written, markdown);
+    expect({ text: read.shown, wrong: read.wrong }, markdown).toEqual({ text: written.text.trim(), wrong: 0 });
+    lost += read.lost;
+    marked += written.bold.filter(Boolean).length + written.italic.filter(Boolean).length;
+  }
+  // Marks are left out only where CommonMark cannot show them (a change of marks inside a word
+  // that the rule of 3 forbids, punctuation that cannot close before a word).
+  expect(lost / marked).toBeLessThan(0.15);
+});
+
+test("words whose marks change only at spaces read back with exactly their marks", () => {
+  const next = random(7);
   for (let round = 0; round < 2_000; round++) {
-    const pieces = Array.from({ length: 1 + next(5) }, () => marks[next(4)]!(words[next(words.length)]!));
-    const expected = pieces.map((piece) => piece.markdown).join("");
-    const markdown = markedMarkdown(pieces);
-    expect(previewText(markdown).text.replace(/\n$/, ""), JSON.stringify(pieces)).toBe(expected.trim() === expected ? expected : previewText(expected).text.replace(/\n$/, ""));
+    const written = mix(next, [" in", " ter", " nal ", " a,", " (b)", " c:"]);
+    const markdown = markedMarkdown(written.pieces);
+    expect(wrongMarks(written, markdown), markdown).toEqual({ shown: written.text.trim(), wrong: 0, lost: 0 });
   }
 });
