@@ -14,6 +14,10 @@ const DROPPED = new Set([
 const HEADINGS: Record<string, number> = { h1: 1, h2: 2, h3: 3, h4: 4, h5: 5, h6: 6 };
 const PLACEHOLDER_PREFIX = "QVXCODEBLOCK";
 const LINK_SCHEME = /^(?:https?:\/\/|mailto:|#|\/)/i;
+// Inline elements that add no markup of their own (their children are converted alone), and
+// "wbr", which adds nothing: a web address split by them is joined back into one text, so the
+// whole address stays as written and the preview links it whole.
+const TRANSPARENT_INLINE = "span,font,abbr,acronym,bdi,bdo,data,time,small,big,u,ins,mark,cite,dfn,label";
 // What may stand before a code block's placeholder on its line: quote marks, indentation
 // and the list markers this conversion writes.
 const BLOCK_PREFIX = /^(?:[> \t]|-(?= )|\d+\.(?= ))*$/;
@@ -29,7 +33,14 @@ export function htmlToMarkdown(html: string, force = false): string | null {
   template.innerHTML = html;
   const fragment = template.content;
   if (!force && !fragment.querySelector(STRUCTURE)) return null;
+  joinSplitText(fragment);
   return new Conversion(force).run(fragment);
+}
+
+function joinSplitText(fragment: DocumentFragment): void {
+  for (const element of Array.from(fragment.querySelectorAll("wbr"))) element.remove();
+  for (const element of Array.from(fragment.querySelectorAll(TRANSPARENT_INLINE))) element.replaceWith(...Array.from(element.childNodes));
+  fragment.normalize();
 }
 
 function longestRun(text: string, ch: string): number {
@@ -216,7 +227,14 @@ class Conversion {
     );
     const columns = rows[0]?.length ?? 0;
     if (columns === 0 || rows.some((row) => row.length !== columns)) return this.flattened(element);
-    return `\n\n${writeTable(rows)}\n\n`;
+    // A pipe table has no caption: it stands as a paragraph before the table.
+    const caption = this.caption(element);
+    return `\n\n${caption === "" ? "" : `${caption}\n\n`}${writeTable(rows)}\n\n`;
+  }
+
+  private caption(table: Element): string {
+    const caption = Array.from(table.children).find((child) => child.localName === "caption");
+    return caption ? stripSpaces(this.children(caption).trim().replace(/\n+/g, " ")) : "";
   }
 
   /**
@@ -224,8 +242,7 @@ class Conversion {
    * cells, spaced apart, and a cell holding blocks keeps them apart.
    */
   private flattened(table: Element): string {
-    const caption = Array.from(table.children).find((child) => child.localName === "caption");
-    const blocks = caption ? [this.children(caption).trim()] : [];
+    const blocks = [this.caption(table)];
     for (const row of Array.from(table.querySelectorAll("tr"))) {
       if (row.closest("table") !== table) continue;
       const cells = Array.from(row.children)

@@ -203,6 +203,18 @@ describe("active content in pasted HTML", () => {
       ["https://en.wikipedia.org/wiki/History_of_Things"],
     ],
     [
+      "a bare address split by a word-break opportunity and spans is linked whole, as written",
+      "<p>See https://en.wikipedia.org/wiki/<wbr>History_<span>of</span><span class=x>_Microsoft</span> now.</p>",
+      "See https://en.wikipedia.org/wiki/History_of_Microsoft now.",
+      ["https://en.wikipedia.org/wiki/History_of_Microsoft"],
+    ],
+    [
+      "a table's caption is a paragraph before its table",
+      "<table><caption>Table 1: <b>Sales</b>\n by region</caption><tr><th>a</th><th>b</th></tr><tr><td>1</td><td>2</td></tr></table>",
+      "Table 1: **Sales** by region\n\n| a | b |\n| --- | --- |\n| 1 | 2 |",
+      [],
+    ],
+    [
       "infobox rows of one and two cells, a cell holding a block",
       '<table class="infobox"><tr><th colspan="2">Contoso</th></tr><tr><th>Revenue</th><td><div>US$73.4 billion (2023)</div></td></tr><tr><th><a href="https://h.test/assets">Total assets</a></th><td>US$9 billion</td></tr></table>',
       "Contoso\n\nRevenue US\\$73.4 billion (2023)\n\n[Total assets](https://h.test/assets) US\\$9 billion",
