@@ -103,3 +103,16 @@ export function previewMarks(markdown: string): PreviewMarks {
   }
   return out;
 }
+
+/** The cells of each table the preview shows, row by row, as their visible text. */
+export function previewTables(markdown: string): string[][][] {
+  const tables: string[][][] = [];
+  let inTable = false;
+  for (const token of parser.parse(markdown, {})) {
+    if (token.type === "table_open" || token.type === "table_close") inTable = token.nesting > 0;
+    if (token.type === "table_open") tables.push([]);
+    else if (token.type === "tr_open") tables.at(-1)!.push([]);
+    else if (token.type === "inline" && inTable) tables.at(-1)!.at(-1)!.push(previewText(token.content).text.trim());
+  }
+  return tables;
+}

@@ -1,9 +1,10 @@
 // The block structure of a DOCX body, a cell or a content control: paragraphs, runs of
 // code lines gathered into one fenced block, and tables, which end as pipe tables.
 import { pipeTable } from "../office-text";
-import { attribute, childElements, childPath, firstChild, isElement } from "../xml/xml-lookups";
+import { attribute, childPath, firstChild, isElement } from "../xml/xml-lookups";
 import type { DocxContext } from "./docx-context";
 import { codeBlock, codeLine, paragraphBlock } from "./docx-paragraph";
+import { anchoredBoxes, chosenBranch, isAlternateContent, wrappedChildren } from "./docx-shapes";
 
 export const TABLE_SPANS_INVALID = "This DOCX table is too large or has invalid column spans.";
 export const TABLE_TOO_LARGE = "This DOCX table is too large to import.";
@@ -31,7 +32,7 @@ function* cellText(cell: Element, context: DocxContext): Generator<void, string,
 function* tableRows(table: Element, context: DocxContext): Generator<void, string[][], undefined> {
   const { w } = context;
   const rows: string[][] = [];
-  for (const row of childElements(table, w, "tr")) {
+  for (const row of wrappedChildren(table, w, "tr")) {
     if (rows.length === MAX_ROWS) throw new Error(TABLE_TOO_LARGE);
     const properties = firstChild(row, w, "trPr");
     const cells: string[] = [];
@@ -40,7 +41,7 @@ function* tableRows(table: Element, context: DocxContext): Generator<void, strin
       for (let k = 0; k < count; k++) cells.push("");
     };
     pad(span(childPath(properties, w, "gridBefore"), w, 0, 0));
-    for (const cell of childElements(row, w, "tc")) {
+    for (const cell of wrappedChildren(row, w, "tc")) {
       const extra = span(childPath(cell, w, "tcPr", "gridSpan"), w, 1, 1) - 1;
       pad(1);
       cells[cells.length - 1] = yield* cellText(cell, context);
@@ -60,11 +61,19 @@ function* tableBlock(table: Element, context: DocxContext): Generator<void, stri
   return pipeTable(rows);
 }
 
+/** A paragraph that is a drop cap: a first letter in a frame of its own, which starts the next paragraph. */
+function isDropCap(paragraph: Element, w: string): boolean {
+  const kind = attribute(childPath(paragraph, w, "pPr", "framePr"), w, "dropCap");
+  return kind === "drop" || kind === "margin";
+}
+
 /** The non-empty blocks of a container, in order. */
 export function* bodyBlocks(container: Element, context: DocxContext): Generator<void, string[], undefined> {
   const { w } = context;
   const blocks: string[] = [];
   let code: string[] = [];
+  // A drop cap waiting for the paragraph it starts.
+  let dropCap: Element | undefined;
   const writeCode = () => {
     if (code.length > 0) {
       blocks.push(codeBlock(code));
@@ -75,13 +84,19 @@ export function* bodyBlocks(container: Element, context: DocxContext): Generator
   for (let child = container.firstElementChild; child; child = child.nextElementSibling) {
     yield;
     if (isElement(child, w, "p")) {
-      const line = codeLine(child, w);
-      if (line !== null) {
-        code.push(line);
+      const lead = dropCap;
+      dropCap = undefined;
+      if (!lead && isDropCap(child, w) && child.nextElementSibling && isElement(child.nextElementSibling, w, "p")) {
+        dropCap = child;
         continue;
       }
-      writeCode();
-      blocks.push(paragraphBlock(child, context));
+      const boxes = lead ? [...anchoredBoxes(lead, w), ...anchoredBoxes(child, w)] : anchoredBoxes(child, w);
+      const line = lead ? null : codeLine(child, w);
+      if (line !== null) code.push(line);
+      if (line === null || boxes.length > 0) writeCode();
+      if (line === null) blocks.push(paragraphBlock(child, context, lead));
+      // A text box's blocks follow the paragraph that anchors it.
+      for (const box of boxes) blocks.push(...(yield* bodyBlocks(box, context)));
     } else if (isElement(child, w, "tbl")) {
       writeCode();
       blocks.push(yield* tableBlock(child, context));
@@ -90,9 +105,13 @@ export function* bodyBlocks(container: Element, context: DocxContext): Generator
       writeCode();
       const content = firstChild(child, w, "sdtContent");
       if (content) blocks.push(...(yield* bodyBlocks(content, context)));
-    } else if (isElement(child, w, "ins") || isElement(child, w, "moveTo")) {
+    } else if (isElement(child, w, "ins") || isElement(child, w, "moveTo") || isElement(child, w, "customXml")) {
       writeCode();
       blocks.push(...(yield* bodyBlocks(child, context)));
+    } else if (isAlternateContent(child)) {
+      writeCode();
+      const branch = chosenBranch(child);
+      if (branch) blocks.push(...(yield* bodyBlocks(branch, context)));
     }
   }
   writeCode();

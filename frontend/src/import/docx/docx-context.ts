@@ -3,7 +3,8 @@
 import { utf8Length } from "../../shared/conversion-budget";
 import { guardedParse, type XmlGuard } from "../xml/guarded-xml";
 import { attribute, childElements, childPath, descendants, firstChild } from "../xml/xml-lookups";
-import { DOCX_DAMAGED } from "./docx-parts";
+import { relationshipsPartOf, type PackageRelationship } from "../package/package-relationships";
+import { CONTENT_TYPES_PART, DOCX_DAMAGED, mainPartName, mainRelatedPart, PACKAGE_RELATIONSHIPS_PART } from "./docx-parts";
 import {
   boundedInteger,
   CONTENT_TYPES_NS,
@@ -70,14 +71,25 @@ function damaged(): never {
   throw new Error(DOCX_DAMAGED);
 }
 
-export function checkContentTypes(types: Document): void {
+/** Checks that the content types declare `main` the main document part; part names compare in any letter case. */
+export function checkContentTypes(types: Document, main: string): void {
   const root = types.documentElement;
   if (root.namespaceURI !== CONTENT_TYPES_NS) damaged();
+  const name = `/${main}`.toLowerCase();
   const declared = childElements(root, CONTENT_TYPES_NS, "Override").some(
-    (entry) =>
-      entry.getAttribute("PartName") === "/word/document.xml" && entry.getAttribute("ContentType") === MAIN_DOCUMENT_TYPE,
+    (entry) => entry.getAttribute("PartName")?.toLowerCase() === name && entry.getAttribute("ContentType") === MAIN_DOCUMENT_TYPE,
   );
   if (!declared) damaged();
+}
+
+/** The relationships of a parsed relationship part. */
+export function relationshipsOf(relationships: Document | null): PackageRelationship[] {
+  if (!relationships) return [];
+  return descendants(relationships, PACKAGE_RELATIONSHIPS_NS, "Relationship").map((relationship) => ({
+    type: relationship.getAttribute("Type") ?? "",
+    target: relationship.getAttribute("Target") ?? "",
+    external: relationship.getAttribute("TargetMode") === "External",
+  }));
 }
 
 /** The body and the namespace it is written in. */
@@ -181,15 +193,19 @@ export function* readDocxContext(
   parts: Record<string, string>,
   guard: XmlGuard,
 ): Generator<void, { body: Element; context: DocxContext }, undefined> {
-  checkContentTypes(yield* guardedParse(parts["[Content_Types].xml"] ?? "", guard));
-  const { body, w } = documentBody(yield* guardedParse(parts["word/document.xml"] ?? "", guard));
   const optional = function* (name: string) {
     const text = parts[name];
     return text === undefined ? null : yield* guardedParse(text, guard);
   };
-  const links = readLinks(yield* optional("word/_rels/document.xml.rels"));
-  const styles = readStyles(yield* optional("word/styles.xml"), w);
-  const numbering = readNumbering(yield* optional("word/numbering.xml"), w);
+  const types = yield* guardedParse(parts[CONTENT_TYPES_PART] ?? "", guard);
+  const main = mainPartName(relationshipsOf(yield* optional(PACKAGE_RELATIONSHIPS_PART)));
+  checkContentTypes(types, main);
+  const { body, w } = documentBody(yield* guardedParse(parts[main] ?? "", guard));
+  const mainRelationships = yield* optional(relationshipsPartOf(main));
+  const related = relationshipsOf(mainRelationships);
+  const links = readLinks(mainRelationships);
+  const styles = readStyles(yield* optional(mainRelatedPart(main, related, "styles")), w);
+  const numbering = readNumbering(yield* optional(mainRelatedPart(main, related, "numbering")), w);
   const context = { w, links, styles, numbering, counters: new Map(), textColumns: new Map(), inCell: false };
   return { body, context };
 }

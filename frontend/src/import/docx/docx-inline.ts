@@ -1,14 +1,15 @@
 // The text inside a DOCX paragraph as Markdown: runs with their emphasis, inline code,
 // links, formulas, tabs, breaks and image captions; deleted text, field codes and
 // properties dropped.
-import { markedMarkdown, type MarkedPiece } from "../../shared/emphasis-markup";
+import { markedMarkdown, type MarkedPiece, type Surroundings } from "../../shared/emphasis-markup";
 import { escapeInlineText } from "../escape-markdown-text";
 import { equations, mathTex, OFFICE_MATH_NS } from "./office-math-tex";
 import { attribute, childPath, descendants, isElement } from "../xml/xml-lookups";
 import type { DocxContext } from "./docx-context";
+import { chosenBranch, isAlternateContent, isTextShape } from "./docx-shapes";
 import { INLINE_CODE_STYLE, isMonospaceFont, isSwitchedOn, RELATIONSHIP_ATTRIBUTE_NS } from "./docx-vocabulary";
 
-const DROPPED = new Set(["del", "moveFrom", "instrText", "pPr", "rPr", "tblPr", "tcPr"]);
+const DROPPED = new Set(["del", "moveFrom", "instrText", "pPr", "rPr", "tblPr", "tcPr", "sdtPr", "sdtEndPr"]);
 
 function oneLine(text: string): string {
   return text.replace(/[\r\n]/g, " ");
@@ -58,6 +59,7 @@ function linkPiece(element: Element, context: DocxContext, marks: Marks, pieces:
   const text = piecesMarkdown(
     inner.map((piece) => ({ ...piece, bold: piece.bold && !shared.bold, italic: piece.italic && !shared.italic })),
     context,
+    LINK_TEXT,
   ).trim();
   if (text !== "") pieces.push({ markdown: `[${text}](${target})`, atomic: true, ...shared });
 }
@@ -71,6 +73,11 @@ function collect(element: Element, context: DocxContext, marks: Marks, pieces: P
     }
     return;
   }
+  if (isAlternateContent(element)) {
+    const branch = chosenBranch(element);
+    if (branch) collectChildren(branch, context, marks, pieces);
+    return;
+  }
   if (element.namespaceURI !== w || DROPPED.has(element.localName)) return;
   switch (element.localName) {
     case "t":
@@ -82,7 +89,8 @@ function collect(element: Element, context: DocxContext, marks: Marks, pieces: P
       return addText(pieces, "\n", marks);
     case "drawing":
     case "pict":
-      return addText(pieces, imageCaption(element), marks);
+      // A text box's text is read after its paragraph (see anchoredBoxes), not as a picture.
+      return isTextShape(element, w) ? undefined : addText(pieces, imageCaption(element), marks);
     case "r":
       return runPieces(element, context, pieces);
     case "hyperlink":
@@ -92,8 +100,14 @@ function collect(element: Element, context: DocxContext, marks: Marks, pieces: P
   }
 }
 
-function piecesMarkdown(pieces: readonly Piece[], context: DocxContext): string {
-  return markedMarkdown(pieces.map((piece) => (piece.code === undefined ? piece : { ...piece, markdown: codeSpan(piece.code, context) })));
+// The parser reads a link's text after its "[" and up to the end of the text.
+const LINK_TEXT: Surroundings = { before: "[", after: " " };
+
+function piecesMarkdown(pieces: readonly Piece[], context: DocxContext, around?: Surroundings): string {
+  return markedMarkdown(
+    pieces.map((piece) => (piece.code === undefined ? piece : { ...piece, markdown: codeSpan(piece.code, context) })),
+    around,
+  );
 }
 
 /** The Markdown of a paragraph's content: its runs with their marks, links, code and formulas. */

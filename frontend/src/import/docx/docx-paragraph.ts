@@ -71,9 +71,9 @@ function listItem({ numId, level }: ListPlace, text: string, context: DocxContex
 // stands on its own line, as a display formula.
 const INVISIBLE = new Set(["pPr", "bookmarkStart", "bookmarkEnd", "proofErr", "permStart", "permEnd"]);
 
-/** The paragraph's children in groups: runs of inline content, and display equations. */
-function contentGroups(paragraph: Element, w: string): (Element[] | Element)[] {
-  const children = Array.from(paragraph.children);
+/** The paragraph's children (after a drop cap's), in groups: runs of inline content, and display equations. */
+function contentGroups(paragraph: Element, w: string, lead: Element | undefined): (Element[] | Element)[] {
+  const children = [...(lead ? Array.from(lead.children) : []), ...Array.from(paragraph.children)];
   const alone = children.every(
     (child) => (child.namespaceURI === w && INVISIBLE.has(child.localName)) || (child.namespaceURI === OFFICE_MATH_NS && child.localName === "oMath"),
   );
@@ -111,12 +111,15 @@ function textBlock(text: string, properties: Element | undefined, context: DocxC
   return text.replace(/\n/g, "  \n");
 }
 
-/** The paragraph's blocks, joined by blank lines; empty when it has no text. */
-export function paragraphBlock(paragraph: Element, context: DocxContext): string {
+/**
+ * The paragraph's blocks, joined by blank lines; empty when it has no text. A drop cap's
+ * paragraph, given as `lead`, starts its text.
+ */
+export function paragraphBlock(paragraph: Element, context: DocxContext, lead?: Element): string {
   const properties = firstChild(paragraph, context.w, "pPr");
   const blocks: string[] = [];
   let first = true;
-  for (const group of contentGroups(paragraph, context.w)) {
+  for (const group of contentGroups(paragraph, context.w, lead)) {
     if (!Array.isArray(group)) {
       const tex = mathTex(group);
       if (tex !== "") blocks.push(context.inCell ? `$${tex}$` : `$$\n${tex}\n$$`);

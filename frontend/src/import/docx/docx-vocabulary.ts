@@ -10,6 +10,7 @@ export const RELATIONSHIP_ATTRIBUTE_NS = [
   "http://schemas.openxmlformats.org/officeDocument/2006/relationships",
   "http://purl.oclc.org/ooxml/officeDocument/relationships",
 ] as const;
+export const MARKUP_COMPATIBILITY_NS = "http://schemas.openxmlformats.org/markup-compatibility/2006";
 export const MAIN_DOCUMENT_TYPE = "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
 
 export const INLINE_CODE_STYLE = "QuorvalexInlineCode";

@@ -18,6 +18,8 @@ export interface PackageRules {
   required: readonly string[];
   damaged: string;
   tooLarge: string;
+  /** Bytes already unpacked by earlier reads of the same package, counted against `maxKeptBytes`; updated. */
+  unpacked?: { bytes: number };
 }
 
 const END_RECORD_SIZE = 22;
@@ -74,7 +76,7 @@ export function readPackageParts(bytes: Uint8Array, rules: PackageRules): Record
 
   const parts: Record<string, string> = {};
   const seen = new Set<string>();
-  let keptBytes = 0;
+  const unpacked = rules.unpacked ?? { bytes: 0 };
   let recorded: string | null = null;
   const record = (sentence: string) => {
     recorded ??= sentence;
@@ -93,8 +95,8 @@ export function readPackageParts(bytes: Uint8Array, rules: PackageRules): Record
       if (recorded !== null) return;
       if (failure) return record(rules.damaged);
       size += data.length;
-      keptBytes += data.length;
-      if (keptBytes > rules.maxKeptBytes) return record(rules.tooLarge);
+      unpacked.bytes += data.length;
+      if (unpacked.bytes > rules.maxKeptBytes) return record(rules.tooLarge);
       chunks.push(data);
       if (!final) return;
       try {

@@ -38,6 +38,38 @@ describe("readDocxParts", () => {
     });
   });
 
+  const packageRelationships = (target: string) =>
+    `<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><!-- <Relationship Type="x/officeDocument" Target="decoy.xml"/> --><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties" Target="docProps/core.xml"/><Relationship Id="rId1" Type="http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument" Target='${target}'/></Relationships>`;
+
+  test("the main part is the one the package relationships name, and its styles and numbering the ones its own relationships name", () => {
+    const entries: ZipEntry[] = [
+      { name: "word/document.xml", data: "<w:document>stale</w:document>" },
+      { name: "[Content_Types].xml", data: "<Types/>" },
+      { name: "text/main.xml", data: "<w:document/>" },
+      { name: "_rels/.rels", data: packageRelationships("/text/./main.xml") },
+      {
+        name: "text/_rels/main.xml.rels",
+        data: `<Relationships><Relationship Id="a" Type="x/styles" Target="../shared/looks.xml"/><Relationship Id="b" Type="x/numbering" Target="http://example.test/n.xml" TargetMode="External"/></Relationships>`,
+      },
+      { name: "shared/looks.xml", data: "<styles/>" },
+      { name: "text/numbering.xml", data: "<numbering/>" },
+      { name: "word/styles.xml", data: "<other/>" },
+    ];
+    expect(Object.keys((reply(entries) as { parts: object }).parts).sort()).toEqual(
+      ["[Content_Types].xml", "_rels/.rels", "shared/looks.xml", "text/_rels/main.xml.rels", "text/main.xml", "text/numbering.xml"].sort(),
+    );
+  });
+
+  test("a main part the relationships name but the package lacks is damaged, and the passes share one byte budget", () => {
+    const rels = { name: "_rels/.rels", data: packageRelationships("word/other.xml") };
+    expect(reply([...required, rels])).toEqual({ error: DAMAGED });
+    const big = (name: string, length: number): ZipEntry => ({ name, data: "a".repeat(length) });
+    const types = required[0]!;
+    const half = MiB / 2;
+    expect(reply([types, big("word/document.xml", half), big("word/styles.xml", half - types.data.length)])).toHaveProperty("parts");
+    expect(reply([types, big("word/document.xml", half), big("word/styles.xml", half)])).toEqual({ error: TOO_LARGE });
+  });
+
   test("an entry that is not kept is never unpacked, whatever its method or data", () => {
     const skipped: ZipEntry = { name: "word/media/x.bin", data: new Uint8Array([1, 2, 3]), method: 12 };
     expect(reply([...required, skipped])).toHaveProperty("parts");
