@@ -3,6 +3,9 @@
 import { mkdir, readFile, realpath, stat, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { expect, test } from "vitest";
+import { docxPackage } from "../tools/docx-package";
+import { PARTS_BODY, PARTS_PARAGRAPHS, PARTS_TABLE } from "../tools/docx-word-parts";
+import { literalMarkers, previewTables, previewText } from "../tools/preview-text";
 import type { FakePortal } from "./fake-portal";
 import { waitFor, type App } from "./harness";
 import { programForFile } from "./program-for-file";
@@ -80,6 +83,18 @@ test("DOCX, XLSX and PPTX files become drafts with their route's notice", async 
     expect(await textOf("import-notice-text")).toBe(notice);
     expect(await hidden("import-notice")).toBe(false);
   }
+});
+
+test("a Word file with a text box, content controls around cells, a drop cap and its main part elsewhere imports whole", async () => {
+  const path = join(files, "parts.docx");
+  await writeFile(path, docxPackage(PARTS_BODY, { mainPart: "content/main-text.xml" }));
+  await importFile(path, "parts-imported.md");
+  const markdown = await editorText();
+  const shown = previewText(markdown);
+  const lines = shown.text.split("\n").map((line) => line.trim()).filter((line) => line !== "" && !PARTS_TABLE.flat().includes(line));
+  expect(lines, markdown).toEqual(PARTS_PARAGRAPHS);
+  expect(previewTables(markdown)).toEqual([PARTS_TABLE]);
+  expect(literalMarkers(markdown, ""), markdown).toEqual([]);
 });
 
 test("a batch is picked, a folder chosen and an output written there, never over another", async () => {
