@@ -41,8 +41,8 @@ struct Updater::Pending {
 
 Updater::Updater(UpdaterOptions options) : options_(std::move(options)) {
   if (!options_.install_as_root)
-    options_.install_as_root = [program = options_.target.program](const RootInstallRequest& request) {
-      return request_root_install(program, request);
+    options_.install_as_root = [](const RootInstallRequest& request) {
+      return request_root_install(kRootStepProgram, request);
     };
 }
 Updater::~Updater() = default;

@@ -1,8 +1,8 @@
 #pragma once
 // The updater service: checks the release feed, downloads the package for
 // this installation with its signature checked against the release key, and
-// installs it (a Debian package through the root-side step of
-// root_install.hpp, which verifies its own copy again). Each found update is a handle (a number) that the page holds
+// installs it (a Debian package through the root step's own program,
+// root_step/, which verifies its own copy again). Each found update is a handle (a number) that the page holds
 // until it closes it. Every method may be called from any thread; check,
 // download and install block and belong on the blocking pool.
 
@@ -31,8 +31,8 @@ struct UpdaterOptions {
   ReleaseVersion running;
   InstallTarget target;
   std::string download_folder;  // created owner-only when missing
-  // The Debian package's installation; by default pkexec runs the root-side
-  // step of the program that the package installed.
+  // The Debian package's installation; by default pkexec runs the root
+  // step that the package installed.
   std::function<quorvalex_core::Result<void, std::string>(const RootInstallRequest&)> install_as_root;
   std::string ca_file;  // tests only: the authority of a test server
 };

@@ -1,8 +1,7 @@
 #pragma once
-// The two switches that run instead of the window, each only as the first
-// argument: "--version" prints the built-in version; "--install-update
-// PACKAGE SIGNATURE VERSION" is the root-side step of a Debian package
-// update, which pkexec runs, and accepts exactly those three arguments.
+// The switch that runs instead of the window, only as the first argument:
+// "--version" prints the built-in version. This program has no root road:
+// the root side of an update is a program of its own (platform/updates/root_step/).
 
 #include <optional>
 #include <string>

@@ -16,6 +16,7 @@
 #include "scratch_dir.hpp"
 #include "updates/minisign.hpp"
 #include "updates/root_install.hpp"
+#include "updates/root_step/install_update.hpp"
 #include "updates/updater.hpp"
 
 namespace quorvalex_platform::updates {
@@ -273,19 +274,30 @@ TEST_F(UpdaterTest, TheCheckOffersOnlyNewerReleasesFromItsOwnOrigin) {
   EXPECT_EQ(unmanaged.error(), kManagedBySystem);
 }
 
-// The Debian road: the user side downloads and checks; the root side (here
-// without pkexec) copies, checks again and hands its copy to the installer,
-// which records what it was given.
+// The Debian road: the user side downloads and checks; the root step (its
+// program's whole work, started here as pkexec starts it, by this test's own
+// user) copies, checks again and hands its copy to the installer, which
+// records what it was given.
 class DebianUpdateTest : public UpdaterTest {
  protected:
   void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "the root step runs as root only";
     UpdaterTest::SetUp();
     std::filesystem::create_directories(root_base);
     ::chmod(root_base.c_str(), 0700);
     root.release_key = configured_key;
-    root.running = *parse_release_version("0.5.0");
+    root.running_version = "0.5.0";
     root.work_base = root_base;
     root.install_command = {"/bin/sh", "-c", "cp \"$0\" '" + installed + "' && echo \"$0\" > '" + installed_from + "'"};
+  }
+
+  // The root step as pkexec runs it for the user `caller`, its outcome as the user side reads it.
+  quorvalex_core::Result<void, std::string> run_step(const RootInstallRequest& request,
+                                                      const std::string& caller = std::to_string(::getuid())) {
+    const auto outcome = root_step::run_root_step({"install-update", request.package, request.signature, request.version},
+                                                  caller.c_str(), root);
+    if (outcome.status == 0) return {};
+    return quorvalex_core::err(outcome.message);
   }
 
   void publish_deb(const std::string& bytes, const std::string& trusted) {
@@ -320,7 +332,7 @@ class DebianUpdateTest : public UpdaterTest {
   std::string root_base = dir / "root-only";
   std::string installed = dir / "installed.deb";
   std::string installed_from = dir / "installed-from";
-  RootInstallSettings root;
+  root_step::RootInstallSettings root;
   const std::string package = "debian package";
   const std::string trusted = "version:0.6.0 file:quorvalex-desktop_0.6.0_amd64.deb";
 };
@@ -330,7 +342,7 @@ TEST_F(DebianUpdateTest, TheRootSideInstallsItsOwnVerifiedCopyWithItsDependencie
   RootInstallRequest asked;
   auto done = update([&](const RootInstallRequest& request) {
     asked = request;
-    return install_as_root(request, root);
+    return run_step(request);
   });
   ASSERT_TRUE(done.ok()) << done.error();
   EXPECT_EQ(asked.version, "0.6.0");
@@ -349,7 +361,7 @@ TEST_F(DebianUpdateTest, AFileSwappedAfterTheUserSidesCheckIsRefusedByTheRootSid
   auto done = update([&](const RootInstallRequest& request) {
     // Another process of the same user, between the user side's check and the administrator's approval.
     write_file(request.package, "tampered package");
-    return install_as_root(request, root);
+    return run_step(request);
   });
   ASSERT_FALSE(done.ok());
   EXPECT_EQ(done.error(), "The update signature does not match the downloaded package.");
@@ -416,7 +428,7 @@ TEST_F(DebianUpdateTest, TheRootSideRefusesWhatTheUserSideWouldRefuse) {
     auto done = update([&](const RootInstallRequest& given) {
       RootInstallRequest request = given;
       c.change(request);
-      return install_as_root(request, root);
+      return run_step(request);
     });
     ASSERT_FALSE(done.ok());
     EXPECT_EQ(done.error(), c.sentence);
@@ -428,13 +440,70 @@ TEST_F(DebianUpdateTest, TheRootSideRefusesWhatTheUserSideWouldRefuse) {
 TEST_F(DebianUpdateTest, AFailedInstallationIsReportedAndLeavesNoCopy) {
   publish_deb(package, trusted);
   root.install_command = {"/bin/sh", "-c", "exit 100"};
-  auto done = update([&](const RootInstallRequest& request) { return install_as_root(request, root); });
+  auto done = update([&](const RootInstallRequest& request) { return run_step(request); });
   ASSERT_FALSE(done.ok());
   EXPECT_EQ(done.error(), "The package installation did not complete.");
   EXPECT_TRUE(root_folder_is_empty());
 }
 
-TEST(RootInstallRequest, PkexecRunsTheInstalledProgramsStepAndItsRefusalIsReported) {
+TEST_F(DebianUpdateTest, TheRootStepOpensTheUsersFilesWithTheUsersRightsOnly) {
+  publish_deb(package, trusted);
+  // nobody may pass through the folders and read the signature, not the package.
+  ::chmod(dir.path().c_str(), 0711);
+  auto done = update([&](const RootInstallRequest& request) {
+    for (const auto& file : {request.package, request.signature})
+      ::chmod(std::filesystem::path(file).parent_path().c_str(), 0711);
+    ::chmod(request.signature.c_str(), 0644);
+    ::chmod(request.package.c_str(), 0600);
+    return run_step(request, "65534");
+  });
+  ASSERT_FALSE(done.ok());
+  EXPECT_EQ(done.error(), "Could not read the update package: Permission denied (os error 13)");
+  EXPECT_FALSE(std::filesystem::exists(installed));
+  EXPECT_EQ(::geteuid(), 0u);
+  EXPECT_EQ(::getegid(), 0u);
+}
+
+TEST(RootStep, RunsOnlyAsPkexecStartsIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the root step runs as root only";
+  const root_step::RootInstallSettings settings;
+  const std::vector<std::string> three{"install-update", "a.deb", "a.minisig", "0.6.0"};
+  const std::string no_pkexec = "This step runs only through pkexec, which names the calling user.";
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* pkexec_uid;
+    std::string sentence;
+  };
+  const std::vector<Case> cases{
+      {{"install-update", "a.deb", "a.minisig"}, "0", "Usage: install-update PACKAGE SIGNATURE VERSION"},
+      {{"install-update", "a.deb", "a.minisig", "0.6.0", "--force"}, "0", "Usage: install-update PACKAGE SIGNATURE VERSION"},
+      {three, nullptr, no_pkexec},
+      {three, "", no_pkexec},
+      {three, "-1", no_pkexec},
+      {three, "1000x", no_pkexec},
+      {three, " 1000", no_pkexec},
+      {three, "4294967295", no_pkexec},
+      {three, "99999999999", no_pkexec},
+      {three, "4000000000", "The calling user has no account on this system."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pkexec_uid ? c.pkexec_uid : "unset");
+    const auto outcome = root_step::run_root_step(c.arguments, c.pkexec_uid, settings);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.message, c.sentence);
+  }
+}
+
+TEST_F(DebianUpdateTest, TheRootStepChecksItsOwnVersion) {
+  publish_deb(package, trusted);
+  root.running_version = "0.5";
+  auto done = update([&](const RootInstallRequest& request) { return run_step(request); });
+  ASSERT_FALSE(done.ok());
+  EXPECT_EQ(done.error(), "This program's own version is not a release version.");
+  EXPECT_FALSE(std::filesystem::exists(installed));
+}
+
+TEST(RootInstallRequest, PkexecRunsTheRootStepsProgramAndItsRefusalIsReported) {
   // A pkexec first on PATH that records its arguments and answers as the real one does:
   // 126 when the administrator dismissed the prompt, else the program's own exit status.
   ScratchDir dir;
@@ -447,10 +516,10 @@ TEST(RootInstallRequest, PkexecRunsTheInstalledProgramsStepAndItsRefusalIsReport
   for (const auto& [status, sentence] : answers) {
     SCOPED_TRACE(status);
     write_file(dir / "status", status);
-    auto done = request_root_install("/usr/bin/quorvalex", request);
+    auto done = request_root_install(kRootStepProgram, request);
     EXPECT_EQ(done.ok() ? "" : done.error(), sentence);
     EXPECT_EQ(file_bytes(dir / "arguments"),
-              "/usr/bin/quorvalex\n--install-update\n/home/u/.cache/u/.tmpAb12Cd\n/home/u/.cache/u/.tmpEf34Gh\n0.6.0\n");
+              "/usr/libexec/quorvalex/install-update\n/home/u/.cache/u/.tmpAb12Cd\n/home/u/.cache/u/.tmpEf34Gh\n0.6.0\n");
   }
 }
 

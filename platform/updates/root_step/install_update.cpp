@@ -1,4 +1,4 @@
-#include "updates/root_install.hpp"
+#include "updates/root_step/install_update.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,21 +7,20 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 
-#include "updates/install_target.hpp"
 #include "updates/minisign.hpp"
+#include "updates/root_step/run_program.hpp"
 #include "updates/signed_release.hpp"
 
-namespace quorvalex_platform::updates {
+namespace quorvalex_platform::updates::root_step {
 
 namespace {
 
 using quorvalex_core::err;
 
 constexpr const char* kCopyName = "quorvalex-desktop.deb";
-constexpr int kNotAuthorised = 126;
-constexpr int kAgentFailed = 127;
+constexpr int kNotInstalled = 1;
+constexpr int kNotStartedByPkexec = 2;
 
 std::string os_error(int error) { return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")"; }
 
@@ -62,24 +61,6 @@ class PrivateFolder {
   std::string path_;
 };
 
-// A regular file of the user's, never through a final symbolic link, and
-// never waiting on a FIFO.
-quorvalex_core::Result<int, std::string> open_given_file(const std::string& path, std::size_t limit,
-                                                         const std::string& what) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return err("Could not read the " + what + ": " + os_error(errno));
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return err("The " + what + " is not a regular file.");
-  }
-  if (static_cast<std::uint64_t>(info.st_size) > limit) {
-    ::close(fd);
-    return err("The " + what + " is larger than its limit.");
-  }
-  return fd;
-}
-
 // Reads up to `limit` bytes of `from` into `sink`; more is refused, whatever
 // the size the file had when it was opened.
 template <typename Sink>
@@ -109,8 +90,8 @@ quorvalex_core::Result<void, std::string> write_all(int fd, const char* data, st
   return {};
 }
 
-quorvalex_core::Result<std::string, std::string> read_signature_text(const std::string& path) {
-  auto opened = open_given_file(path, kMaxSignatureBytes, "update signature");
+quorvalex_core::Result<std::string, std::string> read_signature_text(const Caller& caller, const std::string& path) {
+  auto opened = open_as_caller(caller, path, kMaxSignatureBytes, "update signature");
   if (!opened) return err(std::move(opened).error());
   Descriptor file(opened.value());
   std::string text;
@@ -124,18 +105,20 @@ quorvalex_core::Result<std::string, std::string> read_signature_text(const std::
 
 }  // namespace
 
-quorvalex_core::Result<void, std::string> install_as_root(const RootInstallRequest& request,
+quorvalex_core::Result<void, std::string> install_as_root(const RootInstallRequest& request, const Caller& caller,
                                                           const RootInstallSettings& settings) {
   const auto key = minisign::read_configured_key(settings.release_key);
   if (!key) return err(key.error());
+  const auto running = parse_release_version(settings.running_version);
+  if (!running) return err(std::string("This program's own version is not a release version."));
   const auto announced = parse_release_version(request.version);
   if (!announced) return err(std::string("The update's version is not a release version."));
-  auto signature_text = read_signature_text(request.signature);
+  auto signature_text = read_signature_text(caller, request.signature);
   if (!signature_text) return err(std::move(signature_text).error());
   auto signature = minisign::read_signature(signature_text.value());
   if (!signature) return err(std::move(signature).error());
 
-  auto source = open_given_file(request.package, kMaxPackageBytes, "update package");
+  auto source = open_as_caller(caller, request.package, kMaxPackageBytes, "update package");
   if (!source) return err(std::move(source).error());
   Descriptor from(source.value());
   auto folder = PrivateFolder::create(settings.work_base);
@@ -149,26 +132,25 @@ quorvalex_core::Result<void, std::string> install_as_root(const RootInstallReque
     return copied;
   // From here on only root can change the bytes: what verifies is what installs.
   if (auto verified = verify_descriptor(*key, *signature, copy.get()); !verified) return verified;
-  if (auto named = check_signed_release(*signature, *announced, settings.running, InstallKind::deb); !named)
-    return named;
+  if (auto named = check_signed_release(*signature, *announced, *running, InstallKind::deb); !named) return named;
 
   std::vector<std::string> command = settings.install_command;
   command.push_back(copy_path);
-  const auto status = run_and_wait(command, settings.install_environment);
+  const auto status = run_program(command, settings.install_environment);
   if (!status) return err("Could not start the package installation: " + status.error());
   if (status.value() != 0) return err(std::string("The package installation did not complete."));
   return {};
 }
 
-quorvalex_core::Result<void, std::string> request_root_install(const std::string& program,
-                                                               const RootInstallRequest& request) {
-  const auto status =
-      run_and_wait({"pkexec", program, kInstallUpdateSwitch, request.package, request.signature, request.version});
-  if (!status) return err("Could not start the package installation: " + status.error());
-  if (status.value() == kNotAuthorised || status.value() == kAgentFailed)
-    return err(std::string("The installation was not authorised."));
-  if (status.value() != 0) return err(std::string("The package installation did not complete."));
+StepOutcome run_root_step(const std::vector<std::string>& arguments, const char* pkexec_uid,
+                          const RootInstallSettings& settings) {
+  if (arguments.size() != 4) return {kNotStartedByPkexec, "Usage: install-update PACKAGE SIGNATURE VERSION"};
+  if (::geteuid() != 0 || ::getuid() != 0) return {kNotStartedByPkexec, "This step runs only as root, through pkexec."};
+  auto caller = caller_from_pkexec_uid(pkexec_uid);
+  if (!caller) return {kNotStartedByPkexec, caller.error()};
+  auto installed = install_as_root({arguments[1], arguments[2], arguments[3]}, caller.value(), settings);
+  if (!installed) return {kNotInstalled, installed.error()};
   return {};
 }
 
-}  // namespace quorvalex_platform::updates
+}  // namespace quorvalex_platform::updates::root_step
