@@ -57,14 +57,24 @@ function lineText(state: StateBlock, line: number): string {
   return state.src.slice(state.bMarks[line]! + state.tShift[line]!, state.eMarks[line]!);
 }
 
-function isClosingLine(state: StateBlock, line: number): boolean {
-  if (state.sCount[line]! - state.blkIndent >= 4) return false;
-  const start = state.bMarks[line]! + state.tShift[line]!;
-  return (
-    state.src.charCodeAt(start) === DOLLAR &&
-    state.src.charCodeAt(start + 1) === DOLLAR &&
-    state.src.slice(start + 2, state.eMarks[line]!).trim() === ""
-  );
+/** Whether the text ends in "$$" that no backslash escapes. */
+function endsWithDollars(text: string): boolean {
+  if (!text.endsWith("$$")) return false;
+  let backslashes = 0;
+  while (text.charCodeAt(text.length - 3 - backslashes) === BACKSLASH) backslashes++;
+  return backslashes % 2 === 0;
+}
+
+/**
+ * A line "$$" alone closes, as for a fence not when indented as code; so does a line of TeX
+ * that ends in "$$", as other Markdown tools write "\end{aligned}$$". A line opening with
+ * "$$" is a one-line formula or an opener, never the end of TeX.
+ */
+function closingText(state: StateBlock, line: number): string | null {
+  const text = lineText(state, line).trimEnd();
+  if (text === "$$") return state.sCount[line]! - state.blkIndent >= 4 ? null : "";
+  if (text.startsWith("$$") || !endsWithDollars(text)) return null;
+  return text.slice(0, -2);
 }
 
 /**
@@ -117,7 +127,7 @@ function closingLine(state: StateBlock, startLine: number, endLine: number, open
     const end = state.eMarks[line]!;
     // A non-empty line outdented from the enclosing block ends it, as for a fence.
     if (start < end && state.sCount[line]! < state.blkIndent) scan.ends = "block-end";
-    else if (isClosingLine(state, line)) scan.ends = "closing";
+    else if (closingText(state, line) !== null) scan.ends = "closing";
     else {
       scan.reach.push(scan.reach[scan.reach.length - 1]! + 1 + (end - start));
       scan.scanned++;
@@ -142,6 +152,11 @@ function mathBlock(state: StateBlock, startLine: number, endLine: number, silent
     closeLine = closingLine(state, startLine, endLine, rest.length);
     if (closeLine < 0) return false;
     content = rest + "\n" + state.getLines(startLine + 1, closeLine, state.blkIndent, false);
+    // The TeX before a closing "$$" ends the content, at the enclosing block's indentation.
+    if (closingText(state, closeLine) !== "") {
+      const last = state.getLines(closeLine, closeLine + 1, state.blkIndent, false).trimEnd().slice(0, -2);
+      content += (closeLine > startLine + 1 ? "\n" : "") + last;
+    }
   }
   if (content.length > DISPLAY_MATH_MAX) return false;
   if (silent) return true;

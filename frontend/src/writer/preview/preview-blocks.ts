@@ -21,6 +21,8 @@ export interface ParsedBlock {
   ids?: string[];
   /** The block as last answered, kept while its line and HTML stay. */
   shown?: { line: number; html: string };
+  /** Whether it holds a display-formula opener left without a closing line; read once. */
+  opener?: boolean;
 }
 
 /** Where a parse differs from the one before it: `removed` gave way to the `count` blocks from `at`. */
@@ -52,6 +54,13 @@ const openEnded = new Set(["bullet_list_open", "ordered_list_open", "code_block"
 const referenceLine = /^ {0,3}\[/m;
 /** Display mathematics may close far below a blank line. */
 const displayMath = "$$";
+/** A line of text that starts with "$$": an opener that a line typed anywhere below may close. */
+const openerLine = /(?:^|\n)[ \t]*\$\$/;
+
+function holdsOpener(block: ParsedBlock): boolean {
+  block.opener ??= block.tokens.some((token) => token.type === "inline" && openerLine.test(token.content));
+  return block.opener;
+}
 
 function lineStartsOf(text: string): number[] {
   const starts = [0];
@@ -158,8 +167,10 @@ export class PreviewBlocks {
     const shift = lineStarts.length - old.lineStarts.length;
 
     const { blocks } = old;
+    // The part parsed again starts no later than the first unclosed opener.
+    const opener = blocks.findIndex(holdsOpener);
     let first = -1;
-    for (let i = blocks.length - 1; i >= 0; i--) {
+    for (let i = opener < 0 ? blocks.length - 1 : opener; i >= 0; i--) {
       const line = blocks[i]!.line;
       if (line <= firstChanged - 2 && (line === 0 || blankLine(old, line - 1))) {
         first = i;

@@ -79,6 +79,20 @@ describe("display formulas", () => {
     // The content is the opening line's rest, a line break and the lines before the closer.
     [`$$\n${"x".repeat(16383)}\n$$`, [{ content: "x".repeat(16383), map: [0, 3] }]],
     [`$$\n${"x".repeat(16384)}\n$$`, []],
+    // A line of TeX ending in "$$" closes too: its TeX up to the "$$" ends the content.
+    ["$$x^2 + y^2\n= z^2$$", [{ content: "x^2 + y^2\n= z^2", map: [0, 2] }]],
+    ["$$\\begin{eqnarray}\na &=& b\n\\end{eqnarray}$$  ", [{ content: "\\begin{eqnarray}\na &=& b\n\\end{eqnarray}", map: [0, 3] }]],
+    ["para\n$$ a\n\n b$$\nmore", [{ content: "a\n\n b", map: [1, 4] }]],
+    ["> $$ a\n> b$$", [{ content: "a\nb", map: [0, 2] }]],
+    ["- item\n\n  $$ a\n    b$$", [{ content: "a\n  b", map: [2, 4] }]],
+    ["$$\n    x$$", [{ content: "x", map: [0, 2] }]],
+    ["$$\nx \\\\$$", [{ content: "x \\\\", map: [0, 2] }]],
+    // An escaped dollar sign is TeX, not the end of it.
+    ["$$\nx \\$$", []],
+    // A line that opens with "$$" is a formula of its own, never the end of another.
+    ["$$\na\n$$x$$", [{ content: "x", map: [2, 3] }]],
+    [`$$\n${"x".repeat(16383)}$$`, [{ content: "x".repeat(16383), map: [0, 2] }]],
+    [`$$\n${"x".repeat(16384)}$$`, []],
   ])("%j", (source, expected) => {
     expect(displayFormulas(source)).toEqual(expected);
   });
@@ -128,7 +142,7 @@ describe("the shared closing-line scan", () => {
   const fresh = createMarkdown({ math: true });
   delete (fresh.block as { tokenize?: unknown }).tokenize;
 
-  const pieces = ["$$", "$$ a", "$$x$$", "  $$", "    $$", "> $$", "> $$ b", ">", "- $$", "- x", "  x", "x", "", "1. $$", "   $$", "> - $$", ">   $$"];
+  const pieces = ["$$", "$$ a", "$$x$$", "  $$", "    $$", "> $$", "> $$ b", ">", "- $$", "- x", "  x", "x", "", "1. $$", "   $$", "> - $$", ">   $$", "x$$", "> b$$", "  y$$", "    z$$", "\\$$"];
   const summary = (parser: typeof md, source: string) =>
     parser.parse(source, {}).map((t) => `${t.type}:${t.map?.join("-") ?? ""}:${t.content}`);
 

@@ -105,7 +105,7 @@ describe("re-rendering after an edit", () => {
         "$$", `y_${n % 4}`, "", "$$", "",
       ].join("\n"),
     ).join("\n") + "\n[r]: https://e.test\n";
-  const snippets = ["x", "\n", "\n\n", "- ", "```\n", "$$\n", "# Notes\n", "> ", "    ", "[r]: https://f.test\n", "| x |\n", "1. ", "=\n", "*"];
+  const snippets = ["x", "\n", "\n\n", "- ", "```\n", "$$\n", "# Notes\n", "> ", "    ", "[r]: https://f.test\n", "| x |\n", "1. ", "=\n", "*", "x$$\n"];
 
   function random(seed: number): () => number {
     return () => {
@@ -151,6 +151,18 @@ describe("re-rendering after an edit", () => {
         .toEqual(fresh.render(freshParse, convert(fresh, freshParse), images));
     }
   }, 120_000);
+
+  test("a line typed far below an unclosed opener closes it, as in a fresh parse", () => {
+    const incremental = new PreviewRenderer();
+    const paragraphs = Array.from({ length: 12 }, (_, n) => `Paragraph ${n}.`).join("\n\n");
+    const start = `$$ a\n\n${paragraphs}\n`;
+    incremental.render(incremental.parse(start), new Map(), Object.create(null));
+    const text = `${start}\nb$$\n`;
+    const fresh = new PreviewRenderer();
+    const blocks = incremental.render(incremental.parse(text), new Map(), Object.create(null));
+    expect(blocks).toEqual(fresh.render(fresh.parse(text), new Map(), Object.create(null)));
+    expect(blocks[0]!.html).toContain("Formula needs review");
+  });
 
   test("an edit inside one paragraph renders that block again and keeps the others", () => {
     const text = sections(30);
