@@ -1,6 +1,8 @@
 // The one way the front end makes a markdown-it parser: the default preset with raw HTML
-// always off, so document text never reaches the DOM as markup.
+// always off, so document text never reaches the DOM as markup, and text nested beyond the
+// parser's depth limit kept.
 import MarkdownIt from "markdown-it";
+import { keepDeepBlocks } from "./deep-blocks";
 import { mathMarkup } from "./math-markup";
 
 export interface MarkdownOptions {
@@ -11,6 +13,6 @@ export interface MarkdownOptions {
 }
 
 export function createMarkdown(options: MarkdownOptions = {}): MarkdownIt {
-  const md = new MarkdownIt("default", { html: false, linkify: options.linkify ?? false });
+  const md = keepDeepBlocks(new MarkdownIt("default", { html: false, linkify: options.linkify ?? false }));
   return options.math ? mathMarkup(md) : md;
 }

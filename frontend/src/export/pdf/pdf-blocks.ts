@@ -72,13 +72,27 @@ function paragraphNodes(inline: Token, context: PdfContext): PdfNode[] {
   return [{ text: inlineRuns(children, context), margin: [0, 0, 0, 9] }];
 }
 
+/**
+ * Quotes and lists nested deeper than this indent no further, so their text keeps a width
+ * on the page; their items then carry the marker as text.
+ */
+const INDENTED_LEVELS = 12;
+
+function withMarker(nodes: PdfNode[], marker: string): PdfNode[] {
+  const [first, ...rest] = nodes;
+  if (first && (Array.isArray(first.text) || typeof first.text === "string")) {
+    return [{ ...first, text: [marker, ...(Array.isArray(first.text) ? first.text : [first.text])] }, ...rest];
+  }
+  return [{ text: marker, margin: [0, 0, 0, 4] }, ...nodes];
+}
+
 interface Walked {
   nodes: PdfNode[];
   next: number;
 }
 
-/** The blocks from `start` up to the token of type `stop` (consumed), or to the end. */
-export function walkBlocks(tokens: readonly Token[], start: number, stop: string | null, context: PdfContext): Walked {
+/** The blocks from `start` up to the token of type `stop` (consumed), or to the end, inside `depth` quotes and lists. */
+export function walkBlocks(tokens: readonly Token[], start: number, stop: string | null, context: PdfContext, depth = 0): Walked {
   const nodes: PdfNode[] = [];
   let i = start;
   while (i < tokens.length) {
@@ -101,20 +115,24 @@ export function walkBlocks(tokens: readonly Token[], start: number, stop: string
       case "ordered_list_open": {
         const items: PdfNode[] = [];
         const close = token.type.replace("_open", "_close");
+        const bullet = token.type === "bullet_list_open";
+        const first = Number(token.attrGet("start")) || 1;
+        const flat = depth >= INDENTED_LEVELS;
         i++;
         while (i < tokens.length && tokens[i]!.type !== close) {
-          const item = walkBlocks(tokens, i + 1, "list_item_close", context);
-          items.push({ stack: item.nodes });
+          const item = walkBlocks(tokens, i + 1, "list_item_close", context, depth + 1);
+          const marker = bullet ? "• " : `${first + items.length}. `;
+          items.push({ stack: flat ? withMarker(item.nodes, marker) : item.nodes });
           i = item.next;
         }
         i++;
-        const list: PdfNode = token.type === "bullet_list_open" ? { ul: items } : { ol: items, start: Number(token.attrGet("start")) || 1 };
+        const list: PdfNode = flat ? { stack: items } : bullet ? { ul: items } : { ol: items, start: first };
         nodes.push({ ...list, margin: [0, 2, 0, 9] });
         break;
       }
       case "blockquote_open": {
-        const quote = walkBlocks(tokens, i + 1, "blockquote_close", context);
-        nodes.push({ stack: quote.nodes, color: SECONDARY, margin: [16, 5, 0, 8] });
+        const quote = walkBlocks(tokens, i + 1, "blockquote_close", context, depth + 1);
+        nodes.push({ stack: quote.nodes, color: SECONDARY, margin: [depth < INDENTED_LEVELS ? 16 : 0, 5, 0, 8] });
         i = quote.next;
         break;
       }

@@ -9,6 +9,7 @@ import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { pdfJob } from "../../../src/export/pdf/pdf-job";
 import { realPng } from "../shared/image-fixtures";
 import { startFontServer, type FontServer } from "./pdf-font-server";
+import { deepList, deepQuote, missingWords } from "../../tools/written-elsewhere";
 
 let fonts: FontServer;
 let dir: string;
@@ -100,6 +101,12 @@ describe("text read back", () => {
     const body = page!.slice(0, -1).join("\n").replace(new RegExp(`(?<=x)\\n(?=x)`, "g"), "");
     expect(body.split("\n")).toEqual(lines);
     expect(body).not.toMatch(/[\u200b\u00ad]/);
+  });
+
+  test("quotes and lists nested far deeper than the page is wide keep every word", async () => {
+    const deep = `${deepQuote(150, "quote")}\n\n${deepList(70, "item")}\n\nclosing paragraph`;
+    const { path } = await writePdf(deep);
+    expect(missingWords(deep, pages(path).flat().join("\n"))).toEqual([]);
   });
 });
 
