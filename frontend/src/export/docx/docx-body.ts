@@ -138,6 +138,8 @@ class BodyWriter {
         break;
       case "table_open":
         this.flushPendingItem();
+        // Two tables in a row would read as one: an empty paragraph keeps them apart, as Word does.
+        if (this.body.at(-1) === "</w:tbl>") this.body.push(paragraph({}, ""));
         this.body.push("<w:tbl>", TABLE_PROPERTIES, tableGrid(tableColumns(tokens, index)));
         break;
       case "table_close":

@@ -60,6 +60,16 @@ const textFixtures: TextFixture[] = [
     lines: ["const a = 1;", "indented();", "────────", "quoted text", "last struck line"],
   },
   {
+    // As other tools write them: tables one blank line apart, display formulas whose "$$"
+    // closes the TeX's last line, and quotes nested deeper than the parser's limit.
+    name: "written-elsewhere",
+    text:
+      "| a | b |\n|---|---|\n| 1 | 2 |\n\n| c | d |\n|---|---|\n| 3 | 4 |\n\n" +
+      "$$\\begin{eqnarray}\ny &=& x\n\\end{eqnarray}$$\n\n$$x^2 + y^2\n= z^2$$\n\n" +
+      `${">".repeat(150)} deep words\n\nafter\n`,
+    lines: ["a", "b", "1", "2", "c", "d", "3", "4", `${">".repeat(50)} deep words`, "after"],
+  },
+  {
     name: "breaks",
     text: "one  \ntwo\nthree\n",
     lines: ["one", "two", "three"],
@@ -132,7 +142,7 @@ beforeAll(async () => {
   const mathFiles = [];
   for (const equation of equations) mathFiles.push(await write(`math-${equation.name}`, `$$\n${equation.tex}\n$$\n`));
   mathFiles.push(await write("math-inline", "Inline $\\frac{1}{x}$ and $y^2$ in text.\n"));
-  const odtFiles = [...mathFiles, written.get("images")!.path, written.get("list-item-blocks")!.path];
+  const odtFiles = [...mathFiles, ...["images", "list-item-blocks", "written-elsewhere"].map((name) => written.get(name)!.path)];
   const [textPaths, odtPaths] = await Promise.all([
     convertWithOffice(textFiles, "txt:Text (encoded):UTF8", dir),
     convertWithOffice(odtFiles, "odt", dir),
@@ -188,6 +198,12 @@ describe("formulas as the office suite reads them", () => {
 
   test("a display formula that opens a list item is a formula object", () => {
     expect(formulas("list-item-blocks")).toEqual(["{y} ^ {2}"]);
+  }, 60_000);
+
+  test("display formulas closed at the end of their TeX are formula objects, and two tables stay two", () => {
+    expect(formulas("written-elsewhere")).toHaveLength(2);
+    const content = archiveParts(documents.get(written.get("written-elsewhere")!.path)!).get("content.xml")!;
+    expect(content.match(/<table:table /g)).toHaveLength(2);
   }, 60_000);
 
   test("inline formulas are formula objects within their paragraph", () => {
