@@ -34,11 +34,18 @@ function formulaForReview(tex: string): string {
   return `<span class="math-error" role="note">Formula needs review: <code>${source}</code></span>`;
 }
 
+// KaTeX has no eqnarray, which papers use most: its three columns are an array's, right, centre and left.
+const EQNARRAY = /\\(begin|end)\{eqnarray\*?\}/g;
+
+function katexSource(tex: string): string {
+  return tex.replace(EQNARRAY, (_, edge: string) => (edge === "begin" ? "\\begin{array}{rcl}" : "\\end{array}"));
+}
+
 export function formulaMathMl(tex: string, displayMode: boolean): string {
   // KaTeX draws a refused link command as red text; such a formula is kept for review instead.
   if (isRefusedTex(tex)) return formulaForReview(tex);
   try {
-    return katex.renderToString(tex, {
+    return katex.renderToString(katexSource(tex), {
       displayMode,
       output: "mathml",
       throwOnError: true,

@@ -4,6 +4,7 @@ import { describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { pageForFile } from "../file-page";
 import { pngUrl } from "../../unit/shared/image-fixtures";
+import { deepList, deepQuote, missingWords, WRITTEN_ELSEWHERE } from "../../tools/written-elsewhere";
 
 let page: Page;
 pageForFile((opened) => ({ page } = opened));
@@ -193,6 +194,19 @@ describe("the HTML page", () => {
     // A data URL that is not embedded is bytes, not an address: only its label shows.
     expect(facts.body).toContain("[Image: gif]");
     expect(facts.body).not.toContain("R0lGOD");
+  });
+
+  test("Markdown as other tools write it: both display forms are MathML, and every word nested past the parser's limit stays", async () => {
+    const facts = await pageFacts(WRITTEN_ELSEWHERE);
+    expect(facts.maths).toEqual([
+      { display: "block", inDiv: true },
+      { display: "block", inDiv: true },
+    ]);
+    expect(facts.errors).toEqual([]);
+    expect(facts.body).not.toContain("$$");
+    const deep = `${deepQuote(150, "quote")}\n${deepList(70, "item")}\nclosing paragraph`;
+    expect(missingWords(deep, facts.body)).toEqual([]);
+    expect(missingWords(deep, (await exported(WRITTEN_ELSEWHERE, "txt")).text!)).toEqual([]);
   });
 
   test("a formula KaTeX refuses is kept as its source for review, without control characters", async () => {
