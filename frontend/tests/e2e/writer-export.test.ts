@@ -2,7 +2,8 @@
 // dialog names the file, the native side writes it create-new, and the history opens it
 // through xdg-open (a fake one, first on PATH, that records how it was started). A PDF
 // export runs the PDF worker with the fonts the executable serves; Poppler reads it back; a
-// DOCX export is read back by LibreOffice.
+// DOCX export is read back by LibreOffice. Markdown in the shapes other tools write is
+// checked in the preview and in the text, HTML and DOCX files.
 import { execFileSync } from "node:child_process";
 import { readFile, realpath, stat, writeFile } from "node:fs/promises";
 import { join } from "node:path";
@@ -11,6 +12,7 @@ import type { FakeOpener } from "./fake-opener";
 import type { FakePortal } from "./fake-portal";
 import { archiveParts, convertWithOffice, officeFormulas } from "../tools/office-suite";
 import { assertOfficeMathValid } from "../unit/export/xml-check";
+import { deepList, deepQuote, DISPLAY_FORMULAS, missingWords, TWO_TABLES, WRITTEN_ELSEWHERE } from "../tools/written-elsewhere";
 import { waitFor, type App } from "./harness";
 import { programForFile } from "./program-for-file";
 
@@ -132,3 +134,69 @@ test("Export → DOCX of lists and formulas that once failed or changed: LibreOf
   expect(lines).toEqual(["• a", "•", "After the list.", "1. x", "2.", "• code", "• ────────", "Kept bold $\\boxed{x}$ here."]);
   expect(officeFormulas(odt!, files)).toEqual(["( binom {n} {k} ) + ( binom {a} {b} )", "matrix <?>", 'overline {x} + "if\u00a0" sin \u2061 y']);
 }, 240_000);
+
+test("Markdown as other tools write it: the preview and the text, HTML and DOCX exports keep both display forms, two tables and every deep word", async () => {
+  await app.execute(() => document.querySelector<HTMLDialogElement>("#export-dialog")?.close());
+  // Formulas at every place of a line, so that some reach its end.
+  const inline = Array.from({ length: 24 }, (_, n) => `${"word ".repeat(n + 1)}$x^2 + y^2 = z^2 + w^2$ end.`).join("\n\n");
+  const deep = `${deepQuote(150, "quote")}\n${deepList(70, "item")}\nclosing paragraph`;
+  const saved = join(files, "elsewhere.txt");
+  await openAndExport("elsewhere.md", `${WRITTEN_ELSEWHERE}\n\n${inline}\n`, "txt", saved);
+  expect(missingWords(deep, await readFile(saved, "utf8"))).toEqual([]);
+
+  await app.execute(() => document.querySelector<HTMLDialogElement>("#export-dialog")?.close());
+  await app.click('.modes button[data-mode="split"]');
+  const preview = await waitFor(
+    () =>
+      app.execute<false | Record<string, unknown>>(() => {
+        const pane = document.getElementById("preview")!;
+        const inlines = [...pane.querySelectorAll(".math-inline")];
+        if (pane.querySelectorAll(".math-display svg").length < 2 || inlines.length < 24) return false;
+        const box = pane.getBoundingClientRect();
+        const deepest = [...pane.querySelectorAll("blockquote p, li p, li")].filter((node) => /quotefirst|item70/.test(node.textContent ?? ""));
+        return {
+          tables: pane.querySelectorAll("table").length,
+          displays: pane.querySelectorAll(".math-display > svg:only-child").length,
+          reviews: pane.querySelectorAll(".math-error").length,
+          text: pane.textContent,
+          // The deepest words lie inside the pane, with room to read them.
+          deepInside: deepest.every((node) => {
+            const rect = node.getBoundingClientRect();
+            return rect.left >= box.left && rect.right <= box.right + 1 && rect.width > 100;
+          }),
+          // An inline formula is one picture on one line, wherever the line ends.
+          inlineParts: [...new Set(inlines.map((node) => `${node.querySelectorAll("svg").length}:${node.getClientRects().length}`))],
+        };
+      }),
+    "the formulas in the preview",
+    120_000,
+  );
+  expect({ ...preview, text: missingWords(deep, String(preview.text)) }).toEqual({
+    tables: 2,
+    displays: 2,
+    reviews: 0,
+    text: [],
+    deepInside: true,
+    inlineParts: ["1:1"],
+  });
+
+  const html = join(files, "elsewhere.html");
+  await portal.answer([html]);
+  await app.click("#export");
+  await exportAs("html");
+  const page = await app.execute<{ text: string; displays: number }>((source: string) => {
+    const doc = new DOMParser().parseFromString(source, "text/html");
+    return { text: doc.body.textContent ?? "", displays: doc.querySelectorAll("div.math-display math").length };
+  }, await readFile(html, "utf8"));
+  expect({ displays: page.displays, missing: missingWords(deep, page.text) }).toEqual({ displays: 2, missing: [] });
+
+  // DOCX keeps nine list levels: its document has the deep quote only.
+  await app.execute(() => document.querySelector<HTMLDialogElement>("#export-dialog")?.close());
+  const docx = join(files, "elsewhere.docx");
+  await openAndExport("elsewhere-docx.md", [TWO_TABLES, DISPLAY_FORMULAS, deepQuote(150, "quote")].join("\n\n"), "docx", docx);
+  const [text] = await convertWithOffice([docx], "txt:Text (encoded):UTF8", join(files, "read"));
+  const [odt] = await convertWithOffice([docx], "odt", join(files, "read"));
+  expect(officeFormulas(odt!, files)).toHaveLength(2);
+  expect(archiveParts(odt!, files).get("content.xml")!.match(/<table:table /g)).toHaveLength(2);
+  expect(missingWords(deepQuote(150, "quote"), await readFile(text!, "utf8"))).toEqual([]);
+}, 300_000);
