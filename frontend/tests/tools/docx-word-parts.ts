@@ -21,6 +21,7 @@ export const PARTS_BODY = [
   control(row(cell("row a") + cell("row b") + cell("row c"))),
   `</w:tbl>`,
   para(run("D"), DROP_CAP),
+  `<w:bookmarkStart w:id="0" w:name="opening"/>`,
   para(run("rop cap joins its word.")),
   para(run("A ") + control(run("controlled")) + run(" word.")),
   control(para(run("Block control."))),

@@ -61,6 +61,8 @@ function* tableBlock(table: Element, context: DocxContext): Generator<void, stri
   return pipeTable(rows);
 }
 
+const BLOCKS = new Set(["tbl", "sdt", "ins", "moveTo", "customXml"]);
+
 /** A paragraph that is a drop cap: a first letter in a frame of its own, which starts the next paragraph. */
 function isDropCap(paragraph: Element, w: string): boolean {
   const kind = attribute(childPath(paragraph, w, "pPr", "framePr"), w, "dropCap");
@@ -81,12 +83,19 @@ export function* bodyBlocks(container: Element, context: DocxContext): Generator
     }
     code = [];
   };
+  // A drop cap with no paragraph after it (a table or the end comes first) stands alone.
+  const writeDropCap = () => {
+    if (dropCap) blocks.push(paragraphBlock(dropCap, context));
+    dropCap = undefined;
+  };
   for (let child = container.firstElementChild; child; child = child.nextElementSibling) {
     yield;
+    const { namespaceURI, localName } = child;
     if (isElement(child, w, "p")) {
       const lead = dropCap;
       dropCap = undefined;
-      if (!lead && isDropCap(child, w) && child.nextElementSibling && isElement(child.nextElementSibling, w, "p")) {
+      if (!lead && isDropCap(child, w)) {
+        writeCode();
         dropCap = child;
         continue;
       }
@@ -97,7 +106,11 @@ export function* bodyBlocks(container: Element, context: DocxContext): Generator
       if (line === null) blocks.push(paragraphBlock(child, context, lead));
       // A text box's blocks follow the paragraph that anchors it.
       for (const box of boxes) blocks.push(...(yield* bodyBlocks(box, context)));
-    } else if (isElement(child, w, "tbl")) {
+      continue;
+    }
+    // Bookmarks and other marks between a drop cap and its paragraph leave them together.
+    if (namespaceURI !== w || BLOCKS.has(localName)) writeDropCap();
+    if (isElement(child, w, "tbl")) {
       writeCode();
       blocks.push(yield* tableBlock(child, context));
       context.textColumns.clear();
@@ -114,6 +127,7 @@ export function* bodyBlocks(container: Element, context: DocxContext): Generator
       if (branch) blocks.push(...(yield* bodyBlocks(branch, context)));
     }
   }
+  writeDropCap();
   writeCode();
   return blocks.filter((block) => block !== "");
 }

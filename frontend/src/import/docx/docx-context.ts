@@ -4,7 +4,7 @@ import { utf8Length } from "../../shared/conversion-budget";
 import { guardedParse, type XmlGuard } from "../xml/guarded-xml";
 import { attribute, childElements, childPath, descendants, firstChild } from "../xml/xml-lookups";
 import { relationshipsPartOf, type PackageRelationship } from "../package/package-relationships";
-import { CONTENT_TYPES_PART, DOCX_DAMAGED, mainPartName, mainRelatedPart, PACKAGE_RELATIONSHIPS_PART } from "./docx-parts";
+import { CONTENT_TYPES_PART, DOCX_DAMAGED, mainPartName, mainRelatedPart, PACKAGE_RELATIONSHIPS_PART, partNamed } from "./docx-parts";
 import {
   boundedInteger,
   CONTENT_TYPES_NS,
@@ -194,13 +194,13 @@ export function* readDocxContext(
   guard: XmlGuard,
 ): Generator<void, { body: Element; context: DocxContext }, undefined> {
   const optional = function* (name: string) {
-    const text = parts[name];
+    const text = partNamed(parts, name);
     return text === undefined ? null : yield* guardedParse(text, guard);
   };
   const types = yield* guardedParse(parts[CONTENT_TYPES_PART] ?? "", guard);
   const main = mainPartName(relationshipsOf(yield* optional(PACKAGE_RELATIONSHIPS_PART)));
   checkContentTypes(types, main);
-  const { body, w } = documentBody(yield* guardedParse(parts[main] ?? "", guard));
+  const { body, w } = documentBody(yield* guardedParse(partNamed(parts, main) ?? "", guard));
   const mainRelationships = yield* optional(relationshipsPartOf(main));
   const related = relationshipsOf(mainRelationships);
   const links = readLinks(mainRelationships);

@@ -24,16 +24,25 @@ export function mainRelatedPart(main: string, mainRelationships: readonly Packag
   return relatedPart(mainRelationships, main, kind) ?? `${main.slice(0, main.lastIndexOf("/") + 1)}${kind}.xml`;
 }
 
+/** A kept part's text by its name in any letter case, as part names compare in a package. */
+export function partNamed(parts: Record<string, string>, name: string): string | undefined {
+  if (Object.hasOwn(parts, name)) return parts[name];
+  const wanted = name.toLowerCase();
+  const key = Object.keys(parts).find((key) => key.toLowerCase() === wanted);
+  return key === undefined ? undefined : parts[key];
+}
+
 const scanned = (text: string | undefined) => (text === undefined ? [] : scanRelationships(text));
 
 export function readDocxParts(bytes: Uint8Array): Record<string, string> {
   if (bytes.length > DOCX_MAX_BYTES) throw new Error(DOCX_TOO_BIG);
   const unpacked = { bytes: 0 };
   const read = (names: readonly string[], required: readonly string[] = []) => {
+    const wanted = new Set(names.map((name) => name.toLowerCase()));
     const rules: PackageRules = {
       maxEntries: 256,
       maxKeptBytes: 1_048_576,
-      keep: (name) => names.includes(name),
+      keep: (name) => wanted.has(name.toLowerCase()),
       required,
       damaged: DOCX_DAMAGED,
       tooLarge: DOCX_TOO_LARGE,
@@ -42,11 +51,12 @@ export function readDocxParts(bytes: Uint8Array): Record<string, string> {
     return readPackageParts(bytes, rules);
   };
   const parts = read([CONTENT_TYPES_PART, PACKAGE_RELATIONSHIPS_PART], [CONTENT_TYPES_PART]);
-  const main = mainPartName(scanned(parts[PACKAGE_RELATIONSHIPS_PART]));
+  const main = mainPartName(scanned(partNamed(parts, PACKAGE_RELATIONSHIPS_PART)));
   const mainRelationships = relationshipsPartOf(main);
-  Object.assign(parts, read([main, mainRelationships], [main]));
-  const related = ["styles", "numbering"].map((kind) => mainRelatedPart(main, scanned(parts[mainRelationships]), kind));
-  return Object.assign(parts, read(related.filter((name) => !Object.hasOwn(parts, name))));
+  Object.assign(parts, read([main, mainRelationships]));
+  if (partNamed(parts, main) === undefined) throw new Error(DOCX_DAMAGED);
+  const related = ["styles", "numbering"].map((kind) => mainRelatedPart(main, scanned(partNamed(parts, mainRelationships)), kind));
+  return Object.assign(parts, read(related.filter((name) => partNamed(parts, name) === undefined)));
 }
 
 /** The worker's reply for one request; a failure is always one of this import's sentences. */

@@ -63,6 +63,9 @@ describe("readDocxParts", () => {
   test("a main part the relationships name but the package lacks is damaged, and the passes share one byte budget", () => {
     const rels = { name: "_rels/.rels", data: packageRelationships("word/other.xml") };
     expect(reply([...required, rels])).toEqual({ error: DAMAGED });
+    // Part names compare in any letter case.
+    const named = reply([required[0]!, { name: "Word/Main.XML", data: "<w:document/>" }, { name: "_rels/.rels", data: packageRelationships("/word/main.xml") }]);
+    expect(Object.keys((named as { parts: object }).parts)).toContain("Word/Main.XML");
     const big = (name: string, length: number): ZipEntry => ({ name, data: "a".repeat(length) });
     const types = required[0]!;
     const half = MiB / 2;
