@@ -3,6 +3,9 @@ import { commonmarkLanguage } from "@codemirror/lang-markdown";
 import type { MarkdownConfig, MarkdownParser } from "@lezer/markdown";
 import { linearHtmlTag } from "../../../../src/writer/editor/html-tag";
 import { linearInlineCode } from "../../../../src/writer/editor/inline-code";
+import { linearLinkEnd, withLinearPairing } from "../../../../src/writer/editor/inline-pairing";
+import { linearLinkReference } from "../../../../src/writer/editor/link-reference";
+import { linearListNesting } from "../../../../src/writer/editor/list-nesting";
 
 const library = commonmarkLanguage.parser as MarkdownParser;
 
@@ -13,8 +16,9 @@ function randomTexts(pieces: string[], count: number, seed: number): string[] {
   return Array.from({ length: count }, () => Array.from({ length: 1 + Math.floor(next() * 40) }, () => pieces[Math.floor(next() * pieces.length)]).join(""));
 }
 
-function sameTreesAsLibrary(rule: MarkdownConfig, cases: string[], pieces: string[]) {
-  const linear = library.configure(rule);
+/** `rule`'s parser gives the library's trees on `cases` and on random strings of `pieces`. */
+function sameTreesAsLibrary(rule: MarkdownConfig | (() => MarkdownParser), cases: string[], pieces: string[]) {
+  const linear = typeof rule === "function" ? rule() : library.configure(rule);
   test.each(cases)("%j", (text) => {
     expect(linear.parse(text).toString()).toBe(library.parse(text).toString());
   });
@@ -53,5 +57,52 @@ describe("the linear HTML rule", () => {
     const line = `x ${opener.repeat(Math.floor(60_000 / opener.length))}`;
     const text = Array.from({ length: 8 }, () => line).join("\n");
     expect(nodes(linear.parse(text))).toEqual([`Document@0-${text.length}`, `Paragraph@0-${text.length}`]);
+  });
+});
+
+describe("the linear link reference definition", () => {
+  const linear = sameTreesAsLibrary(linearLinkReference, [
+    "[a]: b", "[a]: b\nc", "[a]: <b c>", "[a]: <b", "[a]:\nb", "[a]: b 'c'", "[a]: b 'c' d", "[a]: b\n'c'", "[a]: b\n'c' d", "[a]: b 'c\nd'\ne",
+    "[a]: b \"c\nd\ne", "[a]: b (c)\n[d]: e", "[a]\n: b", "[ ]: b", "[a\\]]: b", "[a [b]: c", "[a]: b c", "[^1]: Note 1\n[^2]: Note 2",
+    "> [a]: b\n> 'c'\n> d", "- [a]: b\n  'c'", "[a]: b\n===", `[${"x".repeat(1_200)}]: b`, `[${"x\n".repeat(600)}]: b`, "[a]: b\n\n[c]: d 'e",
+  ], ["[", "]", ":", " ", "\n", "a", "<", ">", "'", "\"", "(", ")", "\\", "> ", "- ", "^1", "==="]);
+
+  test("a paragraph of 20,000 lines that each begin like a definition is read (the library's reader copies the paragraph once for each line)", () => {
+    const text = Array.from({ length: 20_000 }, (_, k) => `[^${k + 1}]: Note ${k + 1}`).join("\n");
+    // Its 20,000 links are paired by the linear link end too.
+    const tree = withLinearPairing(linear.configure(linearLinkEnd)).parse(text);
+    expect(tree.topNode.firstChild?.name).toBe("Paragraph");
+    expect(tree.topNode.firstChild?.to).toBe(text.length);
+  });
+});
+
+describe("the linear link end and emphasis pairing", () => {
+  const pairing = () => withLinearPairing(library.configure(linearLinkEnd));
+  const linear = sameTreesAsLibrary(pairing, [
+    "[a](b)", "[a](b 'c')", "[a](<b> \"c\")", "[a](b (c))", "[a](b (c)", "[a](b \"c)", "[a][b]", "[a]", "[]", "[ ](b)", "![a](b)", "[a [b](c) d](e)",
+    "[![a](b)](c)", "[a *b](c)*", "*[a*](b)", "**a*", "*a**", "***a***", "*a **b** c*", "a*b*c", "_a_b_", "*a _b* c_", "**a *b* c**", "*a*** b*",
+    "a* a* a* *b*", "[a](b \"c\\\" d\")", "[a](b 'c\n'd')", "[a](b\n'c')", "a ] b [c] d ]", "[[[a]]]", "![[a](b)](c)", "*a [b* c](d)",
+  ], ["[", "]", "(", ")", "![", "*", "**", "_", "__", "a", " ", "\n", "'", "\"", "\\", "<", ">", "b"]);
+
+  test.each([
+    ["a paragraph of unmatched closing runs on 20,000 lines", "a* b_ ".repeat(5).concat("\n").repeat(20_000)],
+    ["links after 30,000 unclosed brackets", "[".repeat(30_000).concat("\n", "[a](b) ".repeat(10_000))],
+    ["links each with an unclosed parenthesised title", "[a](b (c\n".repeat(20_000)],
+  ])("%s is read (the library's pairing reads it once for each run or link)", (_name, text) => {
+    const tree = linear.parse(text);
+    expect(tree.topNode.firstChild?.name).toBe("Paragraph");
+  });
+});
+
+describe("the linear list openings and rules", () => {
+  const linear = sameTreesAsLibrary(linearListNesting, [
+    "- a", "- - - a", "* * *", "- - -", "- -", "-\ta", "1. 2) a", "1. - 1) * a", "- \t- a", "-     a", "- a\n  - b\n    c", "***", "_ _ _\n- a",
+    "a\n- - -", "a\n---", "10. a", "1234567890. a", "- [ ] a", "> - > 1. a", "\t-\t-\ta", "-\n  a", "- a\n\n  b", "+ a\n+ b", "1) a\n2. b",
+  ], ["- ", "* ", "+ ", "1. ", "2) ", "-", "*", "_", " ", "\t", "\n", "a", "> ", "  ", "10"]);
+
+  test.each([["bullets", "- "], ["numbers", "1. "], ["stars", "* "]])("a line opening 20,000 lists of %s is read (the library's rules read the rest of the line for each)", (_name, mark) => {
+    const text = `${mark.repeat(20_000)}a`;
+    const tree = linear.parse(text);
+    expect(tree.topNode.firstChild?.to).toBe(text.length);
   });
 });
