@@ -4,10 +4,15 @@
 // each top-level block in front of it one at a time; in a long Markdown document that is every
 // paragraph above the view, on every keystroke. Here each range is highlighted in a small tree that
 // holds only the top-level blocks overlapping it, found by descending the tree's balanced structure.
+//
+// The highlighter also gives a node the classes of every node around it, word by word, and walks
+// into nested nodes by calling itself: a quote 5,000 deep made class names of 5,000 words for each
+// of its 5,000 marks. A node inside one of its own kind adds no class the text does not have
+// already, so in the window it is passed through as a node without a name.
 import { type HighlightStyle, syntaxTree } from "@codemirror/language";
 import { Prec, RangeSetBuilder, type Extension } from "@codemirror/state";
 import { Decoration, EditorView, ViewPlugin, type DecorationSet, type ViewUpdate } from "@codemirror/view";
-import { Tree, type TreeBuffer } from "@lezer/common";
+import { NodeProp, NodeType, Tree, type TreeBuffer } from "@lezer/common";
 import { highlightTree } from "@lezer/highlight";
 
 /** Blocks longer than this are windowed too: the highlighter would step through every child before the range. */
@@ -38,6 +43,45 @@ export function treeWindow(tree: Tree, from: number, to: number): Tree {
   };
   collect(tree, 0);
   return new Tree(tree.type, children, positions, tree.length, tree.propValues);
+}
+
+/**
+ * `tree` with each named node that lies inside a node of its own type made a node without a name,
+ * its children in place; nodes that hold another language's tree keep theirs. Read without
+ * recursion, as such nesting may run thousands deep.
+ */
+export function withoutRepeatedNesting(tree: Tree): Tree {
+  interface Frame { node: Tree; index: number; children: (Tree | TreeBuffer)[]; changed: boolean; repeat: boolean }
+  const open = new Map<NodeType, number>();
+  const enter = (node: Tree): Frame => {
+    const repeat = !node.type.isAnonymous && (open.get(node.type) ?? 0) > 0 && !node.prop(NodeProp.mounted);
+    if (!node.type.isAnonymous) open.set(node.type, (open.get(node.type) ?? 0) + 1);
+    return { node, index: 0, children: [], changed: repeat, repeat };
+  };
+  const stack = [enter(tree)];
+  for (;;) {
+    const frame = stack.at(-1)!;
+    const child = frame.node.children[frame.index];
+    if (child instanceof Tree) {
+      stack.push(enter(child));
+      continue;
+    }
+    if (child) {
+      frame.children.push(child);
+      frame.index++;
+      continue;
+    }
+    const { node } = frame;
+    if (!node.type.isAnonymous) open.set(node.type, open.get(node.type)! - 1);
+    const done = !frame.changed ? node
+      : new Tree(frame.repeat ? NodeType.none : node.type, frame.children, node.positions, node.length, frame.repeat ? [] : node.propValues);
+    stack.pop();
+    const parent = stack.at(-1);
+    if (!parent) return done;
+    parent.children.push(done);
+    parent.changed ||= done !== node;
+    parent.index++;
+  }
 }
 
 /** Highlights the visible text with `style`, as the library's highlighter does, in windowed trees. */
@@ -79,7 +123,7 @@ export function visibleHighlighting(style: HighlightStyle): Extension {
       if (!this.tree.length) return Decoration.none;
       const builder = new RangeSetBuilder<Decoration>();
       for (const { from, to } of view.visibleRanges) {
-        highlightTree(treeWindow(this.tree, from, to), style, (start, end, classes) => {
+        highlightTree(withoutRepeatedNesting(treeWindow(this.tree, from, to)), style, (start, end, classes) => {
           builder.add(start, end, mark(classes));
         }, from, to);
       }

@@ -3,7 +3,7 @@ import { markdown } from "@codemirror/lang-markdown";
 import { defaultHighlightStyle } from "@codemirror/language";
 import { highlightTree } from "@lezer/highlight";
 import type { Tree } from "@lezer/common";
-import { treeWindow } from "../../../../src/writer/editor/visible-highlighting";
+import { treeWindow, withoutRepeatedNesting } from "../../../../src/writer/editor/visible-highlighting";
 
 function styles(tree: Tree, from: number, to: number): string[] {
   const out: string[] = [];
@@ -36,3 +36,22 @@ test("a windowed tree highlights every range exactly as the whole tree does", ()
     expect(window.children.length).toBe(topLevelOverlapping(tree, from, to));
   }
 }, 60_000);
+
+/** The set of classes at each character of `from`-`to`. */
+function classesAt(tree: Tree, from: number, to: number): string[] {
+  const out = Array.from({ length: to - from }, () => "");
+  highlightTree(tree, defaultHighlightStyle, (start, end, classes) => {
+    for (let at = start; at < end; at++) out[at - from] = [...new Set(classes.split(" "))].sort().join(" ");
+  }, from, to);
+  return out;
+}
+
+test("nesting passed through gives each character the classes the whole tree gives it, with no class name repeated", () => {
+  const text = `${"> ".repeat(300)}*a* b\n${"> ".repeat(300)}c\n\n${"- ".repeat(200)}**d** [e](f)\n\n> - > 1. > <b>g</b> \`h\`\n\n# i\n`;
+  const tree = markdown().language.parser.parse(text);
+  const flat = withoutRepeatedNesting(treeWindow(tree, 0, text.length));
+  expect(classesAt(flat, 0, text.length)).toEqual(classesAt(tree, 0, text.length));
+  highlightTree(flat, defaultHighlightStyle, (_start, _end, classes) => {
+    expect(new Set(classes.split(" ")).size).toBe(classes.split(" ").length);
+  });
+});
