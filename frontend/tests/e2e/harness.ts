@@ -102,6 +102,8 @@ export interface App {
   type(css: string, text: string): Promise<void>;
   /** Presses and releases `key` (a character, or a WebDriver key code such as "\uE007" for Enter) where the focus is. */
   press(key: string): Promise<void>;
+  /** Presses each key in turn in one input sequence, pausing `pauseMs` after each, as a typist does: nothing else reaches the page meanwhile. */
+  pressInTurn(keys: readonly { key: string; pauseMs: number }[]): Promise<void>;
   /** Saves a PNG under build/e2e-screenshots/ and returns its path. */
   screenshot(name: string): Promise<string>;
   /** Resizes the program's window and waits until the page has the new size. */
@@ -375,7 +377,12 @@ export async function startApp(options: AppOptions = {}): Promise<App> {
         await driver.sessionCall("POST", `/element/${await app.find(css)}/value`, { text });
       },
       async press(key) {
-        const actions = [{ type: "keyDown", value: key }, { type: "keyUp", value: key }];
+        await app.pressInTurn([{ key, pauseMs: 0 }]);
+      },
+      async pressInTurn(keys) {
+        const actions = keys.flatMap(({ key, pauseMs }) => [
+          { type: "keyDown", value: key }, { type: "keyUp", value: key }, ...(pauseMs > 0 ? [{ type: "pause", duration: Math.round(pauseMs) }] : []),
+        ]);
         await driver.sessionCall("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
       },
       async screenshot(name) {

@@ -21,11 +21,15 @@ function decodedReference(src: string): string {
 /** Every image reference holds it: a text without it needs no image read. */
 export const IMAGE_REFERENCE_MARK = "![";
 
-/** Reference (as the parser gives `src`) to data URL, for every relative image that could be read. */
-export async function resolveDocumentImages(text: string): Promise<ImageMap> {
+/** The distinct relative image references of a text, in order, at most 16; none outside the desktop host. */
+export async function documentImageReferences(text: string): Promise<string[]> {
+  if (!isDesktop || !text.includes(IMAGE_REFERENCE_MARK)) return [];
+  return (await loadScan()).relativeReferences(text);
+}
+
+/** Reference to data URL, for every one of `references` whose image could be read. */
+export async function readDocumentImages(references: readonly string[]): Promise<ImageMap> {
   const images: ImageMap = Object.create(null);
-  if (!isDesktop || !text.includes(IMAGE_REFERENCE_MARK)) return images;
-  const references = (await loadScan()).relativeReferences(text);
   if (references.length === 0) return images;
   const sent = references.map(decodedReference);
   const pairs = await invokeCommand<ImagePair[]>("read_writer_images", { sources: sent });
@@ -42,6 +46,11 @@ export async function resolveDocumentImages(text: string): Promise<ImageMap> {
     });
   }
   return images;
+}
+
+/** Reference (as the parser gives `src`) to data URL, for every relative image that could be read. */
+export async function resolveDocumentImages(text: string): Promise<ImageMap> {
+  return readDocumentImages(await documentImageReferences(text));
 }
 
 /** The text with every resolved relative image written inline as its data URL. */

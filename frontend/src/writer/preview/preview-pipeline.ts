@@ -8,7 +8,7 @@ import { pageState, type ViewMode } from "../../page/page-state";
 import { refreshStatus, setStatus } from "../../page/status";
 import { openDocumentLink } from "../document/document-link";
 import { noteUserChange, retestDirty } from "../document/document-state";
-import { IMAGE_REFERENCE_MARK, resolveDocumentImages } from "../images/document-images";
+import { documentImageReferences, IMAGE_REFERENCE_MARK, readDocumentImages } from "../images/document-images";
 import { applyBlockPatch } from "./block-patch";
 import { findSourceLineNode, PreviewPatcher } from "./preview-patcher";
 import {
@@ -21,6 +21,7 @@ import {
   type TextChange,
 } from "./preview-messages";
 import { holdsMarkAfterChange } from "./mark-after-change";
+import { PreviewImages } from "./preview-images";
 import { textChange } from "./text-change";
 import "./preview.css";
 
@@ -90,6 +91,10 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
   const { worker, view, jump, showError } = options;
   const elements = pageElements();
   const patcher = new PreviewPatcher(elements.preview);
+  const previewImages = new PreviewImages({ references: documentImageReferences, read: readDocumentImages });
+  // Back in the window, an image may have been edited elsewhere.
+  window.addEventListener("focus", () => previewImages.markStale());
+  document.addEventListener("visibilitychange", () => previewImages.markStale());
 
   let revision = 0;
   let inFlight = false;
@@ -137,7 +142,7 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
     const images = sent && change ? imagesAfter(sent, doc, change) : (whole = doc.toString()).includes(IMAGE_REFERENCE_MARK);
     if (preview && isDesktop && images) {
       try {
-        request.images = await resolveDocumentImages(whole ?? doc.toString());
+        request.images = await previewImages.imagesFor(doc);
       } catch {
         inFlight = false;
         showError("Preview images could not be prepared. Your source remains editable.");
@@ -338,6 +343,7 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
     reset() {
       revision++;
       sent = null;
+      previewImages.forget();
       editorScroll.top = 0;
       editorScroll.left = 0;
       outlineKey = "";

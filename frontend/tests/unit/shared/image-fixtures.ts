@@ -41,8 +41,8 @@ export function pngUrlOfLength(length: number, width = 1, height = 1): string {
   return url;
 }
 
-/** A real (decodable) PNG of one colour. */
-export function realPng(width: number, height: number): string {
+/** A real (decodable) RGB PNG file whose rows, each a filter byte and then `width` × 3 bytes, are `rows`. */
+export function pngFile(width: number, height: number, rows: Buffer): Buffer {
   const chunk = (type: string, data: Buffer) => {
     const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
     const length = Buffer.alloc(4);
@@ -55,12 +55,17 @@ export function realPng(width: number, height: number): string {
   header.writeUInt32BE(width, 0);
   header.writeUInt32BE(height, 4);
   header.set([8, 2, 0, 0, 0], 8);
-  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 3, 0x80)]);
-  const png = Buffer.concat([
+  return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
     chunk("IHDR", header),
-    chunk("IDAT", deflateSync(Buffer.concat(Array.from({ length: height }, () => row)))),
+    chunk("IDAT", deflateSync(rows)),
     chunk("IEND", Buffer.alloc(0)),
   ]);
+}
+
+/** A real (decodable) PNG of one colour. */
+export function realPng(width: number, height: number): string {
+  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 3, 0x80)]);
+  const png = pngFile(width, height, Buffer.concat(Array.from({ length: height }, () => row)));
   return `data:image/png;base64,${png.toString("base64")}`;
 }

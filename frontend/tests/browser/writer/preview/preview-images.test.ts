@@ -22,23 +22,28 @@ async function edit(page: Page, from: number, to: number, insert: string): Promi
   }, { from, to, insert });
 }
 
-test("images are read while the text names one, and not once the last reference is gone", async () => {
+test("images are read when the text first names one and after the window was left, never once the last reference is gone", async () => {
   const page = await openWriter(harness, { desktop: true, answers: { read_writer_images: [["a.png", PNG]] } });
   await page.click('.modes button[data-mode="split"]');
   const text = "words\n\n![a](a.png)\n";
   await edit(page, 0, await page.evaluate(async () => (await load("/src/writer/document/document-state.ts")).editorText().length), text);
   await expect.poll(() => shown(page), { timeout: 60_000 }).toEqual({ text: "words", image: "data:image/png;base64," });
-  // An edit away from the reference: the image is read and shown again.
+  // An edit away from the reference: the image shows on without being read again.
   const before = await reads(page);
   await edit(page, 0, 0, "more ");
   await expect.poll(() => shown(page)).toEqual({ text: "more words", image: "data:image/png;base64," });
-  expect(await reads(page)).toBeGreaterThan(before);
+  expect(await reads(page)).toBe(before);
+  // Back in the window, where the file may have changed meanwhile: the next render reads it afresh.
+  await page.evaluate(() => window.dispatchEvent(new Event("focus")));
+  await edit(page, 0, 5, "More ");
+  await expect.poll(() => reads(page)).toBe(before + 1);
+  await expect.poll(() => shown(page)).toEqual({ text: "More words", image: "data:image/png;base64," });
   // Breaking the "![" of the only reference: nothing more is read.
   await edit(page, 12, 13, "");
   await expect.poll(() => shown(page).then((s) => s.image)).toBeNull();
   const without = await reads(page);
   await edit(page, 0, 0, "x");
-  await expect.poll(() => shown(page).then((s) => s.text)).toBe("xmore words");
+  await expect.poll(() => shown(page).then((s) => s.text)).toBe("xMore words");
   expect(await reads(page)).toBe(without);
   // Making one again by typing its "!" back.
   await edit(page, 13, 13, "!");
