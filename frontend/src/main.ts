@@ -63,6 +63,8 @@ function startEditor(): void {
     measure: () => editor.view.requestMeasure(),
     text: editorText,
   });
+  // Under WebDriver only: end-to-end tests read the whole text here, as the editor draws only the lines in sight.
+  if (navigator.webdriver) Object.defineProperty(window, "quorvalexWriterText", { value: editorText });
   // The grammars of HTML inside Markdown come once the window has painted; the editor re-parses then,
   // and the editing code is run once out of sight, so the user's first key does not compile it.
   afterFirstPaint(() => loadHtmlTagLanguage().then(warmUpEditing).catch(showError));

@@ -3,6 +3,7 @@
 // whole text or the error banner's sentence.
 import type { FakePortal } from "./fake-portal";
 import { waitFor, type App } from "./harness";
+import { writerText } from "./writer-text";
 
 export type WriterImportOutcome = { markdown: string } | { error: string };
 
@@ -17,11 +18,9 @@ export async function importThroughWriter(app: App, portal: FakePortal, path: st
   // The buttons are disabled from before the dialog until the import ends.
   await waitFor(async () => (await portal.requests()).length > asked, "the file dialog", limitMs);
   await waitFor(() => app.execute<boolean>(() => !document.querySelector<HTMLButtonElement>("#save")!.disabled), "the end of the import", limitMs);
-  return app.execute<WriterImportOutcome>(() => {
+  const error = await app.execute<string | null>(() => {
     const banner = document.getElementById("error")!;
-    if (!banner.hidden && banner.textContent) return { error: banner.textContent };
-    // The editor's view, found from its content element as the library's own lookup does.
-    const content = document.querySelector<HTMLElement>(".cm-content") as unknown as { cmTile: { root: { view: { state: { doc: { toString(): string } } } } } };
-    return { markdown: content.cmTile.root.view.state.doc.toString() };
+    return !banner.hidden && banner.textContent ? banner.textContent : null;
   });
+  return error === null ? { markdown: await writerText(app) } : { error };
 }
