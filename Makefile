@@ -16,7 +16,7 @@ APT_PACKAGES := build-essential pkg-config cmake \
   tinyproxy microsocks openssl python3 ca-certificates fonts-dejavu-core \
   libreoffice-writer-nogui libreoffice-math-nogui libreoffice-calc-nogui libreoffice-impress-nogui \
   poppler-utils qpdf libxml2-utils unzip zip fonts-wqy-zenhei \
-  tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim \
+  tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim tesseract-ocr-osd \
   minisign desktop-file-utils appstream dpkg-dev xclip pkexec
 
 .PHONY: all setup deps build run test test-native test-page test-e2e bench deb clean

@@ -23,8 +23,8 @@ async function webProcess(app: App): Promise<number> {
   return waitFor(async () => (await childProcesses(pid)).find((child) => child.name.startsWith("WebKitWebProc"))?.pid, "the web process");
 }
 
-/** Records, in the page, when the Writer's buttons go disabled and when they come back. */
-function watchBusy(app: App): Promise<void> {
+/** Records, in the page, when the Writer's buttons go disabled and when they come back (`busyTimes`). */
+export function watchBusy(app: App): Promise<void> {
   return app.execute(() => {
     const save = document.querySelector<HTMLButtonElement>("#save")!;
     const times: { start?: number; end?: number } = {};
@@ -36,7 +36,13 @@ function watchBusy(app: App): Promise<void> {
   });
 }
 
-async function withProgram<T>(work: (app: App, portal: FakePortal) => Promise<T>): Promise<T> {
+/** Milliseconds from the buttons' going disabled to their coming back, as `watchBusy` saw them. */
+export async function busyMs(app: App): Promise<number> {
+  const times = await app.execute<{ start: number; end: number }>(() => (window as unknown as { busyTimes: { start: number; end: number } }).busyTimes);
+  return times.end - times.start;
+}
+
+export async function withProgram<T>(work: (app: App, portal: FakePortal) => Promise<T>): Promise<T> {
   let portal: FakePortal | undefined;
   const app = await startApp({ beforeLaunch: async (env) => { portal = await startFakePortal(env); } });
   try {
@@ -62,9 +68,9 @@ async function oneImport(folder: string, name: string, bytes: Uint8Array, file?:
     await writeFile(path, bytes);
     await watchBusy(app);
     const outcome = await importThroughWriter(app, portal, path, 600_000);
-    const times = await app.execute<{ start: number; end: number }>(() => (window as unknown as { busyTimes: { start: number; end: number } }).busyTimes);
+    const ms = await busyMs(app);
     const memory = await memoryKiB(web);
-    return `${((times.end - times.start) / 1000).toFixed(2)} s, web process ${Math.round(start.now / 1024)} MB at start, peak ${Math.round(memory.peak / 1024)} MB; ${describe(outcome, file)}`;
+    return `${(ms / 1000).toFixed(2)} s, web process ${Math.round(start.now / 1024)} MB at start, peak ${Math.round(memory.peak / 1024)} MB; ${describe(outcome, file)}`;
   });
 }
 

@@ -1,82 +1,174 @@
-// Times one recognition per page in the page (one recognition worker for all pages, as an
-// import runs it; the first page also loads the engine and models) and native Tesseract on
-// the same pictures with the same models (each run loads its models, as a command does).
+// Text recognition against native Tesseract with the same Debian models on one thread:
+// - the public scans of ../shared/corpus/scans/ imported as the Writer imports them (the
+//   default English and Chinese models): word recall against the expected text and against
+//   native Tesseract's reading (of each page rasterised at 300 dpi), and the time of each;
+// - one recognition of a 150 dpi English page split into its steps (engine files, worker
+//   start with engine set-up, rendering, recognition), in headless Chromium;
+// - with "program", the same 150 dpi page imported through the real program (WebKitGTK
+//   under Xvfb) beside native Tesseract in the same run.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startHarness } from "../../frontend/tests/browser/harness";
-import { nativeTesseract, rasterisePage, typesetPdfs } from "../../frontend/tests/tools/rendered-pages";
-import { CHINESE_PAGE, ENGLISH_PAGE } from "../../frontend/tests/tools/ocr-sample-texts";
+import { importThroughWriter } from "../../frontend/tests/e2e/writer-import-run";
+import { typesetPdfs, rasterisePage } from "../../frontend/tests/tools/rendered-pages";
+import { ENGLISH_PAGE } from "../../frontend/tests/tools/ocr-sample-texts";
+import { wordRecall } from "../../frontend/tests/tools/word-recall";
 import { median } from "../export/bench-document";
+import { busyMs, watchBusy, withProgram } from "../import/program";
 
-interface Sample {
-  name: string;
-  language: string;
-  path: string;
+const CORPUS = join(import.meta.dirname, "../../../shared/corpus");
+const LANGUAGE = "eng+chi_sim";
+
+/** Native Tesseract on one thread, as the page's engine runs: its text and milliseconds. */
+function native(path: string, language: string): { text: string; ms: number } {
+  const start = performance.now();
+  const text = execFileSync("tesseract", [path, "stdout", "-l", language, "--oem", "1", "--psm", "3"], {
+    stdio: ["ignore", "pipe", "ignore"],
+    env: { ...process.env, OMP_THREAD_LIMIT: "1" },
+  }).toString();
+  return { text, ms: performance.now() - start };
 }
 
-function nativeMs(sample: Sample, runs: number, env?: NodeJS.ProcessEnv): number {
-  const times: number[] = [];
-  for (let i = 0; i < runs; i++) {
-    const start = performance.now();
-    nativeTesseract(sample.path, sample.language, env);
-    times.push(performance.now() - start);
+/** Native Tesseract's reading of every page of a PDF rasterised at 300 dpi, or of a picture. */
+function nativeReading(path: string, folder: string): { text: string; ms: number } {
+  if (!path.endsWith(".pdf")) return native(path, LANGUAGE);
+  const pages = Number(/Pages:\s+(\d+)/.exec(execFileSync("pdfinfo", [path]).toString())![1]);
+  const readings = Array.from({ length: pages }, (_, index) => {
+    const prefix = join(folder, `native-${index + 1}`);
+    execFileSync("pdftoppm", ["-r", "300", "-gray", "-png", "-f", String(index + 1), "-l", String(index + 1), "-singlefile", path, prefix]);
+    return native(`${prefix}.png`, LANGUAGE);
+  });
+  return { text: readings.map((reading) => reading.text).join("\n"), ms: readings.reduce((sum, reading) => sum + reading.ms, 0) };
+}
+
+const percent = (value: number) => `${(value * 100).toFixed(1)}%`;
+
+async function corpusRows(folder: string): Promise<void> {
+  const scans = join(CORPUS, "scans");
+  if (!existsSync(scans)) {
+    console.log(`corpus: ${scans} is not there; skipped`);
+    return;
   }
-  return median(times);
-}
-
-export async function main(argv: string[]): Promise<void> {
-  const runs = Number(argv[0] ?? 3) || 3;
-  const folder = mkdtempSync(join(tmpdir(), "quorvalex-bench-ocr-"));
   const harness = await startHarness();
   try {
-    const [english, chinese] = await typesetPdfs([ENGLISH_PAGE, CHINESE_PAGE], folder);
-    const samples: Sample[] = [150, 300].flatMap((dpi) => [
-      { name: `English ${dpi} dpi`, language: "eng", path: rasterisePage(english!, dpi) },
-      { name: `Chinese ${dpi} dpi`, language: "eng+chi_sim", path: rasterisePage(chinese!, dpi) },
-    ]);
-    const threads = execFileSync("nproc").toString().trim();
-    console.log(`text recognition, one A4 page per picture, median of ${runs} runs, ${threads} cores`);
-    for (const language of ["eng", "eng+chi_sim"]) {
-      const page = await harness.open();
-      const mine = samples.filter((sample) => sample.language === language);
-      const timing = await page.evaluate(
-        async ({ pictures, language, runs }) => {
-          const { openTextRecognition } = await load("/src/import/ocr/text-recognition.ts");
-          const recognition = openTextRecognition({ language });
+    const page = await harness.open();
+    console.log(`corpus scans (${LANGUAGE}): recall of ours and of native Tesseract against the expected text, ours against native's; time of ours (one import, engine included) and of native (300 dpi, one thread)`);
+    for (const name of readdirSync(scans).sort()) {
+      const bytes = readFileSync(join(scans, name));
+      const outcome = await page.evaluate(
+        async ({ bytes, name, language }) => {
+          const { importSource } = await load("/src/import/import.ts");
+          const kind = name.endsWith(".pdf") ? "pdf" : "image";
           const start = performance.now();
-          await recognition.recognize(Uint8Array.from(pictures[0]!));
-          const first = performance.now() - start;
-          const perPicture = [];
-          for (const picture of pictures) {
-            const times = [];
-            for (let i = 0; i < runs; i++) {
-              const begin = performance.now();
-              await recognition.recognize(Uint8Array.from(picture));
-              times.push(performance.now() - begin);
-            }
-            perPicture.push(times);
+          try {
+            const markdown: string = await importSource({ name, kind, text: null, bytes: Uint8Array.from(bytes), error: null }, { language });
+            return { markdown, ms: performance.now() - start };
+          } catch (failure) {
+            return { markdown: `failed: ${(failure as Error).message}`, ms: performance.now() - start };
           }
-          recognition.close();
-          return { first, perPicture };
         },
-        { pictures: mine.map((sample) => [...readFileSync(sample.path)]), language, runs },
+        { bytes: [...bytes], name, language: LANGUAGE },
       );
-      console.log(`${language}: first page with engine and model loading ${timing.first.toFixed(0)} ms`);
-      mine.forEach((sample, index) => {
-        const ours = median(timing.perPicture[index]!);
-        // The page's engine runs on one thread; native Tesseract runs on one, then on its own pool.
-        const single = nativeMs(sample, runs);
-        const native = nativeMs(sample, runs, process.env);
-        console.log(
-          `  ${sample.name}: page ${ours.toFixed(0)} ms; native ${native.toFixed(0)} ms (ratio ${(ours / native).toFixed(2)}),` +
-            ` on one thread ${single.toFixed(0)} ms (ratio ${(ours / single).toFixed(2)})`,
-        );
-      });
+      const ours = outcome.markdown.replace(/^### Source page \d+$/gmu, "").replace(/\\(.)/gu, "$1");
+      const theirs = nativeReading(join(scans, name), folder);
+      const expectedPath = join(CORPUS, "expected", `${name}.md`);
+      const expected = existsSync(expectedPath) ? readFileSync(expectedPath, "utf8") : "";
+      const againstExpected = expected ? `ours ${percent(wordRecall(ours, expected))}, native ${percent(wordRecall(theirs.text, expected))}` : "no expected text";
+      console.log(
+        `  ${name}: ${againstExpected}; ours against native ${percent(wordRecall(ours, theirs.text))};` +
+          ` ${(outcome.ms / 1000).toFixed(2)} s, native ${(theirs.ms / 1000).toFixed(2)} s`,
+      );
     }
   } finally {
     await harness.close();
+  }
+}
+
+/** One recognition of `png` in Chromium, step by step. */
+async function splitRow(png: string, runs: number): Promise<void> {
+  const harness = await startHarness();
+  try {
+    const page = await harness.open();
+    const split = await page.evaluate(
+      async ({ bytes, language, runs }) => {
+        const { engineFiles } = await load("/src/import/ocr/ocr-engine-files.ts");
+        const { openTextRecognition } = await load("/src/import/ocr/text-recognition.ts");
+        const { recognitionPicture } = await load("/src/import/image-text.ts");
+        const source = Uint8Array.from(bytes);
+        const base = new URL("/ocr/", location.href).href;
+        let start = performance.now();
+        await engineFiles(base, language);
+        const files = performance.now() - start;
+        // A worker's start and engine set-up: a first picture of one white pixel row.
+        const blank = { pixels: new Uint8Array(64).fill(255), width: 64, height: 1, channels: 1, dpi: 0 };
+        const workers: number[] = [];
+        const renders: number[] = [];
+        const readings: number[] = [];
+        for (let run = 0; run < runs; run++) {
+          const recognition = openTextRecognition({ language });
+          start = performance.now();
+          await recognition.recognize(blank).catch(() => "");
+          workers.push(performance.now() - start);
+          start = performance.now();
+          const picture = await recognitionPicture(source);
+          renders.push(performance.now() - start);
+          start = performance.now();
+          await recognition.recognize(picture);
+          readings.push(performance.now() - start);
+          recognition.close();
+        }
+        return { files, workers, renders, readings };
+      },
+      { bytes: [...readFileSync(png)], language: LANGUAGE, runs },
+    );
+    const nativeMs = median(Array.from({ length: runs }, () => native(png, LANGUAGE).ms));
+    const ms = (value: number) => `${value.toFixed(0)} ms`;
+    console.log(`one recognition of a 150 dpi A4 page (${LANGUAGE}) in headless Chromium, median of ${runs}:`);
+    console.log(`  engine files (fetch, compile, unpack; once a session) ${ms(split.files)}`);
+    console.log(`  worker start and engine set-up ${ms(median(split.workers))}, picture ${ms(median(split.renders))}, recognition ${ms(median(split.readings))}`);
+    const total = median(split.workers) + median(split.renders) + median(split.readings);
+    console.log(`  a recognition in all ${ms(total)}; native Tesseract on one thread ${ms(nativeMs)} (ratio ${(total / nativeMs).toFixed(2)})`);
+  } finally {
+    await harness.close();
+  }
+}
+
+/** The 150 dpi page imported through the real program's Writer, beside native Tesseract. */
+async function programRow(png: string, runs: number): Promise<void> {
+  const times = await withProgram(async (app, portal) => {
+    const result: number[] = [];
+    for (let run = 0; run < runs + 1; run++) {
+      await watchBusy(app);
+      const outcome = await importThroughWriter(app, portal, png, 600_000);
+      if ("error" in outcome) throw new Error(outcome.error);
+      result.push(await busyMs(app));
+    }
+    return result;
+  });
+  const nativeMs = median(Array.from({ length: runs }, () => native(png, LANGUAGE).ms));
+  const later = median(times.slice(1));
+  console.log(`Import to Markdown of a 150 dpi A4 page in the program (WebKitGTK under Xvfb, ${LANGUAGE}):`);
+  console.log(`  first import of the session ${(times[0]! / 1000).toFixed(2)} s, later ones ${(later / 1000).toFixed(2)} s (median of ${runs});` +
+    ` native Tesseract on one thread ${(nativeMs / 1000).toFixed(2)} s (ratio ${(times[0]! / nativeMs).toFixed(2)} first, ${(later / nativeMs).toFixed(2)} later)`);
+}
+
+export async function main(argv: string[]): Promise<void> {
+  const program = argv[0] === "program";
+  const runs = Number(argv[program ? 1 : 0] ?? 3) || 3;
+  const folder = mkdtempSync(join(tmpdir(), "quorvalex-bench-ocr-"));
+  try {
+    console.log(`${execFileSync("nproc").toString().trim()} cores, load ${execFileSync("cat", ["/proc/loadavg"]).toString().split(" ").slice(0, 3).join(" ")}`);
+    const [english] = await typesetPdfs([ENGLISH_PAGE], folder);
+    const png = rasterisePage(english!, 150);
+    if (program) {
+      await programRow(png, runs);
+      return;
+    }
+    await splitRow(png, runs);
+    await corpusRows(folder);
+  } finally {
     rmSync(folder, { recursive: true, force: true });
   }
 }

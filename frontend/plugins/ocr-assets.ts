@@ -1,18 +1,19 @@
-// The text-recognition files the page serves under "/ocr/": the engine's classic worker
-// script, its single-file LSTM core (the WebAssembly travels inside the script), the
-// "eng" and "chi_sim" fast LSTM models from Debian's tessdata, gzip-compressed here so
-// the same inputs always give the same bytes, their licence texts and "NOTICE.json" with
-// the origin and SHA-256 of each file. The build writes them; the development server
-// (and so every page test) serves the same bytes.
+// The text-recognition files the page serves under "/ocr/": the engine's WebAssembly
+// builds (with and without SIMD; their glue code is bundled into the recognition worker),
+// the "eng" and "chi_sim" fast LSTM models and the orientation model "osd" from Debian's
+// tessdata, gzip-compressed here so the same inputs always give the same bytes, their
+// licence texts and "NOTICE.json" with the origin and SHA-256 of each file. The build
+// writes them; the development server (and so every page test) serves the same bytes.
 import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import { existsSync, mkdirSync, readdirSync, readFileSync, renameSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import type { Plugin } from "vite";
+import { CORE_FILES } from "../src/import/ocr/ocr-core-files.ts";
 
 export const OCR_FOLDER = "ocr";
 
-/** Where Debian's tesseract-ocr-eng and tesseract-ocr-chi-sim put their models. */
+/** Where Debian's tesseract-ocr-eng, tesseract-ocr-chi-sim and tesseract-ocr-osd put their models. */
 const TESSDATA_PARENT = "/usr/share/tesseract-ocr";
 
 export interface OcrAsset {
@@ -29,7 +30,7 @@ function tessdataFolder(parent: string): string {
     const folder = join(parent, version, "tessdata");
     if (existsSync(join(folder, "eng.traineddata"))) return folder;
   }
-  throw new Error(`no tessdata under ${parent}: install tesseract-ocr-eng and tesseract-ocr-chi-sim`);
+  throw new Error(`no tessdata under ${parent}: install tesseract-ocr-eng, tesseract-ocr-chi-sim and tesseract-ocr-osd`);
 }
 
 /** `gzip -9 -n`: no name and no time in the header, so the output depends on the input only. */
@@ -87,13 +88,11 @@ export function ocrAssets(projectFolder: string, tessdataParent = TESSDATA_PAREN
   const models = tessdataFolder(tessdataParent);
   const cacheFolder = join(projectFolder, "node_modules", ".cache", "ocr-models");
   return [
-    packageFile(projectFolder, "tesseract.js", "dist/worker.min.js"),
-    packageFile(projectFolder, "tesseract.js", "dist/worker.min.js.LICENSE.txt"),
-    renamed(packageFile(projectFolder, "tesseract.js", "LICENSE.md"), "tesseract.js.LICENSE.txt"),
-    packageFile(projectFolder, "tesseract.js-core", "tesseract-core-lstm.wasm.js"),
+    ...Object.values(CORE_FILES).map((file) => packageFile(projectFolder, "tesseract.js-core", file)),
     renamed(packageFile(projectFolder, "tesseract.js-core", "LICENSE"), "tesseract.js-core.LICENSE.txt"),
     ...debianModel(models, "eng", "tesseract-ocr-eng", cacheFolder),
     ...debianModel(models, "chi_sim", "tesseract-ocr-chi-sim", cacheFolder),
+    ...debianModel(models, "osd", "tesseract-ocr-osd", cacheFolder),
   ];
 }
 
@@ -119,6 +118,7 @@ export function ocrFiles(assets: readonly OcrAsset[]): OcrFile[] {
 function contentType(name: string): string {
   if (name.endsWith(".js")) return "text/javascript";
   if (name.endsWith(".json")) return "application/json";
+  if (name.endsWith(".wasm")) return "application/wasm";
   if (name.endsWith(".txt")) return "text/plain; charset=utf-8";
   return "application/octet-stream";
 }

@@ -3,18 +3,22 @@ import { imageSize } from "image-size";
 import type { ImportOptions } from "../shared/source";
 import { throwIfAborted } from "../page/conversion-runtime";
 import { escapeMarkdownText } from "./escape-markdown-text";
+import { canvasPicture } from "./ocr/canvas-picture";
+import type { OcrPicture } from "./ocr/ocr-messages";
 import { recognizeText } from "./ocr/text-recognition";
 
 const FILE_LIMIT_BYTES = 8_388_608;
-const PIXEL_LIMIT = 16_000_000;
-const SIDE_LIMIT = 8_192;
+// Large enough for an A3 page scanned at 600 dpi or a 100-megapixel photograph, small
+// enough that decoding one stays within a few hundred megabytes.
+const PIXEL_LIMIT = 100_000_000;
+const SIDE_LIMIT = 16_384;
 /** The picture the engine reads is at most this large. */
 const RECOGNITION_PIXELS = 3_000_000;
 const READABLE_TYPES = new Set(["png", "jpg", "webp", "bmp"]);
 
 export const IMAGE_TOO_LARGE = "Images support files up to 8 MiB.";
 export const IMAGE_INVALID = "Choose a valid PNG, JPEG, WebP or BMP image.";
-export const IMAGE_DIMENSIONS = "Use an image below 16 megapixels and 8,192 pixels per side.";
+export const IMAGE_DIMENSIONS = "Use an image below 100 megapixels and 16,384 pixels per side.";
 export const IMAGE_TYPE = "Choose a PNG, JPEG, WebP or BMP image.";
 export const IMAGE_NOT_GENERATED = "Image could not be generated.";
 export const OCR_NOTICE = "OCR extracts text only. Check recognition, numbers and reading order.";
@@ -35,12 +39,8 @@ function checkedImageType(bytes: Uint8Array): string {
   return size.type!;
 }
 
-function canvasPng(canvas: HTMLCanvasElement): Promise<Blob | null> {
-  return new Promise((resolve) => canvas.toBlob(resolve, "image/png"));
-}
-
-/** The picture as a PNG of at most 3 megapixels on white paper. */
-export async function recognitionPng(bytes: Uint8Array): Promise<Uint8Array> {
+/** The picture at most 3 megapixels large, on white paper, as the engine reads it. */
+export async function recognitionPicture(bytes: Uint8Array): Promise<OcrPicture> {
   const bitmap = await createImageBitmap(new Blob([bytes as BlobPart]));
   const canvas = document.createElement("canvas");
   try {
@@ -52,11 +52,11 @@ export async function recognitionPng(bytes: Uint8Array): Promise<Uint8Array> {
     if (context === null) throw new Error(IMAGE_NOT_GENERATED);
     context.fillStyle = "#ffffff";
     context.fillRect(0, 0, canvas.width, canvas.height);
+    // A scan reduced several times over keeps its thin strokes only with the finer filter.
+    context.imageSmoothingQuality = "high";
     context.drawImage(bitmap, 0, 0, canvas.width, canvas.height);
     bitmap.close();
-    const png = await canvasPng(canvas);
-    if (png === null) throw new Error(IMAGE_NOT_GENERATED);
-    return new Uint8Array(await png.arrayBuffer());
+    return canvasPicture(canvas);
   } finally {
     bitmap.close();
     canvas.width = 0;
@@ -68,9 +68,9 @@ export async function imageText(bytes: Uint8Array, options: ImportOptions = {}):
   throwIfAborted(options.signal);
   if (bytes.length > FILE_LIMIT_BYTES) throw new Error(IMAGE_TOO_LARGE);
   checkedImageType(bytes);
-  const png = await recognitionPng(bytes);
+  const picture = await recognitionPicture(bytes);
   throwIfAborted(options.signal);
-  const text = await recognizeText(png, options);
+  const text = await recognizeText(picture, options);
   options.notice?.(OCR_NOTICE);
   return escapeMarkdownText(text);
 }

@@ -1,20 +1,43 @@
 // What the page and the recognition worker say to each other.
+import type { OcrCoreVariant } from "./ocr-core-files";
 
 /** Models to load, joined by "+". */
 export type OcrLanguage = "eng+chi_sim" | "eng";
 
 export const DEFAULT_OCR_LANGUAGE: OcrLanguage = "eng+chi_sim";
 
+/** The model that finds which way up a page is, loaded beside the language models. */
+export const ORIENTATION_MODEL = "osd";
+
+/** A picture as the engine reads it: rows of grey (1 channel) or RGB (3) bytes, top row first. */
+export interface OcrPicture {
+  pixels: Uint8Array;
+  width: number;
+  height: number;
+  channels: 1 | 3;
+  /** Pixels per inch when known (a rendered PDF page), else 0 and the engine estimates it. */
+  dpi: number;
+}
+
+/** What the engine needs, compiled and decompressed once by the page and handed to each worker. */
+export interface OcrEngineFiles {
+  variant: OcrCoreVariant;
+  core: WebAssembly.Module;
+  /** Decompressed models by name: the languages and the orientation model. */
+  models: Record<string, Uint8Array>;
+}
+
 export interface OcrRequest {
-  /** The PNG bytes to read. */
-  bytes: Uint8Array;
-  /** Absolute address of the "/ocr/" folder on the page's own origin, ending with "/". */
-  base: string;
+  picture: OcrPicture;
   language: OcrLanguage;
+  /** Given with a worker's first request only; the worker keeps its engine for the next ones. */
+  engine?: OcrEngineFiles;
 }
 
 export interface OcrReply {
   text: string;
+  /** Quarter turns, clockwise, that the picture was given to read it upright. */
+  turns: number;
 }
 
 export const RECOGNITION_FAILED = "Text recognition failed. Try a clearer or smaller image.";

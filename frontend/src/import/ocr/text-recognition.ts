@@ -1,9 +1,10 @@
-// Recognised text for the importers. One recognition worker serves a whole import: it loads
-// the engine and its models on the first page and reads every later page with them; closing
-// the recognition, or cancelling the import, ends it.
+// Recognised text for the importers. One recognition worker serves a whole import: it starts
+// the engine from the page's compiled core and unpacked models on the first page and reads
+// every later page with it; closing the recognition, or cancelling the import, ends it.
 import type { ImportOptions } from "../../shared/source";
 import { runWorker, throwIfAborted } from "../../page/conversion-runtime";
-import { DEFAULT_OCR_LANGUAGE, type OcrLanguage, type OcrReply, type OcrRequest } from "./ocr-messages";
+import { engineFiles } from "./ocr-engine-files";
+import { DEFAULT_OCR_LANGUAGE, type OcrLanguage, type OcrPicture, type OcrReply, type OcrRequest } from "./ocr-messages";
 
 export const NO_READABLE_TEXT = "No readable text was found. Try a clearer image.";
 export const TEXT_TOO_LONG = "Recognized text exceeds 1 MiB.";
@@ -11,8 +12,8 @@ const TEXT_LIMIT_BYTES = 1_048_576;
 const RECOGNITION_TIME_LIMIT_MS = 120_000;
 
 export interface TextRecognition {
-  /** The trimmed text of one PNG picture. */
-  recognize(png: Uint8Array): Promise<string>;
+  /** The trimmed text of one picture, read the right way up. */
+  recognize(picture: OcrPicture): Promise<string>;
   /** Ends the worker; a later `recognize` starts a new one. */
   close(): void;
 }
@@ -43,14 +44,17 @@ export function openTextRecognition(options: ImportOptions = {}): TextRecognitio
     worker = null;
   };
   return {
-    async recognize(png) {
+    async recognize(picture) {
       throwIfAborted(signal);
+      let request: OcrRequest = { picture, language };
       if (worker === null) {
+        const engine = await engineFiles(ocrBase(), language);
+        throwIfAborted(signal);
         worker = new Worker(new URL("./ocr.worker.ts", import.meta.url), { type: "module" });
         // Cancelling between two pages ends the engine at once, not at the next page.
         signal?.addEventListener("abort", close, { once: true });
+        request = { ...request, engine };
       }
-      const request: OcrRequest = { bytes: png, base: ocrBase(), language };
       let reply: OcrReply;
       try {
         reply = await runWorker<OcrReply>(worker, request, { signal, progress, keepWorker: true }, RECOGNITION_TIME_LIMIT_MS);
@@ -66,10 +70,10 @@ export function openTextRecognition(options: ImportOptions = {}): TextRecognitio
 }
 
 /** One picture read by a recognition of its own. */
-export async function recognizeText(png: Uint8Array, options: ImportOptions = {}): Promise<string> {
+export async function recognizeText(picture: OcrPicture, options: ImportOptions = {}): Promise<string> {
   const recognition = openTextRecognition(options);
   try {
-    return await recognition.recognize(png);
+    return await recognition.recognize(picture);
   } finally {
     recognition.close();
   }

@@ -5,7 +5,8 @@ import { pdfLibrary } from "./pdf-library";
 
 export const PDF_PASSWORD = "Password-protected PDFs are not supported.";
 export const PDF_UNREADABLE = "This PDF could not be read.";
-const MAX_IMAGE_PIXELS = 16_000_000;
+// An A3 page scanned at 600 dpi is 70 megapixels; each decoded pixel takes 4 bytes.
+const MAX_IMAGE_PIXELS = 100_000_000;
 
 export interface LoadedPdf {
   pdf: PDFDocumentProxy;

@@ -58,39 +58,38 @@ describe("pictures refused before recognition", () => {
   test.each([
     ["a file over 8 MiB", { zeros: 8_388_609 }, "Images support files up to 8 MiB."],
     // Exactly 8 MiB passes the size check; the header check comes next.
-    ["8 MiB of zeros", { zeros: 8_388_608 }, "Use an image below 16 megapixels and 8,192 pixels per side."],
+    ["8 MiB of zeros", { zeros: 8_388_608 }, "Use an image below 100 megapixels and 16,384 pixels per side."],
     ["random bytes", noise(4096), "Choose a valid PNG, JPEG, WebP or BMP image."],
-    ["20 megapixels", pngHeader(5000, 4000), "Use an image below 16 megapixels and 8,192 pixels per side."],
-    ["a 9,000 pixel side", pngHeader(9000, 100), "Use an image below 16 megapixels and 8,192 pixels per side."],
-    ["no width", pngHeader(0, 10), "Use an image below 16 megapixels and 8,192 pixels per side."],
+    ["101 megapixels", pngHeader(10_100, 10_000), "Use an image below 100 megapixels and 16,384 pixels per side."],
+    ["a 16,385 pixel side", pngHeader(16_385, 100), "Use an image below 100 megapixels and 16,384 pixels per side."],
+    ["no width", pngHeader(0, 10), "Use an image below 100 megapixels and 16,384 pixels per side."],
     ["a GIF", gifHeader(), "Choose a PNG, JPEG, WebP or BMP image."],
   ])("%s", async (_, bytes, message) => {
     expect(await imageTextIn(page, bytes)).toEqual({ failure: message });
   });
 });
 
-test("the engine reads at most 3 megapixels, on white where the picture was transparent", async () => {
+test("the engine reads at most 3 megapixels, on white where the picture was transparent, in grey unless it has colour", async () => {
   const page = await harness.open();
   const sizes = await page.evaluate(async () => {
-    const { recognitionPng } = await load("/src/import/image-text.ts");
-    const read = async (width: number, height: number, type: string) => {
+    const { recognitionPicture } = await load("/src/import/image-text.ts");
+    const read = async (width: number, height: number, type: string, ink: string) => {
       const canvas = new OffscreenCanvas(width, height);
-      // Transparent but for one black pixel in the last corner.
+      // Transparent but for one inked pixel in the last corner.
       const context = canvas.getContext("2d")!;
-      context.fillStyle = "#000";
+      context.fillStyle = ink;
       context.fillRect(width - 1, height - 1, 1, 1);
       const source = new Uint8Array(await (await canvas.convertToBlob({ type })).arrayBuffer());
-      const png: Uint8Array = await recognitionPng(source);
-      const bitmap = await createImageBitmap(new Blob([png as BlobPart]));
-      const pixel = new OffscreenCanvas(1, 1).getContext("2d")!;
-      pixel.drawImage(bitmap, 0, 0);
-      return { width: bitmap.width, height: bitmap.height, corner: [...pixel.getImageData(0, 0, 1, 1).data] };
+      const picture = await recognitionPicture(source);
+      return { width: picture.width, height: picture.height, channels: picture.channels, first: [...picture.pixels.slice(0, picture.channels)] };
     };
-    return [await read(4000, 3000, "image/png"), await read(300, 200, "image/webp")];
+    return [await read(4000, 3000, "image/png", "#000"), await read(300, 200, "image/png", "#f00"), await read(7000, 5000, "image/png", "#000")];
   });
   expect(sizes).toEqual([
-    { width: 2000, height: 1500, corner: [255, 255, 255, 255] },
-    { width: 300, height: 200, corner: [255, 255, 255, 255] },
+    { width: 2000, height: 1500, channels: 1, first: [255] },
+    { width: 300, height: 200, channels: 3, first: [255, 255, 255] },
+    // 35 megapixels, as a page scanned at 600 dpi.
+    { width: 2049, height: 1464, channels: 1, first: [255] },
   ]);
 });
 
@@ -149,7 +148,8 @@ test("a transparent picture with a heading line reads as literal text, from the 
   expect(percents.at(-1)).toBe(100);
   // Nothing from elsewhere, nothing kept in the page's storage.
   expect(requests.other).toEqual([]);
-  expect(["worker.min.js", "tesseract-core-lstm.wasm.js", "eng.traineddata.gz"].map((file) => fetched(requests.own, file))).toEqual([1, 1, 1]);
+  expect(["eng.traineddata.gz", "osd.traineddata.gz"].map((file) => fetched(requests.own, file))).toEqual([1, 1]);
+  expect(requests.own.filter((url) => url.endsWith(".wasm"))).toHaveLength(1);
   expect(fetched(requests.own, "chi_sim.traineddata.gz")).toBe(0);
   expect([outcome.databases, outcome.storage, outcome.caches]).toEqual([[], 0, 0]);
 });
@@ -159,22 +159,26 @@ test("a blank picture has no readable text", async () => {
   expect(await imageTextIn(page, await textPicture(page, []))).toEqual({ failure: "No readable text was found. Try a clearer image." });
 });
 
-test("one recognition reads several pictures with the models loaded once, and ends its workers when closed or cancelled", async () => {
+test("recognitions read several pictures with the core and models fetched once for the page, and end their workers when closed or cancelled", async () => {
   const page = await harness.open();
   const requests = ownRequests(page);
   const workers = recognitionWorkerEnds(page);
   const pictures = [await textPicture(page, ["First page of the scan"]), await textPicture(page, ["Second page follows"])];
   const texts = await page.evaluate(async (pictures) => {
     const { openTextRecognition } = await load("/src/import/ocr/text-recognition.ts");
-    const recognition = openTextRecognition({ language: "eng" });
+    const { recognitionPicture } = await load("/src/import/image-text.ts");
     const texts: string[] = [];
-    for (const picture of pictures) texts.push(await recognition.recognize(Uint8Array.from(picture)));
-    recognition.close();
+    // Two imports, one after the other.
+    for (let run = 0; run < 2; run++) {
+      const recognition = openTextRecognition({ language: "eng" });
+      for (const picture of pictures) texts.push(await recognition.recognize(await recognitionPicture(Uint8Array.from(picture))));
+      recognition.close();
+    }
     return texts;
   }, pictures);
-  expect(texts).toEqual(["First page of the scan", "Second page follows"]);
-  expect(fetched(requests.own, "eng.traineddata.gz")).toBe(1);
-  expect(fetched(requests.own, "tesseract-core-lstm.wasm.js")).toBe(1);
+  expect(texts).toEqual(["First page of the scan", "Second page follows", "First page of the scan", "Second page follows"]);
+  expect(["eng.traineddata.gz", "osd.traineddata.gz"].map((file) => fetched(requests.own, file))).toEqual([1, 1]);
+  expect(requests.own.filter((url) => url.endsWith(".wasm"))).toHaveLength(1);
   await expect.poll(() => workers.length).toBeGreaterThan(0);
   await Promise.all(workers);
 
@@ -182,6 +186,7 @@ test("one recognition reads several pictures with the models loaded once, and en
   workers.length = 0;
   const cancelled = await page.evaluate(async (picture) => {
     const { openTextRecognition } = await load("/src/import/ocr/text-recognition.ts");
+    const { recognitionPicture } = await load("/src/import/image-text.ts");
     const controller = new AbortController();
     const recognition = openTextRecognition({
       language: "eng",
@@ -189,7 +194,7 @@ test("one recognition reads several pictures with the models loaded once, and en
       progress: () => controller.abort(),
     });
     try {
-      return await recognition.recognize(Uint8Array.from(picture));
+      return await recognition.recognize(await recognitionPicture(Uint8Array.from(picture)));
     } catch (failure) {
       return `${(failure as Error).name}: ${(failure as Error).message}`;
     }

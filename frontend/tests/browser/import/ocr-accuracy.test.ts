@@ -59,15 +59,17 @@ pageForFile(async (opened) => {
   pictures.set("english-300-rotated.png", await rotatedPicture("english-300.png", 1.5));
 }, { scratch: "quorvalex-ocr-accuracy-" });
 
-/** The picture as the page's engine gets it, written for native Tesseract to read too. */
+/** The picture as the page's engine gets it, written as a PGM or PPM for native Tesseract to read too. */
 async function enginePicture(name: string): Promise<string> {
-  const bytes = await page.evaluate(async (name) => {
-    const { recognitionPng } = await load("/src/import/image-text.ts");
+  const picture = await page.evaluate(async (name) => {
+    const { recognitionPicture } = await load("/src/import/image-text.ts");
     const source = new Uint8Array(await (await fetch(`/test-pictures/${name}`)).arrayBuffer());
-    return [...((await recognitionPng(source)) as Uint8Array)];
+    const { pixels, width, height, channels } = await recognitionPicture(source);
+    return { pixels: [...(pixels as Uint8Array)], width: width as number, height: height as number, channels: channels as number };
   }, name);
-  const path = join(folder, `engine-${name}`);
-  writeFileSync(path, Buffer.from(bytes));
+  const path = join(folder, `engine-${name}.pnm`);
+  const header = `${picture.channels === 1 ? "P5" : "P6"}\n${picture.width} ${picture.height}\n255\n`;
+  writeFileSync(path, Buffer.concat([Buffer.from(header, "latin1"), Buffer.from(picture.pixels)]));
   return path;
 }
 

@@ -6,7 +6,7 @@ import { readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import type { Browser } from "playwright-core";
 import { convertWithOffice } from "../../tools/office-suite";
-import { rawPdf, streamObject } from "../../tools/pdf-bytes";
+import { rawPdf } from "../../tools/pdf-bytes";
 import { inTempFolder } from "../../tools/temp-folder";
 
 export interface OfficePdf {
@@ -39,20 +39,6 @@ export function officePdfs(sources: Record<string, string>): Promise<Record<stri
     );
     return result;
   });
-}
-
-/** A PDF whose pages are JPEG pictures of `pixels` each, placed over the whole page, with no text of their own. */
-export function picturePdf(jpegs: readonly Buffer[], widthPt: number, heightPt: number, pixels: { width: number; height: number }): Buffer {
-  const kids = jpegs.map((_, index) => `${3 + index * 3} 0 R`).join(" ");
-  const objects: (string | Buffer)[] = ["<< /Type /Catalog /Pages 2 0 R >>", `<< /Type /Pages /Kids [${kids}] /Count ${jpegs.length} >>`];
-  jpegs.forEach((jpeg, index) => {
-    const page = 3 + index * 3;
-    const draw = `q ${widthPt} 0 0 ${heightPt} 0 0 cm /Im0 Do Q`;
-    objects.push(`<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ${widthPt} ${heightPt}] /Resources << /XObject << /Im0 ${page + 2} 0 R >> >> /Contents ${page + 1} 0 R >>`);
-    objects.push(streamObject("", Buffer.from(draw)));
-    objects.push(streamObject(`/Type /XObject /Subtype /Image /Width ${pixels.width} /Height ${pixels.height} /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode`, jpeg));
-  });
-  return rawPdf(objects);
 }
 
 /** `count` empty pages, or one page whose page tree holds itself. */

@@ -5,7 +5,8 @@
 import { execFileSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { officePdfs, picturePdf, type OfficePdf } from "./pdf-fixtures";
+import { picturePdf } from "../../tools/pdf-bytes";
+import { officePdfs, type OfficePdf } from "./pdf-fixtures";
 
 const NAMESPACES =
   'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" ' +
@@ -247,20 +248,4 @@ export async function scannedPage(folder: string, dpi = 150, pages = 1): Promise
   return { bytes: picturePdf(Array(pages).fill(readFileSync(`${prefix}.jpg`)), widthPt, heightPt, pixels), picture: `${prefix}.jpg`, text: form.text };
 }
 
-const wordsOf = (text: string) => text.toLowerCase().match(/[\p{L}\p{N}]+/gu) ?? [];
-
-/** The share of `reference`'s words (counted with repeats) that `text` holds. */
-export function wordRecall(text: string, reference: string): number {
-  const counts = new Map<string, number>();
-  for (const word of wordsOf(text)) counts.set(word, (counts.get(word) ?? 0) + 1);
-  const expected = wordsOf(reference);
-  let hits = 0;
-  for (const word of expected) {
-    const left = counts.get(word) ?? 0;
-    if (left > 0) {
-      hits++;
-      counts.set(word, left - 1);
-    }
-  }
-  return expected.length === 0 ? 1 : hits / expected.length;
-}
+export { wordRecall } from "../../tools/word-recall";

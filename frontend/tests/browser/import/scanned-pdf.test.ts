@@ -7,7 +7,7 @@ import { join } from "node:path";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { startHarness, type Harness } from "../harness";
 import { typesetPdfs } from "../../tools/rendered-pages";
-import { picturePdf } from "./pdf-fixtures";
+import { picturePdf } from "../../tools/pdf-bytes";
 
 let harness: Harness;
 let folder: string;
@@ -53,7 +53,7 @@ test("a scanned three-page PDF imports with a section per page, the models loade
   }, [...scanned]);
 
   expect(outcome.markdown).toBe(PAGES.map((text, index) => `### Source page ${index + 1}\n\n${text}`).join("\n\n"));
-  expect(models.sort()).toEqual(["/ocr/chi_sim.traineddata.gz", "/ocr/eng.traineddata.gz"]);
+  expect(models.sort()).toEqual(["/ocr/chi_sim.traineddata.gz", "/ocr/eng.traineddata.gz", "/ocr/osd.traineddata.gz"]);
   const pagesProgress = outcome.progress.filter((text) => !text.startsWith("Recognizing text · "));
   expect(pagesProgress).toEqual([1, 2, 3].flatMap((n) => [`Reading PDF · page ${n} of 3`, `Recognizing PDF · page ${n} of 3`]));
   // Each page's recognition reports rising percentages up to 100 before the next page starts.

@@ -35,20 +35,23 @@ test("the recognition files: models from Debian's tessdata, each listed with its
     "chi_sim.traineddata.gz",
     "eng.LICENSE.txt",
     "eng.traineddata.gz",
-    "tesseract-core-lstm.wasm.js",
+    "osd.LICENSE.txt",
+    "osd.traineddata.gz",
+    "tesseract-core-relaxedsimd.wasm",
+    "tesseract-core-simd.wasm",
+    "tesseract-core.wasm",
     "tesseract.js-core.LICENSE.txt",
-    "tesseract.js.LICENSE.txt",
-    "worker.min.js",
-    "worker.min.js.LICENSE.txt",
   ]);
   const byName = new Map(first.map((file) => [file.name, file.bytes]));
-  for (const language of ["eng", "chi_sim"]) {
+  for (const language of ["eng", "chi_sim", "osd"]) {
     const gz = byName.get(`${language}.traineddata.gz`)!;
     const tessdata = execFileSync("sh", ["-c", "ls -d /usr/share/tesseract-ocr/*/tessdata | sort | tail -1"]).toString().trim();
     expect(gunzipSync(gz).equals(readFileSync(`${tessdata}/${language}.traineddata`))).toBe(true);
   }
-  // The core carries its WebAssembly inside, so no separate module is served.
-  expect(byName.get("tesseract-core-lstm.wasm.js")!.includes("AGFzbQ")).toBe(true);
+  // Each core is a WebAssembly module.
+  for (const core of ["tesseract-core-relaxedsimd.wasm", "tesseract-core-simd.wasm", "tesseract-core.wasm"]) {
+    expect(byName.get(core)!.subarray(0, 4).toString("latin1")).toBe("\0asm");
+  }
 
   const notice = JSON.parse(byName.get("NOTICE.json")!.toString()) as { file: string; origin: string; sha256: string }[];
   expect(notice.map((entry) => entry.file).sort()).toEqual([...byName.keys()].filter((name) => name !== "NOTICE.json").sort());
@@ -56,9 +59,9 @@ test("the recognition files: models from Debian's tessdata, each listed with its
     expect(entry.sha256).toBe(sha256(byName.get(entry.file)!));
     expect(entry.origin).not.toBe("");
   }
-  expect(notice.find((entry) => entry.file === "worker.min.js")!.origin).toBe("npm tesseract.js@7.0.0 dist/worker.min.js");
+  expect(notice.find((entry) => entry.file === "tesseract-core-simd.wasm")!.origin).toBe("npm tesseract.js-core@7.0.0 tesseract-core-simd.wasm");
 });
 
 test("a machine without the Debian models fails the build with what to install", () => {
-  expect(() => ocrAssets(project, "/nonexistent")).toThrow(/install tesseract-ocr-eng and tesseract-ocr-chi-sim/);
+  expect(() => ocrAssets(project, "/nonexistent")).toThrow(/install tesseract-ocr-eng, tesseract-ocr-chi-sim and tesseract-ocr-osd/);
 });
