@@ -18,7 +18,8 @@ import { wordRecall } from "../../frontend/tests/tools/word-recall";
 import { median } from "../export/bench-document";
 import { busyMs, watchBusy, withProgram } from "../import/program";
 
-const CORPUS = join(import.meta.dirname, "../../../shared/corpus");
+// Beside the repository, or beside the folder of work trees that holds it.
+const CORPUS = [join(import.meta.dirname, "../../../shared/corpus"), join(import.meta.dirname, "../../../../shared/corpus")].find((folder) => existsSync(folder)) ?? join(import.meta.dirname, "../../../shared/corpus");
 const LANGUAGE = "eng+chi_sim";
 
 /** Native Tesseract on one thread, as the page's engine runs: its text and milliseconds. */
@@ -155,18 +156,17 @@ async function programRow(png: string, runs: number): Promise<void> {
 }
 
 export async function main(argv: string[]): Promise<void> {
-  const program = argv[0] === "program";
-  const runs = Number(argv[program ? 1 : 0] ?? 3) || 3;
+  const mode = argv[0] === "program" || argv[0] === "corpus" ? argv.shift() : undefined;
+  const runs = Number(argv[0] ?? 3) || 3;
   const folder = mkdtempSync(join(tmpdir(), "quorvalex-bench-ocr-"));
   try {
     console.log(`${execFileSync("nproc").toString().trim()} cores, load ${execFileSync("cat", ["/proc/loadavg"]).toString().split(" ").slice(0, 3).join(" ")}`);
-    const [english] = await typesetPdfs([ENGLISH_PAGE], folder);
-    const png = rasterisePage(english!, 150);
-    if (program) {
-      await programRow(png, runs);
-      return;
+    if (mode !== "corpus") {
+      const [english] = await typesetPdfs([ENGLISH_PAGE], folder);
+      const png = rasterisePage(english!, 150);
+      if (mode === "program") return await programRow(png, runs);
+      await splitRow(png, runs);
     }
-    await splitRow(png, runs);
     await corpusRows(folder);
   } finally {
     rmSync(folder, { recursive: true, force: true });

@@ -16,8 +16,9 @@ export interface TurnedScan {
   pdf: Buffer;
 }
 
-function turnedScan(source: string, folder: string, dpi: number, degrees: number): TurnedScan {
-  const turned = join(folder, `turned-${degrees}.pdf`);
+/** The first page of the PDF at `source` turned by `degrees` and scanned at `dpi`, its files in `folder`. */
+export function turnedScan(source: string, folder: string, dpi: number, degrees: number): TurnedScan {
+  const turned = join(folder, `turned-${degrees}-${dpi}.pdf`);
   execFileSync("qpdf", [source, `--rotate=+${degrees}:1`, turned]);
   const prefix = join(folder, `scan-${degrees}-${dpi}`);
   const raster = (...format: string[]) => execFileSync("pdftoppm", ["-r", String(dpi), "-f", "1", "-l", "1", ...format, "-singlefile", turned, prefix]);
