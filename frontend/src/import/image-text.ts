@@ -52,8 +52,9 @@ export async function recognitionPicture(bytes: Uint8Array): Promise<OcrPicture>
     if (context === null) throw new Error(IMAGE_NOT_GENERATED);
     context.fillStyle = "#ffffff";
     context.fillRect(0, 0, canvas.width, canvas.height);
-    // A scan reduced several times over keeps its thin strokes only with the finer filter.
-    context.imageSmoothingQuality = "high";
+    // A scan reduced more than twice over (600 dpi and up) keeps its thin strokes only with
+    // the finer filter; a smaller reduction stays sharper with the plain one.
+    if (scale < 0.5) context.imageSmoothingQuality = "high";
     context.drawImage(bitmap, 0, 0, canvas.width, canvas.height);
     bitmap.close();
     return canvasPicture(canvas);
