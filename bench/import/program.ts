@@ -7,21 +7,11 @@ import { readFile, rm, writeFile, mkdtemp } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startFakePortal, type FakePortal } from "../../frontend/tests/e2e/fake-portal";
-import { childProcesses, startApp, waitFor, type App } from "../../frontend/tests/e2e/harness";
+import { startApp, waitFor, type App } from "../../frontend/tests/e2e/harness";
+import { memoryKiB, webProcess } from "../web-process";
 import { importThroughWriter, type WriterImportOutcome } from "../../frontend/tests/e2e/writer-import-run";
 import { hostileFiles, type HostileFile } from "../../frontend/tests/tools/hostile-files";
 import { flateStream, onePagePdf, pdfString } from "../../frontend/tests/tools/pdf-bytes";
-
-async function memoryKiB(pid: number): Promise<{ now: number; peak: number }> {
-  const status = await readFile(`/proc/${pid}/status`, "utf8");
-  const field = (name: string) => Number(new RegExp(`${name}:\\s+(\\d+)`).exec(status)?.[1] ?? 0);
-  return { now: field("VmRSS"), peak: field("VmHWM") };
-}
-
-async function webProcess(app: App): Promise<number> {
-  const pid = await app.pid();
-  return waitFor(async () => (await childProcesses(pid)).find((child) => child.name.startsWith("WebKitWebProc"))?.pid, "the web process");
-}
 
 /** Records, in the page, when the Writer's buttons go disabled and when they come back (`busyTimes`). */
 export function watchBusy(app: App): Promise<void> {
