@@ -11,6 +11,7 @@ import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startHarness } from "../../frontend/tests/browser/harness";
+import { waitFor } from "../../frontend/tests/e2e/harness";
 import { importThroughWriter } from "../../frontend/tests/e2e/writer-import-run";
 import { typesetPdfs, rasterisePage } from "../../frontend/tests/tools/rendered-pages";
 import { ENGLISH_PAGE } from "../../frontend/tests/tools/ocr-sample-texts";
@@ -139,6 +140,7 @@ async function splitRow(png: string, runs: number): Promise<void> {
 /** The 150 dpi page imported through the real program's Writer, beside native Tesseract. */
 async function programRow(png: string, runs: number): Promise<void> {
   const times = await withProgram(async (app, portal) => {
+    await waitFor(() => app.execute<boolean>(() => document.querySelector("#unsaved") !== null), "the Writer");
     const result: number[] = [];
     for (let run = 0; run < runs + 1; run++) {
       await watchBusy(app);
