@@ -87,13 +87,45 @@ function columnStartGutter(lines: readonly Line[], W: number): number | null {
 /** Bands of `lines` read as two columns; `barriers` (tables, figures) that cross the gutter end a band. */
 export function findColumnBands(lines: readonly Line[], barriers: readonly Box[], W: number): ColumnBand[] {
   const wide = bestGutter(lines, W);
-  const bands = wide === null ? [] : bandsAt(wide, lines, barriers, W);
+  const bands = wide === null ? [] : bandsAt(wide, lines, barriers, W, looksLikeRows);
   if (bands.length > 0) return bands;
   const narrow = columnStartGutter(lines, W);
-  return narrow === null ? [] : bandsAt(narrow, lines, barriers, W);
+  // Found without a gap in the lines, the gutter holds only between sides whose baselines part.
+  return narrow === null ? [] : bandsAt(narrow, lines, barriers, W, sharesBaselines);
 }
 
-function bandsAt(gutter: number, lines: readonly Line[], barriers: readonly Box[], W: number): ColumnBand[] {
+/** How the lines of a run stand about a gutter: with text left of it, right of it, and both on one baseline; the widest text of each side. */
+interface Sides {
+  left: number;
+  right: number;
+  shared: number;
+  leftWidth: number;
+  rightWidth: number;
+}
+
+function sidesOf(run: readonly Line[], gutter: number, leftWidth: number, rightWidth: number): Sides {
+  const sides = { left: 0, right: 0, shared: 0, leftWidth, rightWidth };
+  for (const line of run) {
+    const left = line.boxes.some((box) => right(box) <= gutter);
+    const rightSide = line.boxes.some((box) => box.x >= gutter);
+    if (left) sides.left++;
+    if (rightSide) sides.right++;
+    if (left && rightSide) sides.shared++;
+  }
+  return sides;
+}
+
+/** Text on both sides on more than a few baselines: columns drift apart, rows do not. */
+const sharesBaselines = ({ left, right: rightSide, shared }: Sides) => shared > 0.2 * Math.min(left, rightSide);
+
+/**
+ * Rows of a label and its text (a CV's dates beside what was done, a form's fields): most
+ * lines on the left have text on the same baseline right of the gap, and the labels are
+ * narrow beside that text. Columns are alike in width, or part their baselines.
+ */
+const looksLikeRows = ({ left, shared, leftWidth, rightWidth }: Sides) => shared >= 0.5 * left && leftWidth < 0.6 * rightWidth;
+
+function bandsAt(gutter: number, lines: readonly Line[], barriers: readonly Box[], W: number, rows: (sides: Sides) => boolean): ColumnBand[] {
   const walk = [
     ...lines.map((line) => ({ box: line as Box, line: line as Line | null })),
     ...barriers.filter((box) => crosses(box, gutter)).map((box) => ({ box, line: null })),
@@ -108,7 +140,8 @@ function bandsAt(gutter: number, lines: readonly Line[], barriers: readonly Box[
     };
     const leftSide = side((b) => right(b) <= gutter);
     const rightSide = side((b) => b.x >= gutter);
-    if (Math.min(leftSide.lines, rightSide.lines) >= MIN_SPLIT_LINES && leftSide.width > 0.2 * W && rightSide.width > 0.2 * W) {
+    const columns = Math.min(leftSide.lines, rightSide.lines) >= MIN_SPLIT_LINES && leftSide.width > 0.2 * W && rightSide.width > 0.2 * W;
+    if (columns && !rows(sidesOf(run, gutter, leftSide.width, rightSide.width))) {
       bands.push({ top: Math.min(...run.map((l) => l.y)), bottom: Math.max(...run.map(bottom)), gutter });
     }
     run = [];

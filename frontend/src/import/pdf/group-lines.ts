@@ -8,18 +8,71 @@ export interface Line extends Box {
   size: number;
   text: string;
   boxes: PdfTextBox[];
+  /** Set in a right-to-left script: read from its right end. */
+  rtl: boolean;
 }
 
 const CLOSE_SCRIPT = /[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}]/u;
 const baseline = (b: Box) => b.y + ASCENT * b.height;
 
-function lineText(boxes: readonly PdfTextBox[]): string {
-  const ordered = [...boxes].sort((a, b) => a.x - b.x);
+const RIGHT_TO_LEFT = /[\p{Script=Arabic}\p{Script=Hebrew}\p{Script=Syriac}\p{Script=Thaana}\p{Script=Nko}\p{Script=Samaritan}\p{Script=Mandaic}\p{Script=Adlam}]/u;
+const LEFT_TO_RIGHT = /[\p{L}\p{N}]/u;
+
+type Direction = "rtl" | "ltr" | "neutral";
+
+/** A box's direction by the most of its strong characters; digits go left to right. */
+function directionOf(text: string): Direction {
+  let rtl = 0;
+  let ltr = 0;
+  for (const character of text) {
+    if (RIGHT_TO_LEFT.test(character)) rtl++;
+    else if (LEFT_TO_RIGHT.test(character)) ltr++;
+  }
+  return rtl > ltr ? "rtl" : ltr > 0 ? "ltr" : "neutral";
+}
+
+/** Whether a line of `boxes` is set right to left: more of its strong characters are. */
+function isRightToLeft(boxes: readonly PdfTextBox[]): boolean {
+  let rtl = 0;
+  let ltr = 0;
+  for (const box of boxes) {
+    for (const character of box.text) {
+      if (RIGHT_TO_LEFT.test(character)) rtl++;
+      else if (/\p{L}/u.test(character)) ltr++;
+    }
+  }
+  return rtl > ltr;
+}
+
+/**
+ * The boxes of a line in the order they are read. The library gives each box's text in
+ * reading order; a right-to-left line's boxes go from its right end, except that a run of
+ * left-to-right boxes in it (a Latin name, a number) is read left to right.
+ */
+function readingOrder(boxes: readonly PdfTextBox[], rtl: boolean): PdfTextBox[] {
+  if (!rtl) return [...boxes].sort((a, b) => a.x - b.x);
+  const ordered = [...boxes].sort((a, b) => b.x - a.x);
+  const directions = ordered.map((box) => directionOf(box.text));
+  for (let start = 0; start < ordered.length; start++) {
+    if (directions[start] !== "ltr") continue;
+    let end = start;
+    for (let next = start + 1; next < ordered.length && directions[next] !== "rtl"; next++) if (directions[next] === "ltr") end = next;
+    const run = ordered.slice(start, end + 1).reverse();
+    ordered.splice(start, run.length, ...run);
+    start = end;
+  }
+  return ordered;
+}
+
+/** The blank between two boxes of a line, whichever stands left. */
+const gapBetween = (a: Box, b: Box) => Math.max(b.x - right(a), a.x - right(b));
+
+function lineText(boxes: readonly PdfTextBox[], rtl: boolean): string {
   let text = "";
   let previous: PdfTextBox | null = null;
-  for (const box of ordered) {
+  for (const box of readingOrder(boxes, rtl)) {
     if (previous) {
-      const gap = box.x - (previous.x + previous.width);
+      const gap = gapBetween(previous, box);
       const lastChar = text.trimEnd().slice(-1);
       const firstChar = box.text.trimStart().charAt(0);
       const spaced =
@@ -74,7 +127,10 @@ export function groupLines(textBoxes: readonly PdfTextBox[]): Line[] {
     }
   }
   return withRaisedMarks(lines.sort((a, b) => a.box.y - b.box.y))
-    .map((line) => ({ ...line.box, size: line.size, text: lineText(line.boxes), boxes: line.boxes }))
+    .map((line) => {
+      const rtl = isRightToLeft(line.boxes);
+      return { ...line.box, size: line.size, text: lineText(line.boxes, rtl), boxes: line.boxes, rtl };
+    })
     .sort((a, b) => a.y - b.y);
 }
 

@@ -3,11 +3,12 @@
 // PDF import cuts from a rendering of the page.
 import type { Box, PdfGraphicsBox, PdfTextBox } from "../../shared/pdf";
 import { compareKeys, findColumnBands, flowKey, linesInReadingOrder } from "./columns";
-import { bottom, liesIn } from "./geometry";
+import { bottom, liesIn, right } from "./geometry";
 import { groupLines, type Line } from "./group-lines";
 import { clusterPaths, pagePaths, readCluster } from "./ruled-tables";
 import { findSidebar } from "./sidebar";
-import { bodySizeOf, flowParts } from "./text-flow";
+import { bodySizeOf } from "./body-size";
+import { flowParts } from "./text-flow";
 
 export interface LayoutPart extends Box {
   markdown?: string;
@@ -38,6 +39,16 @@ function isPageNumberLine(line: Line, H: number): boolean {
   return text !== "" && (line.y > 0.91 * H || bottom(line) < 0.08 * H) && PRINTED_PAGE_NUMBER.test(text);
 }
 
+/** The part of `box` on the page, with the shares of its width and height that it keeps; null when less than a point is left. */
+function onPageShare(box: Box, W: number, H: number): { box: Box; across: number; down: number } | null {
+  const x = Math.max(box.x, 0);
+  const y = Math.max(box.y, 0);
+  const width = Math.min(right(box), W) - x;
+  const height = Math.min(bottom(box), H) - y;
+  if (width < 1 || height < 1) return null;
+  return { box: { x, y, width, height }, across: box.width > 0 ? width / box.width : 1, down: box.height > 0 ? height / box.height : 1 };
+}
+
 export function analysePageLayout(
   textBoxes: readonly PdfTextBox[],
   graphics: readonly PdfGraphicsBox[],
@@ -46,7 +57,7 @@ export function analysePageLayout(
   pageNumber: number,
   pageCount: number,
   outlineTitles: readonly string[] = [],
-  /** The size that carries the most characters in the whole document, when known. */
+  /** The size (rounded) that carries the most characters in the whole document, when known. */
   documentBodySize?: number,
 ): PageLayout {
   const T = textBoxes.filter((box) => !isFooter(box, H, pageNumber, pageCount));
@@ -56,8 +67,10 @@ export function analysePageLayout(
   let tables = 0;
   let figures = 0;
 
+  // Shading is never drawing: it only shows where a ruled table's header row stands.
+  const shading = graphics.filter((g) => g.kind === "fill");
   for (const cluster of clusterPaths(pagePaths(graphics, W, H))) {
-    const found = readCluster(cluster, T, W, H);
+    const found = readCluster(cluster, T, W, H, shading);
     if (!found) continue;
     occupied.push(found.box);
     if (found.kind === "table") {
@@ -65,24 +78,33 @@ export function analysePageLayout(
       for (const box of found.taken) inCells.add(box);
       tables++;
     } else {
-      parts.push({ ...found.box, figure: true });
+      // A drawing off the page shows nothing to cut out.
+      const onPage = onPageShare(found.box, W, H);
+      if (onPage === null) continue;
+      parts.push({ ...onPage.box, figure: true });
       figures++;
     }
   }
   for (const image of graphics) {
     if (image.kind !== "image" || occupied.some((region) => liesIn(image, region))) continue;
     if (image.width > 0.94 * W && image.height > 0.94 * H) continue;
-    const { x, y, width, height, pixelWidth, pixelHeight } = image;
-    const part: LayoutPart = { x, y, width, height, figure: true };
-    if (pixelWidth !== undefined && pixelHeight !== undefined) Object.assign(part, { pixelWidth, pixelHeight });
+    const onPage = onPageShare(image, W, H);
+    if (onPage === null) continue;
+    const { pixelWidth, pixelHeight } = image;
+    const part: LayoutPart = { ...onPage.box, figure: true };
+    if (pixelWidth !== undefined && pixelHeight !== undefined) {
+      Object.assign(part, { pixelWidth: pixelWidth * onPage.across, pixelHeight: pixelHeight * onPage.down });
+    }
     parts.push(part);
-    occupied.push(image);
+    occupied.push(onPage.box);
     figures++;
   }
 
-  const bodySize = T.length === 0 ? 12 : bodySizeOf(T, documentBodySize);
+  // The flow's body: a table's small print does not make the text around it headings.
+  const flowText = inCells.size === T.length ? T : T.filter((box) => !inCells.has(box));
+  const bodySize = bodySizeOf(flowText, documentBodySize);
   // A title page is told by its own type: its few lines are not the document's body.
-  const ownBodySize = T.length === 0 ? 12 : bodySizeOf(T);
+  const ownBodySize = bodySizeOf(flowText);
   const titlePage = pageNumber === 1 && T.some((box) => box.size >= 2.4 * ownBodySize);
   const context = { bodySize, titlePage, pageCount, outlineTitles };
 
@@ -92,8 +114,9 @@ export function analysePageLayout(
   let free: PdfTextBox[] = [];
   for (const box of T) {
     const region = occupied.find((candidate) => liesIn(box, candidate));
+    if (inCells.has(box)) continue;
     if (!region) free.push(box);
-    else if (!inCells.has(box)) {
+    else {
       const boxes = regionText.get(region);
       if (boxes) boxes.push(box);
       else regionText.set(region, [box]);

@@ -22,8 +22,8 @@ import { openTextRecognition, type TextRecognition } from "../ocr/text-recogniti
 import { OutputBudget } from "../output-budget";
 import { Destinations, outlineTitles } from "./destinations";
 import { figureMarkdown } from "./figure-markdown";
+import { SizeCounts } from "./body-size";
 import { analysePageLayout, type LayoutPart } from "./page-layout";
-import { countSizes, mostUsedSize } from "./text-flow";
 import { linksLine, pageLinks, placeLinks } from "./page-links";
 import { scanScale, scannedPageText } from "./scanned-page";
 
@@ -93,18 +93,18 @@ async function readPageText(page: PDFPageProxy, signal?: AbortSignal): Promise<P
 
 /** The body size of the whole document, read from every page's text before the pages are laid out. */
 async function documentBodySize(pdf: PDFDocumentProxy, signal?: AbortSignal): Promise<number | undefined> {
-  const counts = new Map<number, number>();
+  const counts = new SizeCounts();
   for (let pageNumber = 1; pageNumber <= pdf.numPages; pageNumber++) {
     throwIfAborted(signal);
     const page = await fromLibrary(pdf.getPage(pageNumber), signal);
     try {
       const { items } = await readPageText(page, signal);
-      countSizes(textItemBoxes(items, page.getViewport({ scale: 1 }).transform), counts);
+      counts.add(textItemBoxes(items, page.getViewport({ scale: 1 }).transform));
     } finally {
       page.cleanup();
     }
   }
-  return counts.size === 0 ? undefined : mostUsedSize(counts);
+  return counts.mostUsed();
 }
 
 interface Totals {

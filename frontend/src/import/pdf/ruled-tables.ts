@@ -2,7 +2,7 @@
 // cell by cell from the text inside; a large cluster of drawing is a figure.
 import type { Box, PdfGraphicsBox, PdfTextBox } from "../../shared/pdf";
 import { escapeMarkdownText } from "../escape-markdown-text";
-import { distinctPositions, liesIn, right, touches, union } from "./geometry";
+import { bottom, distinctPositions, liesIn, right, touches, union } from "./geometry";
 import { groupLines, joinLines, wordsOf } from "./group-lines";
 
 export const TOO_MANY_PATHS = "This PDF page contains too many separate drawing paths.";
@@ -178,11 +178,34 @@ function enoughRules(horizontal: readonly Box[], vertical: readonly Box[], X: re
   return across >= 0.95 * (rightEdge - left) && down >= 0.95 * (bottomEdge - top);
 }
 
-function ruledTable(cluster: Cluster, text: readonly PdfTextBox[]): { markdown: string; taken: Set<PdfTextBox> } | null {
+/** The y at which most of `vertical` rules start (or end): a grid's edge, drawn or not. */
+function commonEnd(vertical: readonly Box[], end: (rule: Box) => number): number[] {
+  const ends = vertical.map(end);
+  const most = distinctPositions(ends)
+    .map((value) => ({ value, count: ends.filter((other) => Math.abs(other - value) <= 2).length }))
+    .reduce((a, b) => (b.count > a.count ? b : a), { value: 0, count: 0 });
+  return most.count >= 2 && most.count > vertical.length / 2 ? [most.value] : [];
+}
+
+/**
+ * The row edges of a grid: its horizontal rules, the top and foot of its vertical rules (a
+ * row without a rule of its own under a header), and a shaded header band over the grid,
+ * which stands in for the rules above and below the header row.
+ */
+function rowEdges(horizontal: readonly Box[], vertical: readonly Box[], X: readonly number[], shading: readonly Box[]): number[] {
+  const Y = distinctPositions([...horizontal.map((m) => m.y), ...commonEnd(vertical, (rule) => rule.y), ...commonEnd(vertical, bottom)]);
+  if (Y.length === 0) return Y;
+  const band = shading.find(
+    (fill) => fill.x <= X[0]! + 2 && right(fill) >= X[X.length - 1]! - 2 && Math.abs(bottom(fill) - Y[0]!) <= 2 && fill.height > 4,
+  );
+  return band ? distinctPositions([band.y, ...Y]) : Y;
+}
+
+function ruledTable(cluster: Cluster, text: readonly PdfTextBox[], shading: readonly Box[]): { box: Box; markdown: string; taken: Set<PdfTextBox> } | null {
   const horizontal = cluster.members.filter((m) => m.height < 1.5 && m.width > 12);
   const vertical = cluster.members.filter((m) => m.width < 1.5 && m.height > 8);
   const X = distinctPositions(vertical.map((m) => m.x));
-  const Y = distinctPositions(horizontal.map((m) => m.y));
+  const Y = X.length < 3 ? [] : rowEdges(horizontal, vertical, X, unitedBands(shading));
   if (X.length < 3 || X.length > MAX_COLUMN_EDGES || Y.length < 3 || Y.length > MAX_ROW_EDGES) return null;
   if (!enoughRules(horizontal, vertical, X, Y)) return null;
   const cells: PdfTextBox[][][] = Array.from({ length: Y.length - 1 }, () => Array.from({ length: X.length - 1 }, () => []));
@@ -201,7 +224,9 @@ function ruledTable(cluster: Cluster, text: readonly PdfTextBox[]): { markdown: 
   }
   const rows = cells.map((row) => row.map((boxes) => escapeMarkdownText(joinLines(groupLines(boxes)))));
   if (rows.length < 2 || rows[0]!.filter((cell) => cell !== "").length < 2) return null;
-  return { markdown: tableMarkdown(rows), taken };
+  // A header band above the rules belongs to the table's box.
+  const box = union([cluster.box, { x: X[0]!, y: Y[0]!, width: X[X.length - 1]! - X[0]!, height: Y[Y.length - 1]! - Y[0]! }]);
+  return { box, markdown: tableMarkdown(rows), taken };
 }
 
 /** Whether `members` hold at least `count` drawn shapes without text on them (a cell's shading or a note's frame is no picture). */
@@ -214,10 +239,24 @@ function hasDrawing(members: readonly Box[], region: Box, text: readonly PdfText
   return false;
 }
 
-/** What a cluster is on a page of size W × H: a table, a figure, or neither. */
-export function readCluster(cluster: Cluster, text: readonly PdfTextBox[], W: number, H: number): ClusterResult {
-  const table = ruledTable(cluster, text);
-  if (table !== null) return { kind: "table", box: cluster.box, ...table };
+/** Fills side by side on one band (a header row shaded cell by cell) as one band each. */
+function unitedBands(shading: readonly Box[]): Box[] {
+  const bands: Box[] = [];
+  for (const fill of [...shading].sort((a, b) => a.y - b.y || a.x - b.x)) {
+    const last = bands[bands.length - 1];
+    if (last && Math.abs(last.y - fill.y) <= 1 && Math.abs(bottom(last) - bottom(fill)) <= 1 && fill.x <= right(last) + 2) {
+      bands[bands.length - 1] = union([last, fill]);
+    } else {
+      bands.push(fill);
+    }
+  }
+  return bands;
+}
+
+/** What a cluster is on a page of size W × H: a table, a figure, or neither. `shading` holds the page's fills. */
+export function readCluster(cluster: Cluster, text: readonly PdfTextBox[], W: number, H: number, shading: readonly Box[] = []): ClusterResult {
+  const table = ruledTable(cluster, text, shading);
+  if (table !== null) return { kind: "table", ...table };
   const { box } = cluster;
   if (box.width > 40 && box.height > 30 && box.width < 0.95 * W && box.height < 0.9 * H && hasDrawing(cluster.members, box, text, 3)) {
     return { kind: "figure", box };

@@ -46,38 +46,15 @@ export function contentsEntry(text: string): { title: string; number: string } |
   return { title, number: text.slice(digits, end) };
 }
 const LIST_ITEM = /^(?:\d+[.)]|[•●▪◦-])\s/u;
-const DEFAULT_BODY_SIZE = 12;
 
-/** The characters of `boxes` by size (rounded, unless `exact`), added to `counts`. */
-export function countSizes(boxes: readonly PdfTextBox[], counts = new Map<number, number>(), exact = false): Map<number, number> {
-  for (const box of boxes) {
-    const size = exact ? box.size : Math.round(box.size);
-    counts.set(size, (counts.get(size) ?? 0) + [...box.text].length);
-  }
-  return counts;
-}
-
-/** The size that carries the most characters; of equal ones, the first met. */
-export function mostUsedSize(counts: ReadonlyMap<number, number>): number {
-  let best = DEFAULT_BODY_SIZE;
+/** The size that carries the most characters of `boxes`, exactly. */
+function mostUsedExactSize(boxes: readonly PdfTextBox[]): number {
+  const counts = new Map<number, number>();
+  for (const box of boxes) counts.set(box.size, (counts.get(box.size) ?? 0) + [...box.text].length);
+  let best = 0;
   let most = -1;
   for (const [size, count] of counts) if (count > most) [best, most] = [size, count];
   return best;
-}
-
-/** The share of a page's characters in the document's body size that makes it the page's too. */
-const DOCUMENT_SIZE_SHARE = 0.2;
-
-/**
- * The body size of a page: the document's when a fair share of the page is set in it, so
- * that pages of one layout read alike (a form page with more label than value text keeps
- * its labels as headings); else the page's own.
- */
-export function bodySizeOf(boxes: readonly PdfTextBox[], documentSize?: number): number {
-  const counts = countSizes(boxes);
-  const total = [...counts.values()].reduce((sum, count) => sum + count, 0);
-  if (documentSize !== undefined && (counts.get(documentSize) ?? 0) >= DOCUMENT_SIZE_SHARE * total) return documentSize;
-  return mostUsedSize(counts);
 }
 
 /** The lower quarter of the gaps between lines that are closer than one and a half body lines. */
@@ -104,7 +81,51 @@ function contentsTable(lines: readonly Line[], pageCount: number): string {
 }
 
 /** The size that carries most of the line's characters: one larger word does not make a heading. */
-const mainSize = (line: Line): number => mostUsedSize(countSizes(line.boxes, new Map(), true));
+const mainSize = (line: Line): number => mostUsedExactSize(line.boxes);
+
+/** The font of the line's longest box. */
+const mainFont = (line: Line): string => line.boxes.reduce((a, b) => ([...b.text].length > [...a.text].length ? b : a)).font;
+
+interface OpenHeading {
+  part: TextPart;
+  lines: Line[];
+  size: number;
+  font: string;
+  level: string;
+}
+
+const SECTION_NUMBER = /^\d+(?:\.\d+)*\.?\s/u;
+
+/**
+ * Whether heading `line` goes on `heading` as its next wrapped line: the same size and font,
+ * the next line down at a line's spacing, under or over it, and no new section number.
+ */
+function continuesHeading(heading: OpenHeading, line: Line, size: number): boolean {
+  const last = heading.lines[heading.lines.length - 1]!;
+  const gap = line.y - bottom(last);
+  return (
+    Math.abs(size - heading.size) <= 0.05 * heading.size &&
+    mainFont(line) === heading.font &&
+    gap > -0.2 * size &&
+    gap < 0.6 * size &&
+    line.x < right(heading.part) &&
+    right(line) > heading.part.x &&
+    !SECTION_NUMBER.test(line.text) &&
+    !LIST_ITEM.test(line.text)
+  );
+}
+
+/** Where the last field of a line starts: its last box after a gap wider than a word space; the line's start when it has none. */
+function lastFieldStart(line: Line): number {
+  const boxes = [...line.boxes].sort((a, b) => a.x - b.x);
+  for (let index = boxes.length - 1; index > 0; index--) {
+    if (boxes[index]!.x - right(boxes[index - 1]!) >= 0.8 * line.size) return boxes[index]!.x;
+  }
+  return line.x;
+}
+
+/** Where a line starts, counted inwards from the side its script starts at: a right-to-left line starts at its right end. */
+const lineStart = (line: Line): number => (line.rtl ? -right(line) : line.x);
 
 const MAX_HANGING_INDENT = 6;
 
@@ -141,16 +162,34 @@ export function flowParts(lines: readonly Line[], context: FlowContext): { parts
   let tables = 0;
   let paragraph: Line[] = [];
   let contents: Line[] = [];
+  // The heading just made, which the next line may continue.
+  let heading: OpenHeading | null = null;
   const closeParagraph = () => {
-    if (paragraph.length > 0) parts.push({ ...union(paragraph), markdown: escapeMarkdownText(joinLines(paragraph)) });
+    if (paragraph.length > 0) {
+      parts.push({ ...union(paragraph), markdown: escapeMarkdownText(joinLines(paragraph)) });
+      heading = null;
+    }
     paragraph = [];
   };
   const closeContents = () => {
     if (contents.length > 0) {
       parts.push({ ...union(contents), markdown: contentsTable(contents, context.pageCount) });
       tables++;
+      heading = null;
     }
     contents = [];
+  };
+  const addHeading = (line: Line, size: number) => {
+    const ownEntry = keys.has(withoutSpace(line.text));
+    if (heading && !ownEntry && continuesHeading(heading, line, size) && !occupied.some((r) => r.y >= bottom(heading!.part) - 2 && bottom(r) <= line.y + 2)) {
+      heading.lines.push(line);
+      Object.assign(heading.part, union(heading.lines), { markdown: `${heading.level} ${escapeMarkdownText(joinLines(heading.lines))}` });
+      return;
+    }
+    const level = size > 1.8 * O ? "#" : "##";
+    const part = { ...union([line]), markdown: `${level} ${escapeMarkdownText(line.text)}` };
+    parts.push(part);
+    heading = { part, lines: [line], size, font: mainFont(line), level };
   };
   for (const line of lines) {
     if (contentsMode && contentsEntry(line.text) !== null) {
@@ -160,26 +199,30 @@ export function flowParts(lines: readonly Line[], context: FlowContext): { parts
     }
     closeContents();
     const size = mainSize(line);
-    const heading = size >= 1.22 * O || keys.has(withoutSpace(line.text));
+    const isHeading = size >= 1.22 * O || keys.has(withoutSpace(line.text));
     const listItem = LIST_ITEM.test(line.text);
     // A line set out in fields (an item and its price, a label and its value) is a row, not prose.
     const row = gapsOf(line).length > 0;
     const p = paragraph[paragraph.length - 1];
-    let separated = row || (p !== undefined && gapsOf(p).length > 0);
+    const fields = p === undefined ? [] : gapsOf(p);
+    // The last field of a row may wrap: a line that starts under it goes on with it.
+    const wrapsField = p !== undefined && Math.abs(line.x - lastFieldStart(p)) <= 0.5 * line.size;
+    let separated = row || (fields.length > 0 && !wrapsField);
     if (p) {
       const gap = line.y - bottom(p);
       const regionBetween = occupied.some((r) => r.y >= bottom(p) - 2 && bottom(r) <= line.y + 2);
-      const indented = line.x > p.x + 1.4 * line.size && !hangsUnder(paragraph, line);
+      const indented = lineStart(line) > lineStart(p) + 1.4 * line.size && !(wrapsField || line.rtl || hangsUnder(paragraph, line));
       // A list item's wrapped lines stand right of its marker; a line under the marker is no part of it.
-      const outOfItem = LIST_ITEM.test(paragraph[0]!.text) && line.x <= paragraph[0]!.x + 0.5 * line.size;
+      const outOfItem = LIST_ITEM.test(paragraph[0]!.text) && lineStart(line) <= lineStart(paragraph[0]!) + 0.5 * line.size;
       separated ||= gap > Math.max(0.5 * line.size, G + 0.35 * line.size) || indented || outOfItem || regionBetween;
     }
-    if (heading || listItem || separated || titlePage) closeParagraph();
-    if (heading) {
-      parts.push({ ...union([line]), markdown: `${size > 1.8 * O ? "#" : "##"} ${escapeMarkdownText(line.text)}` });
+    if (isHeading || listItem || separated || titlePage) closeParagraph();
+    if (isHeading) {
+      addHeading(line, size);
     } else {
       // A list item is read as a paragraph of its own that its wrapped lines join.
       paragraph.push(line);
+      heading = null;
     }
   }
   closeParagraph();

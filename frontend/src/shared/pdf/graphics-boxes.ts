@@ -4,7 +4,8 @@
 import { cutToClip, IDENTITY, multiply, transformRectangle, type Box, type Matrix } from "./matrix";
 
 export interface PdfGraphicsBox extends Box {
-  kind: "image" | "path";
+  /** A fill is a filled area that is no rule (shading, a cell's background, a highlight): kept apart from drawings. */
+  kind: "image" | "path" | "fill";
   /** For images whose operator gives a pixel size: the pixels that survive the clip. */
   pixelWidth?: number;
   pixelHeight?: number;
@@ -35,7 +36,7 @@ interface State {
 export interface GraphicsOptions {
   /** Every filled path counts, and images from half a point. */
   includeFills?: boolean;
-  /** Filled paths that are thin enough to be rules count: many writers draw table borders so. */
+  /** Filled paths that are thin enough to be rules count: many writers draw table borders so. The other fills come as fills. */
   ruleFills?: boolean;
 }
 
@@ -136,10 +137,11 @@ export function graphicsBoxes(
         boxes.push({ ...box, kind: "path" });
       } else if (ruleFills && fills.has(paint)) {
         // One fill may draw a whole table's borders, a rectangle for each.
-        for (const [x0, y0, x1, y1] of subpathBounds(Array.isArray(data) ? data[0] : undefined)) {
-          const part = toPage(x0, y0, x1, y1);
-          if (isRule(part)) boxes.push({ ...part, kind: "path" });
-        }
+        const rules = subpathBounds(Array.isArray(data) ? data[0] : undefined)
+          .map(([x0, y0, x1, y1]) => toPage(x0, y0, x1, y1))
+          .filter(isRule);
+        if (rules.length > 0) for (const rule of rules) boxes.push({ ...rule, kind: "path" });
+        else boxes.push({ ...box, kind: "fill" });
       }
     }
   }

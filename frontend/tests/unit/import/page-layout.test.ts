@@ -247,3 +247,83 @@ describe("analysePageLayout", () => {
     expect(() => analysePageLayout([], paths.slice(1), W, H, 1, 1)).not.toThrow();
   });
 });
+
+describe("analysePageLayout on the shapes of real documents", () => {
+  test("a page mostly at one size makes no headings, whatever the document's body or the rounding of small type", () => {
+    const lines = Array.from({ length: 8 }, (_, i) => text(`Item ${i} of the estimate at one size`, 60, 100 + i * 14, 9, 200));
+    const note = text("Prices include tax and stay valid for thirty days", 60, 230, 7, 180);
+    const parts = analysePageLayout([...lines, note], [], W, H, 1, 2, [], 7).parts.map((part) => part.markdown);
+    expect(parts.filter((part) => part?.startsWith("#"))).toEqual([]);
+    // Type printed small to fit the page: 2.45 points rounds to 2, yet is the body.
+    const tiny = Array.from({ length: 6 }, (_, i) => text(`Tiny line ${i} printed to fit`, 60, 100 + i * 4, 2.45, 40));
+    expect(markdown(tiny).filter((part) => part.startsWith("#"))).toEqual([]);
+  });
+
+  test("a heading wrapped over lines of one size and font is one heading; the next numbered heading is its own", () => {
+    const parts = markdown([
+      text("Chapter 1. Securing and protecting", 60, 60, 20),
+      text("the harbour data", 60, 84, 20),
+      text("1.1 Security fundamentals", 60, 108, 20),
+      ...body(4, 140),
+    ]);
+    expect(parts.slice(0, 2)).toEqual(["## Chapter 1. Securing and protecting the harbour data", "## 1.1 Security fundamentals"]);
+  });
+
+  test("right-to-left lines keep their words' order and a paragraph's short last line", () => {
+    // Each box's text comes in reading order; the line is read from its right end.
+    const line = (words: string[], y: number, end = 500) => {
+      let x = end;
+      return words.map((word) => {
+        const box = text(word, (x -= word.length * 6 + 4), y);
+        return box;
+      });
+    };
+    const parts = markdown([...line(["שלום", "לכל", "החברים", "בעיר", "הגדולה"], 100), ...line(["והקטנה", "מאוד"], 115)]);
+    expect(parts).toEqual(["שלום לכל החברים בעיר הגדולה והקטנה מאוד"]);
+    // A Latin name and number inside, set left to right, are read so.
+    expect(markdown(line(["כתוב", "3.12", "Python", "בשפה"], 100))).toEqual(["כתוב Python 3.12 בשפה"]);
+  });
+
+  test("dates beside descriptions on shared baselines stay rows, each description with its wrapped lines", () => {
+    const entries = [0, 1, 2].flatMap((i) => {
+      const y = 100 + i * 60;
+      return [
+        text(`September 201${i} – August 201${i + 1}`, 57, y, 10, 130),
+        text(`Engineer at works ${i}, in charge of the bridges of the river and of`, 200, y, 10, 330),
+        text(`the reports sent to the county each spring, year ${i}.`, 200, y + 12, 10, 300),
+        text(`Another line of the description number ${i} ends here.`, 200, y + 24, 10, 300),
+      ];
+    });
+    expect(markdown(entries)).toEqual(
+      [0, 1, 2].map(
+        (i) =>
+          `September 201${i} – August 201${i + 1} Engineer at works ${i}, in charge of the bridges of the river and of ` +
+          `the reports sent to the county each spring, year ${i}. Another line of the description number ${i} ends here.`,
+      ),
+    );
+  });
+
+  test("an image placed off the page is skipped, one partly on it is cut to the page", () => {
+    const off: PdfGraphicsBox = { x: -400, y: 100, width: 200, height: 100, kind: "image", pixelWidth: 400, pixelHeight: 200 };
+    const half: PdfGraphicsBox = { x: W - 100, y: 300, width: 200, height: 100, kind: "image", pixelWidth: 400, pixelHeight: 200 };
+    const layout = analysePageLayout([text("Some body text here", 60, 60)], [off, half], W, H, 2, 3);
+    expect(layout.figures).toBe(1);
+    expect(layout.parts.find((part) => part.figure)).toMatchObject({ x: W - 100, width: 100, pixelWidth: 200, pixelHeight: 200 });
+  });
+
+  test("a ruled table keeps its shaded header row, and a shaded band is never a figure", () => {
+    // Rules under the body rows only, vertical rules from the header's foot, the header a band of fills.
+    const xs = [50, 200, 300, 500];
+    const rules = [...[190, 215, 240].map((y) => path(50, y, 450, 0)), ...xs.map((x) => path(x, 170, 0, 70))];
+    const band: PdfGraphicsBox[] = [path(50, 150, 150, 20), path(200, 150, 100, 20), path(300, 150, 200, 20)].map((b) => ({ ...b, kind: "fill" }));
+    const row = (y: number, cells: string[]) => cells.map((cell, i) => text(cell, xs[i]! + 3, y, 9, 60));
+    const cells = [...row(155, ["Column", "Type", "Description"]), ...row(175, ["ID", "INT", "The number"]), ...row(195, ["NAME", "TEXT", "Who"]), ...row(220, ["STATE", "TEXT", "Open"])];
+    const parts = markdown([text("The table below lists the columns.", 50, 120, 12, 200), ...cells], [...rules, ...band]);
+    expect(parts).toEqual([
+      "The table below lists the columns.",
+      "| Column | Type | Description |\n| --- | --- | --- |\n| ID | INT | The number |\n| NAME | TEXT | Who |\n| STATE | TEXT | Open |",
+    ]);
+    const bands = [0, 1, 2, 3].map((i): PdfGraphicsBox => ({ ...path(50, 100 + i * 40, 450, 16), kind: "fill" }));
+    expect(markdown([0, 1, 2, 3].map((i) => text(`Band ${i} text`, 60, 103 + i * 40, 10, 80)), bands)).toEqual(["Band 0 text", "Band 1 text", "Band 2 text", "Band 3 text"]);
+  });
+});
