@@ -87,36 +87,29 @@ function columnStartGutter(lines: readonly Line[], W: number): number | null {
 /** Bands of `lines` read as two columns; `barriers` (tables, figures) that cross the gutter end a band. */
 export function findColumnBands(lines: readonly Line[], barriers: readonly Box[], W: number): ColumnBand[] {
   const wide = bestGutter(lines, W);
-  const bands = wide === null ? [] : bandsAt(wide, lines, barriers, W, looksLikeRows);
+  const bands = wide === null ? [] : bandsAt(wide, lines, barriers, W);
   if (bands.length > 0) return bands;
   const narrow = columnStartGutter(lines, W);
-  // Found without a gap in the lines, the gutter holds only between sides whose baselines part.
-  return narrow === null ? [] : bandsAt(narrow, lines, barriers, W, sharesBaselines);
+  return narrow === null ? [] : bandsAt(narrow, lines, barriers, W);
 }
 
-/** How the lines of a run stand about a gutter: with text left of it, right of it, and both on one baseline; the widest text of each side. */
+/** How the lines of a run stand about a gutter: with text left of it, and with text on both sides on one baseline; the widest text of each side. */
 interface Sides {
   left: number;
-  right: number;
   shared: number;
   leftWidth: number;
   rightWidth: number;
 }
 
 function sidesOf(run: readonly Line[], gutter: number, leftWidth: number, rightWidth: number): Sides {
-  const sides = { left: 0, right: 0, shared: 0, leftWidth, rightWidth };
+  const sides = { left: 0, shared: 0, leftWidth, rightWidth };
   for (const line of run) {
-    const left = line.boxes.some((box) => right(box) <= gutter);
-    const rightSide = line.boxes.some((box) => box.x >= gutter);
-    if (left) sides.left++;
-    if (rightSide) sides.right++;
-    if (left && rightSide) sides.shared++;
+    if (!line.boxes.some((box) => right(box) <= gutter)) continue;
+    sides.left++;
+    if (line.boxes.some((box) => box.x >= gutter)) sides.shared++;
   }
   return sides;
 }
-
-/** Text on both sides on more than a few baselines: columns drift apart, rows do not. */
-const sharesBaselines = ({ left, right: rightSide, shared }: Sides) => shared > 0.2 * Math.min(left, rightSide);
 
 /**
  * Rows of a label and its text (a CV's dates beside what was done, a form's fields): most
@@ -125,7 +118,7 @@ const sharesBaselines = ({ left, right: rightSide, shared }: Sides) => shared > 
  */
 const looksLikeRows = ({ left, shared, leftWidth, rightWidth }: Sides) => shared >= 0.5 * left && leftWidth < 0.6 * rightWidth;
 
-function bandsAt(gutter: number, lines: readonly Line[], barriers: readonly Box[], W: number, rows: (sides: Sides) => boolean): ColumnBand[] {
+function bandsAt(gutter: number, lines: readonly Line[], barriers: readonly Box[], W: number): ColumnBand[] {
   const walk = [
     ...lines.map((line) => ({ box: line as Box, line: line as Line | null })),
     ...barriers.filter((box) => crosses(box, gutter)).map((box) => ({ box, line: null })),
@@ -141,7 +134,7 @@ function bandsAt(gutter: number, lines: readonly Line[], barriers: readonly Box[
     const leftSide = side((b) => right(b) <= gutter);
     const rightSide = side((b) => b.x >= gutter);
     const columns = Math.min(leftSide.lines, rightSide.lines) >= MIN_SPLIT_LINES && leftSide.width > 0.2 * W && rightSide.width > 0.2 * W;
-    if (columns && !rows(sidesOf(run, gutter, leftSide.width, rightSide.width))) {
+    if (columns && !looksLikeRows(sidesOf(run, gutter, leftSide.width, rightSide.width))) {
       bands.push({ top: Math.min(...run.map((l) => l.y)), bottom: Math.max(...run.map(bottom)), gutter });
     }
     run = [];

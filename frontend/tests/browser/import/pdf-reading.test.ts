@@ -5,7 +5,20 @@ import type { Page } from "playwright-core";
 import { pageForFile } from "../file-page";
 import { FIXTURE_TIMEOUT_MS, wordF1 } from "./pdf-fixtures";
 import { onePagePdf } from "../../tools/pdf-bytes";
-import { FORM_LABELS, MONTHLY, ORDERS, RECEIPT, readingPdfs, scannedPage, wordRecall } from "./reading-fixtures";
+import {
+  CV_ENTRIES,
+  ESTIMATE_ITEMS,
+  FORM_LABELS,
+  MANUAL_COLUMNS,
+  MANUAL_TITLE,
+  MONTHLY,
+  ORDERS,
+  RECEIPT,
+  RIGHT_TO_LEFT_PARAGRAPHS,
+  readingPdfs,
+  scannedPage,
+  wordRecall,
+} from "./reading-fixtures";
 import { nativeTesseract } from "../../tools/rendered-pages";
 
 let page: Page;
@@ -63,6 +76,43 @@ test.for([
   }
   const grid = Array.from({ length: rows }, (_, r) => Array.from({ length: columns }, (_, c) => cell(r, c)));
   expect(await importPdf(onePagePdf(drawing.join("\n")))).toBe(`### Source page 1\n\n${tableOf(grid)}`);
+});
+
+describe("documents printed by office programs", () => {
+  test("an estimate printed at one size, with shaded bands and a sheet of small print after it, makes no headings and no picture", async () => {
+    const { bytes, text, pdftotext } = pdfs.estimate;
+    const markdown = await importPdf(bytes);
+    // At most the sheets' names, which the print puts above each page.
+    expect([...markdown.matchAll(/^#{1,2} (.+)$/gm)].map((match) => match[1]!).filter((heading) => !["Estimate", "Terms"].includes(heading))).toEqual([]);
+    expect(markdown).not.toContain("![Figure");
+    const page = markdown.split(/^### Source page \d+$/m)[1]!;
+    for (const row of ESTIMATE_ITEMS) expect(page).toContain(row.join(" "));
+    expect(wordRecall(readable(markdown), text)).toBeGreaterThanOrEqual(0.97 * wordRecall(pdftotext, text));
+  });
+
+  test("a manual's title wrapped over two lines is one heading, and its ruled table keeps the shaded header row first", async () => {
+    const markdown = await importPdf(pdfs.manual.bytes);
+    const blocks = markdown.split("\n\n").slice(1);
+    const escaped = (rows: readonly (readonly string[])[]) => tableOf(rows.map((row) => row.map((cell) => cell.replaceAll("_", "\\_"))));
+    expect(blocks).toEqual([
+      `# ${MANUAL_TITLE}`,
+      "The table below lists the columns of the inspection view. Each row names a column, its data type and what it holds.",
+      escaped(MANUAL_COLUMNS),
+      "After the table the text goes on as before.",
+    ]);
+  });
+
+  test("right-to-left paragraphs keep their lines and words in order, as pdftotext reads them", async () => {
+    const { bytes, text, pdftotext } = pdfs.rightToLeft;
+    const blocks = (await importPdf(bytes)).split("\n\n").slice(1);
+    expect(blocks).toEqual(RIGHT_TO_LEFT_PARAGRAPHS);
+    expect(wordF1(blocks.join(" "), text).pairs).toBeGreaterThanOrEqual(wordF1(pdftotext, text).pairs);
+  });
+
+  test("a CV's dates beside what was done stay rows, each date with its whole description", async () => {
+    const blocks = (await importPdf(pdfs.cv.bytes)).split("\n\n").slice(1);
+    expect(blocks).toEqual(["# Ada Harbor", ...CV_ENTRIES.map((entry) => entry.join(" "))]);
+  });
 });
 
 test("hyphenated justified text is read in whole words, as pdftotext reads it", async () => {

@@ -218,7 +218,140 @@ const wrapping: ReadingFixture = {
   ].join("\n"),
 };
 
-export const READING_FIXTURES = { sheet, hyphenated, paper, forms, wrapping };
+export const ESTIMATE_ITEMS: readonly (readonly string[])[] = [
+  ["Description", "Quantity", "Unit price", "Amount"],
+  ["Roof tiles", "400", "1.25", "500"],
+  ["Timber battens", "60", "3.5", "210"],
+  ["Labour, two days", "2", "350", "700"],
+  ["Scaffold hire", "1", "150", "150"],
+];
+const ESTIMATE_TERMS = Array.from({ length: 12 }, (_, i) => `${i + 1}. ${prose(i + 30, 14)}`);
+
+const estimateRow = (cells: readonly (readonly [string, string] | null)[]) =>
+  `<table:table-row>${cells.map((cell) => (cell === null ? "<table:table-cell/>" : cellOf(cell[0], cell[1]))).join("")}</table:table-row>`;
+
+/**
+ * An estimate as a spreadsheet prints it: one size throughout, bands shaded behind the
+ * headers and every other item, a note in small print, and a second sheet of terms in that
+ * small print (so that the document's most used size is not the estimate page's).
+ */
+const estimate: ReadingFixture = {
+  name: "estimate.fods",
+  source: `<?xml version="1.0" encoding="UTF-8"?>
+<office:document ${NAMESPACES} office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:automatic-styles>
+<style:style style:name="Wide" style:family="table-column"><style:table-column-properties style:column-width="4.5cm"/></style:style>
+<style:style style:name="Narrow" style:family="table-column"><style:table-column-properties style:column-width="2.5cm"/></style:style>
+<style:style style:name="Terms" style:family="table-column"><style:table-column-properties style:column-width="17cm"/></style:style>
+<style:style style:name="Plain" style:family="table-cell"/>
+<style:style style:name="Band" style:family="table-cell"><style:table-cell-properties fo:background-color="#1f4e79"/><style:text-properties fo:color="#ffffff" fo:font-weight="bold"/></style:style>
+<style:style style:name="Light" style:family="table-cell"><style:table-cell-properties fo:background-color="#dde5f0"/></style:style>
+<style:style style:name="Small" style:family="table-cell"><style:text-properties fo:font-size="7pt"/></style:style>
+</office:automatic-styles>
+<office:body><office:spreadsheet><table:table table:name="Estimate">
+<table:table-column table:style-name="Wide"/><table:table-column table:style-name="Narrow" table:number-columns-repeated="3"/>
+${estimateRow([["Plain", "Harbor Building Works"], null, ["Band", "Estimate"], ["Band", "E-1042"]])}
+${estimateRow([["Plain", "12 Quay Street"], null, ["Plain", "Date"], ["Plain", "2024-03-15"]])}
+${estimateRow([["Band", "Customer"], ["Band", ""], ["Band", ""], ["Band", ""]])}
+${estimateRow([["Plain", "Valley Farms"]])}
+${ESTIMATE_ITEMS.map((row, r) => estimateRow(row.map((value) => [r === 0 ? "Band" : r % 2 === 0 ? "Light" : "Plain", value] as const))).join("\n")}
+${estimateRow([null, null, ["Band", "Total"], ["Band", "1560"]])}
+${estimateRow([["Small", "Prices include tax and stay valid for thirty days from the date of this estimate."]])}
+</table:table><table:table table:name="Terms"><table:table-column table:style-name="Terms"/>
+${ESTIMATE_TERMS.map((term) => estimateRow([["Small", term]])).join("\n")}
+</table:table></office:spreadsheet></office:body></office:document>`,
+  text: [
+    ...["Harbor Building Works", "Estimate", "E-1042", "12 Quay Street", "Date", "2024-03-15", "Customer", "Valley Farms"],
+    ...ESTIMATE_ITEMS.flat(),
+    ...["Total", "1560", "Prices include tax and stay valid for thirty days from the date of this estimate."],
+    ...ESTIMATE_TERMS,
+  ].join(" "),
+};
+
+export const MANUAL_TITLE = "Chapter 2. Keeping the harbour cranes safe in every season of the year";
+export const MANUAL_COLUMNS: readonly (readonly string[])[] = [
+  ["Column name", "Data type", "Description"],
+  ["CRANE_ID", "VARCHAR(30)", "Number of the crane."],
+  ["INSPECTOR", "VARCHAR(10)", "Name of the inspector who signed the last report."],
+  ["STATE", "VARCHAR(7)", "Safe, or closed until repaired."],
+];
+const manualCell = (style: string, paragraph: string, value: string) =>
+  `<table:table-cell table:style-name="${style}"><text:p text:style-name="${paragraph}">${value}</text:p></table:table-cell>`;
+
+/**
+ * A manual's page: a title wrapped over two lines, and a ruled table in small print whose
+ * header row is a shaded band with white bold text and no rule of its own, as manuals print
+ * them.
+ */
+const manual: ReadingFixture = {
+  name: "manual.fodt",
+  source: documentOf(
+    `<style:style style:name="Columns" style:family="table"><style:table-properties style:width="16cm" table:align="left"/></style:style>
+<style:style style:name="HeadCell" style:family="table-cell"><style:table-cell-properties fo:background-color="#1f3864" fo:border="none" fo:padding="0.1cm"/></style:style>
+<style:style style:name="BodyCell" style:family="table-cell"><style:table-cell-properties fo:border-bottom="0.5pt solid #000000" fo:border-left="0.5pt solid #000000" fo:border-right="0.5pt solid #000000" fo:border-top="none" fo:padding="0.1cm"/></style:style>
+<style:style style:name="HeadText" style:family="paragraph"><style:text-properties fo:color="#ffffff" fo:font-size="9pt" fo:font-weight="bold"/></style:style>
+<style:style style:name="CellText" style:family="paragraph"><style:text-properties fo:font-size="9pt"/></style:style>
+<style:style style:name="Title" style:family="paragraph"><style:paragraph-properties fo:margin-bottom="12pt"/><style:text-properties fo:font-size="22pt" fo:font-weight="bold"/></style:style>
+<style:style style:name="Body" style:family="paragraph"><style:paragraph-properties fo:margin-bottom="6pt"/></style:style>`,
+    paragraphOf("Title", MANUAL_TITLE) +
+      paragraphOf("Body", "The table below lists the columns of the inspection view. Each row names a column, its data type and what it holds.") +
+      `<table:table table:name="Columns" table:style-name="Columns"><table:table-column table:number-columns-repeated="3"/>` +
+      MANUAL_COLUMNS.map(
+        (row, r) => `<table:table-row>${row.map((value) => (r === 0 ? manualCell("HeadCell", "HeadText", value) : manualCell("BodyCell", "CellText", value))).join("")}</table:table-row>`,
+      ).join("") +
+      "</table:table>" +
+      paragraphOf("Body", "After the table the text goes on as before."),
+  ),
+  text: [
+    MANUAL_TITLE,
+    "The table below lists the columns of the inspection view. Each row names a column, its data type and what it holds.",
+    ...MANUAL_COLUMNS.flat(),
+    "After the table the text goes on as before.",
+  ].join(" "),
+};
+
+export const RIGHT_TO_LEFT_PARAGRAPHS = [
+  "הנמל הגדול של העיר פתוח כל השנה, והאניות מגיעות אליו מכל הארצות שמסביב לים. בכל בוקר יוצאים הדייגים אל המים ושבים בערב עם השלל, והשוק שליד הגשר מתמלא באנשים שבאים לקנות דגים טריים.",
+  "בחורף נסגר המגדל הישן לביקורים, אבל הגן שלמרגלותיו נשאר פתוח, ומשם אפשר לראות את העמק ואת ההרים הרחוקים. ספריית העיר מציעה סיורים בשפה העברית ובשפה Python פעמיים בשבוע.",
+];
+
+/** Two paragraphs of Hebrew, set right to left and justified, one with a Latin word inside. */
+const rightToLeft: ReadingFixture = {
+  name: "right-to-left.fodt",
+  source: documentOf(
+    `<style:style style:name="Hebrew" style:family="paragraph"><style:paragraph-properties fo:text-align="justify" style:writing-mode="rl-tb" fo:margin-bottom="8pt"/><style:text-properties style:font-size-complex="12pt" style:language-complex="he" style:country-complex="IL"/></style:style>`,
+    RIGHT_TO_LEFT_PARAGRAPHS.map((paragraph) => paragraphOf("Hebrew", paragraph)).join(""),
+  ),
+  text: RIGHT_TO_LEFT_PARAGRAPHS.join("\n"),
+};
+
+export const CV_ENTRIES: readonly (readonly [string, string])[] = [
+  ["September 2019 – today", "Senior engineer at Harbor Works, leading a team of six that designs the cranes of the northern quay, their foundations and the control software that runs them."],
+  ["March 2015 – August 2019", "Engineer at Valley Bridges, in charge of the inspection of forty river bridges and of the reports sent to the county each spring."],
+  ["June 2012 – February 2015", "Assistant at the Castle Town planning office."],
+];
+
+/** A CV: dates in a borderless column beside what was done, on shared baselines. */
+const cv: ReadingFixture = {
+  name: "cv.fodt",
+  source: documentOf(
+    `<style:style style:name="Rows" style:family="table"><style:table-properties style:width="17cm" table:align="left"/></style:style>
+<style:style style:name="Dates" style:family="table-column"><style:table-column-properties style:column-width="5.6cm"/></style:style>
+<style:style style:name="Texts" style:family="table-column"><style:table-column-properties style:column-width="11.4cm"/></style:style>
+<style:style style:name="Name" style:family="paragraph"><style:text-properties fo:font-size="20pt" fo:font-weight="bold"/></style:style>
+<style:style style:name="Entry" style:family="paragraph"><style:paragraph-properties fo:margin-bottom="4pt"/><style:text-properties fo:font-size="10pt"/></style:style>`,
+    paragraphOf("Name", "Ada Harbor") +
+      `<table:table table:name="Experience" table:style-name="Rows"><table:table-column table:style-name="Dates"/><table:table-column table:style-name="Texts"/>` +
+      CV_ENTRIES.map(
+        ([dates, what]) =>
+          `<table:table-row><table:table-cell><text:p text:style-name="Entry">${dates}</text:p></table:table-cell><table:table-cell><text:p text:style-name="Entry">${what}</text:p></table:table-cell></table:table-row>`,
+      ).join("") +
+      "</table:table>",
+  ),
+  text: ["Ada Harbor", ...CV_ENTRIES.map((entry) => entry.join(" "))].join("\n"),
+};
+
+export const READING_FIXTURES = { sheet, hyphenated, paper, forms, wrapping, estimate, manual, rightToLeft, cv };
 export type ReadingFixtureName = keyof typeof READING_FIXTURES;
 
 /** The documents printed to PDF by LibreOffice, with pdftotext's readings. */
