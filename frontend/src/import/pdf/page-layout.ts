@@ -39,6 +39,9 @@ function isPageNumberLine(line: Line, H: number): boolean {
   return text !== "" && (line.y > 0.91 * H || bottom(line) < 0.08 * H) && PRINTED_PAGE_NUMBER.test(text);
 }
 
+/** Characters outside tables that make a body of text of their own. */
+const MIN_FLOW_CHARACTERS = 100;
+
 /** The part of `box` on the page, with the shares of its width and height that it keeps; null when less than a point is left. */
 function onPageShare(box: Box, W: number, H: number): { box: Box; across: number; down: number } | null {
   const x = Math.max(box.x, 0);
@@ -100,8 +103,10 @@ export function analysePageLayout(
     figures++;
   }
 
-  // The flow's body: a table's small print does not make the text around it headings.
-  const flowText = inCells.size === T.length ? T : T.filter((box) => !inCells.has(box));
+  // The flow's body: a table's small print does not make the text around it headings,
+  // unless that text is no more than a title or two.
+  const outsideCells = T.filter((box) => !inCells.has(box));
+  const flowText = outsideCells.reduce((sum, box) => sum + box.text.length, 0) >= MIN_FLOW_CHARACTERS ? outsideCells : T;
   const bodySize = bodySizeOf(flowText, documentBodySize);
   // A title page is told by its own type: its few lines are not the document's body.
   const ownBodySize = bodySizeOf(flowText);
