@@ -318,9 +318,10 @@ describe("analysePageLayout on the shapes of real documents", () => {
     const band: PdfGraphicsBox[] = [path(50, 150, 150, 20), path(200, 150, 100, 20), path(300, 150, 200, 20)].map((b) => ({ ...b, kind: "fill" }));
     const row = (y: number, cells: string[]) => cells.map((cell, i) => text(cell, xs[i]! + 3, y, 9, 60));
     const cells = [...row(155, ["Column", "Type", "Description"]), ...row(175, ["ID", "INT", "The number"]), ...row(195, ["NAME", "TEXT", "Who"]), ...row(220, ["STATE", "TEXT", "Open"])];
-    const parts = markdown([text("The table below lists the columns.", 50, 120, 12, 200), ...cells], [...rules, ...band]);
+    const intro = "The table below lists the columns of the inspection view, each with its data type and what it holds.";
+    const parts = markdown([text(intro, 50, 120, 12, 440), ...cells], [...rules, ...band]);
     expect(parts).toEqual([
-      "The table below lists the columns.",
+      intro,
       "| Column | Type | Description |\n| --- | --- | --- |\n| ID | INT | The number |\n| NAME | TEXT | Who |\n| STATE | TEXT | Open |",
     ]);
     const bands = [0, 1, 2, 3].map((i): PdfGraphicsBox => ({ ...path(50, 100 + i * 40, 450, 16), kind: "fill" }));
