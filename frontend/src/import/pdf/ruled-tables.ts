@@ -1,6 +1,7 @@
 // Drawn paths gathered into clusters: a cluster whose rules make a grid is a table, rebuilt
 // cell by cell from the text inside; a large cluster of drawing is a figure.
 import type { Box, PdfGraphicsBox, PdfTextBox } from "../../shared/pdf";
+import { RULE_THICKNESS } from "../../shared/pdf/graphics-boxes";
 import { escapeMarkdownText } from "../escape-markdown-text";
 import { bottom, distinctPositions, liesIn, right, touches, union } from "./geometry";
 import { groupLines, joinLines, wordsOf } from "./group-lines";
@@ -202,8 +203,8 @@ function rowEdges(horizontal: readonly Box[], vertical: readonly Box[], X: reado
 }
 
 function ruledTable(cluster: Cluster, text: readonly PdfTextBox[], shading: readonly Box[]): { box: Box; markdown: string; taken: Set<PdfTextBox> } | null {
-  const horizontal = cluster.members.filter((m) => m.height < 1.5 && m.width > 12);
-  const vertical = cluster.members.filter((m) => m.width < 1.5 && m.height > 8);
+  const horizontal = cluster.members.filter((m) => m.height < RULE_THICKNESS && m.width > 12);
+  const vertical = cluster.members.filter((m) => m.width < RULE_THICKNESS && m.height > 8);
   const X = distinctPositions(vertical.map((m) => m.x));
   const Y = X.length < 3 ? [] : rowEdges(horizontal, vertical, X, unitedBands(shading));
   if (X.length < 3 || X.length > MAX_COLUMN_EDGES || Y.length < 3 || Y.length > MAX_ROW_EDGES) return null;

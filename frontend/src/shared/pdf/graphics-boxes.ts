@@ -25,7 +25,8 @@ export type OperatorCodes = Record<
 >;
 
 const MIN_IMAGE_SIDE = 18;
-const RULE_THICKNESS = 1.5;
+/** The thickest filled bar that is a rule: manuals print a table's head between rules of 2 points. */
+export const RULE_THICKNESS = 2.5;
 const MIN_IMAGE_SIDE_WITH_FILLS = 0.5;
 
 interface State {

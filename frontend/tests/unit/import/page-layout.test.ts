@@ -63,6 +63,9 @@ describe("analysePageLayout", () => {
       "| --- | --- | --- |",
       "| -5 | r0c1 | r0c2 |",
     ]);
+    // A manual's head between filled rules 2 points thick keeps its place.
+    const thick = [...grid(xs, ys).slice(2), path(50, 99, 300, 2), path(50, 119, 300, 2)];
+    expect(markdown(cells("Name"), thick)[0]!.split("\n")[0]).toBe("| Name | r0c1 | r0c2 |");
     // Rules 1.5 points apart are one edge: the doubled rules add no column.
     const doubled = [...grid(xs, ys), ...xs.map((x) => path(x + 1.5, 100, 0, 80))];
     expect(markdown(cells("Name"), doubled)[0]!.split("\n")[0]).toBe("| Name | r0c1 | r0c2 |");
