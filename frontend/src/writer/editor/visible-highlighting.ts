@@ -8,7 +8,7 @@
 // The highlighter also gives a node the classes of every node around it, word by word, and walks
 // into nested nodes by calling itself: a quote 5,000 deep made class names of 5,000 words for each
 // of its 5,000 marks. A node inside one of its own kind adds no class the text does not have
-// already, so in the window it is passed through as a node without a name.
+// already, so in the window it is taken out, its children put in its place.
 import { type HighlightStyle, syntaxTree } from "@codemirror/language";
 import { Prec, RangeSetBuilder, type Extension } from "@codemirror/state";
 import { Decoration, EditorView, ViewPlugin, type DecorationSet, type ViewUpdate } from "@codemirror/view";
@@ -46,40 +46,50 @@ export function treeWindow(tree: Tree, from: number, to: number): Tree {
 }
 
 /**
- * `tree` with each named node that lies inside a node of its own type made a node without a name,
- * its children in place; nodes that hold another language's tree keep theirs. Read without
- * recursion, as such nesting may run thousands deep.
+ * `tree` with each named node that lies inside a node of its own type taken out, its children put
+ * in its place; nodes that hold another language's tree stay. Read without recursion, as such
+ * nesting may run thousands deep, and flat, as the highlighter steps through nodes without a name
+ * one level at a time.
  */
 export function withoutRepeatedNesting(tree: Tree): Tree {
-  interface Frame { node: Tree; index: number; children: (Tree | TreeBuffer)[]; changed: boolean; repeat: boolean }
+  interface Frame { node: Tree; at: number; index: number; children: (Tree | TreeBuffer)[]; positions: number[]; changed: boolean; repeat: boolean }
   const open = new Map<NodeType, number>();
-  const enter = (node: Tree): Frame => {
+  const enter = (node: Tree, at: number): Frame => {
     const repeat = !node.type.isAnonymous && (open.get(node.type) ?? 0) > 0 && !node.prop(NodeProp.mounted);
     if (!node.type.isAnonymous) open.set(node.type, (open.get(node.type) ?? 0) + 1);
-    return { node, index: 0, children: [], changed: repeat, repeat };
+    return { node, at, index: 0, children: [], positions: [], changed: false, repeat };
   };
-  const stack = [enter(tree)];
+  const stack = [enter(tree, 0)];
   for (;;) {
     const frame = stack.at(-1)!;
     const child = frame.node.children[frame.index];
+    const at = frame.node.positions[frame.index]!;
     if (child instanceof Tree) {
-      stack.push(enter(child));
+      stack.push(enter(child, at));
       continue;
     }
     if (child) {
       frame.children.push(child);
+      frame.positions.push(at);
       frame.index++;
       continue;
     }
     const { node } = frame;
     if (!node.type.isAnonymous) open.set(node.type, open.get(node.type)! - 1);
-    const done = !frame.changed ? node
-      : new Tree(frame.repeat ? NodeType.none : node.type, frame.children, node.positions, node.length, frame.repeat ? [] : node.propValues);
     stack.pop();
     const parent = stack.at(-1);
-    if (!parent) return done;
-    parent.children.push(done);
-    parent.changed ||= done !== node;
+    if (!parent) return frame.changed ? new Tree(node.type, frame.children, frame.positions, node.length, node.propValues) : node;
+    if (frame.repeat) {
+      frame.children.forEach((piece, k) => {
+        parent.children.push(piece);
+        parent.positions.push(frame.at + frame.positions[k]!);
+      });
+      parent.changed = true;
+    } else {
+      parent.children.push(frame.changed ? new Tree(node.type, frame.children, frame.positions, node.length, node.propValues) : node);
+      parent.positions.push(frame.at);
+      parent.changed ||= frame.changed;
+    }
     parent.index++;
   }
 }

@@ -46,7 +46,7 @@ function classesAt(tree: Tree, from: number, to: number): string[] {
   return out;
 }
 
-test("nesting passed through gives each character the classes the whole tree gives it, with no class name repeated", () => {
+test("nesting taken out gives each character the classes the whole tree gives it, with no class name repeated", () => {
   const text = `${"> ".repeat(300)}*a* b\n${"> ".repeat(300)}c\n\n${"- ".repeat(200)}**d** [e](f)\n\n> - > 1. > <b>g</b> \`h\`\n\n# i\n`;
   const tree = markdown().language.parser.parse(text);
   const flat = withoutRepeatedNesting(treeWindow(tree, 0, text.length));
