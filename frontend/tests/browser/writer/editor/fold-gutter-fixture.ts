@@ -18,12 +18,26 @@ export { EditorView };
 /** Loads `text` and parses it to the end, as the background parse has by the time a person types. */
 export function loadParsed(text: string): void {
   editor.load(text);
-  if (!forceParsing(view, text.length, 60_000)) throw new Error("The parse did not finish.");
+  parsedToEnd();
+}
+
+/** Finishes the parse an edit started: on a loaded machine the update's own slice of parsing can stop short. */
+export function parsedToEnd(): void {
+  if (!forceParsing(view, view.state.doc.length, 60_000)) throw new Error("The parse did not finish.");
 }
 
 /** Resolves once the view has measured and drawn what it was asked to. */
 export function drawn(): Promise<void> {
   return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve())));
+}
+
+/** Resolves once the viewport holds `position`: a scroll far down can take the view more than two frames to measure. */
+export async function drawnAround(position: number): Promise<void> {
+  for (let frame = 0; frame < 600; frame++) {
+    await drawn();
+    if (view.viewport.from <= position && position <= view.viewport.to) return;
+  }
+  throw new Error("The view never showed the position it was scrolled to.");
 }
 
 /** "12 ⌄" for each marker the gutter shows: the line number, a blank and the marker. */

@@ -58,9 +58,10 @@ test.each([
     f.loadParsed(text);
     const from = text.lastIndexOf(at);
     f.view.dispatch({ effects: f.EditorView.scrollIntoView(from, { y: "center" }) });
-    await f.drawn();
+    await f.drawnAround(from);
     const before = f.shownMarkers();
     f.view.dispatch({ changes: { from, to: from + remove, insert } });
+    f.parsedToEnd();
     await f.drawn();
     return [before, f.shownMarkers(), f.expectedMarkers()];
   }, { text: prefix + body, at, remove, insert });
