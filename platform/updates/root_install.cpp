@@ -14,9 +14,9 @@ constexpr int kAgentFailed = 127;
 
 }  // namespace
 
-quorvalex_core::Result<void, std::string> request_root_install(const std::string& program,
+quorvalex_core::Result<void, std::string> request_root_install(const std::string& pkexec, const std::string& program,
                                                                const RootInstallRequest& request) {
-  const auto status = run_and_wait({"pkexec", program, request.package, request.signature, request.version});
+  const auto status = run_and_wait({pkexec, program, request.package, request.signature, request.version});
   if (!status) return err("Could not start the package installation: " + status.error());
   if (status.value() == kNotAuthorised || status.value() == kAgentFailed)
     return err(std::string("The installation was not authorised."));

@@ -11,6 +11,8 @@ namespace quorvalex_platform::updates {
 
 // Where the Debian package installs the root step; its polkit action names this path.
 inline constexpr const char* kRootStepProgram = "/usr/libexec/quorvalex/install-update";
+// pkexec by its own path: a folder early on the user's PATH must not stand in for it.
+inline constexpr const char* kPkexecProgram = "/usr/bin/pkexec";
 
 struct RootInstallRequest {
   std::string package;    // the user side's download
@@ -18,8 +20,8 @@ struct RootInstallRequest {
   std::string version;    // the release feed's version
 };
 
-// pkexec PROGRAM PACKAGE SIGNATURE VERSION, waited for.
-quorvalex_core::Result<void, std::string> request_root_install(const std::string& program,
+// PKEXEC PROGRAM PACKAGE SIGNATURE VERSION, waited for.
+quorvalex_core::Result<void, std::string> request_root_install(const std::string& pkexec, const std::string& program,
                                                                const RootInstallRequest& request);
 
 }  // namespace quorvalex_platform::updates

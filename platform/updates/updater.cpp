@@ -42,7 +42,7 @@ struct Updater::Pending {
 Updater::Updater(UpdaterOptions options) : options_(std::move(options)) {
   if (!options_.install_as_root)
     options_.install_as_root = [](const RootInstallRequest& request) {
-      return request_root_install(kRootStepProgram, request);
+      return request_root_install(kPkexecProgram, kRootStepProgram, request);
     };
 }
 Updater::~Updater() = default;

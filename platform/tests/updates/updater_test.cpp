@@ -503,24 +503,35 @@ TEST_F(DebianUpdateTest, TheRootStepChecksItsOwnVersion) {
   EXPECT_FALSE(std::filesystem::exists(installed));
 }
 
-TEST(RootInstallRequest, PkexecRunsTheRootStepsProgramAndItsRefusalIsReported) {
-  // A pkexec first on PATH that records its arguments and answers as the real one does:
-  // 126 when the administrator dismissed the prompt, else the program's own exit status.
+TEST(RootInstallRequest, PkexecRunsTheRootStepsProgramByItsOwnPathAndItsRefusalIsReported) {
+  // A pkexec that records its arguments and answers as the real one does: 126 when the
+  // administrator dismissed the prompt, else the program's own exit status. Another one,
+  // first on PATH, must never be the one started.
   ScratchDir dir;
-  write_file(dir / "pkexec", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/arguments\"\nexit $(cat \"$(dirname \"$0\")/status\")\n");
-  ::chmod((dir / "pkexec").c_str(), 0755);
-  ::setenv("PATH", (dir.path() + ":" + std::getenv("PATH")).c_str(), 1);
+  const auto fake = [&](const std::string& folder) {
+    std::filesystem::create_directories(dir / folder);
+    write_file(dir / (folder + "/pkexec"),
+               "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/arguments\"\nexit $(cat \"" + dir / "status" + "\")\n");
+    ::chmod((dir / (folder + "/pkexec")).c_str(), 0755);
+  };
+  fake("named");
+  fake("on-path");
+  const std::string path = std::getenv("PATH");
+  ::setenv("PATH", (dir / "on-path" + ":" + path).c_str(), 1);
+  EXPECT_EQ(std::string(kPkexecProgram), "/usr/bin/pkexec");
   const RootInstallRequest request{"/home/u/.cache/u/.tmpAb12Cd", "/home/u/.cache/u/.tmpEf34Gh", "0.6.0"};
   const std::vector<std::pair<std::string, std::string>> answers{
       {"0", ""}, {"126", "The installation was not authorised."}, {"1", "The package installation did not complete."}};
   for (const auto& [status, sentence] : answers) {
     SCOPED_TRACE(status);
     write_file(dir / "status", status);
-    auto done = request_root_install(kRootStepProgram, request);
+    auto done = request_root_install(dir / "named/pkexec", kRootStepProgram, request);
     EXPECT_EQ(done.ok() ? "" : done.error(), sentence);
-    EXPECT_EQ(file_bytes(dir / "arguments"),
+    EXPECT_EQ(file_bytes(dir / "named/arguments"),
               "/usr/libexec/quorvalex/install-update\n/home/u/.cache/u/.tmpAb12Cd\n/home/u/.cache/u/.tmpEf34Gh\n0.6.0\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "on-path/arguments"));
   }
+  ::setenv("PATH", path.c_str(), 1);
 }
 
 TEST_F(UpdaterTest, InstallationsThatCannotUpdateSayWhy) {
