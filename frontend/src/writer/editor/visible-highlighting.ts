@@ -49,48 +49,46 @@ export function treeWindow(tree: Tree, from: number, to: number): Tree {
  * `tree` with each named node that lies inside a node of its own type taken out, its children put
  * in its place; nodes that hold another language's tree stay. Read without recursion, as such
  * nesting may run thousands deep, and flat, as the highlighter steps through nodes without a name
- * one level at a time.
+ * one level at a time. A node taken out hands its children straight to the nearest node kept
+ * around it, so none is copied once for each level it climbs.
  */
 export function withoutRepeatedNesting(tree: Tree): Tree {
-  interface Frame { node: Tree; at: number; index: number; children: (Tree | TreeBuffer)[]; positions: number[]; changed: boolean; repeat: boolean }
+  interface Kept { children: (Tree | TreeBuffer)[]; positions: number[]; changed: boolean }
+  /** `at` is the node's start in its parent; `kept` collects its children (its own when the node stays), `offset` is its start there. */
+  interface Frame { node: Tree; at: number; index: number; kept: Kept; offset: number; repeat: boolean }
   const open = new Map<NodeType, number>();
-  const enter = (node: Tree, at: number): Frame => {
-    const repeat = !node.type.isAnonymous && (open.get(node.type) ?? 0) > 0 && !node.prop(NodeProp.mounted);
+  const enter = (node: Tree, parent: Frame | undefined, at: number): Frame => {
+    const repeat = parent !== undefined && !node.type.isAnonymous && (open.get(node.type) ?? 0) > 0 && !node.prop(NodeProp.mounted);
     if (!node.type.isAnonymous) open.set(node.type, (open.get(node.type) ?? 0) + 1);
-    return { node, at, index: 0, children: [], positions: [], changed: false, repeat };
+    if (!repeat) return { node, at, index: 0, kept: { children: [], positions: [], changed: false }, offset: 0, repeat };
+    parent.kept.changed = true;
+    return { node, at, index: 0, kept: parent.kept, offset: parent.offset + at, repeat };
   };
-  const stack = [enter(tree, 0)];
+  const stack = [enter(tree, undefined, 0)];
   for (;;) {
-    const frame = stack.at(-1)!;
+    const frame = stack[stack.length - 1]!;
     const child = frame.node.children[frame.index];
     const at = frame.node.positions[frame.index]!;
+    frame.index++;
     if (child instanceof Tree) {
-      stack.push(enter(child, at));
+      stack.push(enter(child, frame, at));
       continue;
     }
     if (child) {
-      frame.children.push(child);
-      frame.positions.push(at);
-      frame.index++;
+      frame.kept.children.push(child);
+      frame.kept.positions.push(frame.offset + at);
       continue;
     }
-    const { node } = frame;
+    const { node, at: start, kept, repeat } = frame;
     if (!node.type.isAnonymous) open.set(node.type, open.get(node.type)! - 1);
     stack.pop();
-    const parent = stack.at(-1);
-    if (!parent) return frame.changed ? new Tree(node.type, frame.children, frame.positions, node.length, node.propValues) : node;
-    if (frame.repeat) {
-      frame.children.forEach((piece, k) => {
-        parent.children.push(piece);
-        parent.positions.push(frame.at + frame.positions[k]!);
-      });
-      parent.changed = true;
-    } else {
-      parent.children.push(frame.changed ? new Tree(node.type, frame.children, frame.positions, node.length, node.propValues) : node);
-      parent.positions.push(frame.at);
-      parent.changed ||= frame.changed;
-    }
-    parent.index++;
+    if (repeat) continue;
+    const made = kept.changed ? new Tree(node.type, kept.children, kept.positions, node.length, node.propValues) : node;
+    const parent = stack[stack.length - 1];
+    if (!parent) return made;
+    parent.kept.children.push(made);
+    parent.kept.positions.push(parent.offset + start);
+    parent.kept.changed ||= kept.changed;
   }
 }
 
