@@ -98,7 +98,10 @@ describe("the linear list openings and rules", () => {
   const linear = sameTreesAsLibrary(linearListNesting, [
     "- a", "- - - a", "* * *", "- - -", "- -", "-\ta", "1. 2) a", "1. - 1) * a", "- \t- a", "-     a", "- a\n  - b\n    c", "***", "_ _ _\n- a",
     "a\n- - -", "a\n---", "10. a", "1234567890. a", "- [ ] a", "> - > 1. a", "\t-\t-\ta", "-\n  a", "- a\n\n  b", "+ a\n+ b", "1) a\n2. b",
-  ], ["- ", "* ", "+ ", "1. ", "2) ", "-", "*", "_", " ", "\t", "\n", "a", "> ", "  ", "10"]);
+    // Heading underlines beside rules: under a paragraph, in a list or a quote, under a lazy line, after an item.
+    "One line.\n---\nnext", "a\n\n---", "a\n===\n---", "- a\n  ---", "- a\n---", "- a\n- - -", "> a\n> ---", "> a\n---", "> a\nb\n---",
+    "- a\nb\n---", "1. a\n   b\n   ---", "    a\n---", "a\n    ---", "a\n   ---", "a\n-- -", "a\n***", "a\n___", "- ---\n---", "* a\n* * *",
+  ], ["- ", "* ", "+ ", "1. ", "2) ", "-", "*", "_", " ", "\t", "\n", "a", "> ", "  ", "10", "---", "===", "\n\n", "    "]);
 
   test.each([["bullets", "- "], ["numbers", "1. "], ["stars", "* "]])("a line opening 20,000 lists of %s is read (the library's rules read the rest of the line for each)", (_name, mark) => {
     const text = `${mark.repeat(20_000)}a`;
