@@ -1,11 +1,13 @@
-// The grammar's list openings and rules (---), linear in how many lists one line opens.
+// The grammar's list openings and rules (---), and its lines going on in open list items, linear in
+// how many lists one line opens or goes on in.
 //
 // For each list a line opens ("- - - - a", "1. 1. 1. a"), the library's rules read the rest of the
 // line to see whether it is a rule instead, and count the new item's column from the line's
-// start: a line opening n lists was read n times. Here the rule check keeps where the line
-// first holds something other than its mark and blanks, and the column is counted on from where
-// the line is read to. The trees are the library's.
-import type { BlockContext, Line, MarkdownConfig } from "@lezer/markdown";
+// start; for each open item a later line goes on in, they count that item's column from the
+// line's start again: a line opening or going on in n lists was read n times. Here the rule check
+// keeps where the line first holds something other than its mark and blanks, and columns are
+// counted on from the last one found in the line. The trees are the library's.
+import type { BlockContext, Line, MarkdownConfig, MarkdownParser } from "@lezer/markdown";
 import { isSpace } from "./link-syntax";
 
 /** What the library's list rules use of the block context beyond its public face. */
@@ -66,10 +68,20 @@ function listIndent(line: Line, pos: number): number {
   return indented >= indentAfter + 5 || skipped === line.text.length ? indentAfter + 1 : indented;
 }
 
-/** The library's `moveBaseColumn`, counting on from the line's reading position, whose column is below `column`. */
+/** Per line: the last column asked for, the first position at or past it, and that position's column. */
+const lastColumn = new WeakMap<Line, { text: string; column: number; pos: number; at: number }>();
+
+/** The library's `moveBaseColumn`, counting on from the last column found in the line, or from its reading position when that is further on and still short of `column`. */
 function moveBaseToColumn(line: Line, column: number): void {
-  let pos = line.pos;
-  for (let indent = line.indent; pos < line.text.length && indent < column; pos++) indent += line.text.charCodeAt(pos) === TAB ? 4 - (indent % 4) : 1;
+  let known = lastColumn.get(line);
+  if (!known || known.text !== line.text || known.column > column) known = { text: line.text, column: 0, pos: 0, at: 0 };
+  let { pos, at } = known;
+  if (line.pos > pos && line.indent < column) {
+    pos = line.pos;
+    at = line.indent;
+  }
+  for (; pos < line.text.length && at < column; pos++) at += line.text.charCodeAt(pos) === TAB ? 4 - (at % 4) : 1;
+  lastColumn.set(line, { text: line.text, column, pos, at });
   line.baseIndent = column;
   line.basePos = pos;
 }
@@ -133,3 +145,23 @@ export const linearListNesting: MarkdownConfig = {
     },
   ],
 };
+
+/** `parser`, whose lines going on in an open list item count the item's column on from the last column found in the line. */
+export function withLinearListItems(parser: MarkdownParser): MarkdownParser {
+  type Skip = (block: { value: number; blank: boolean }, cx: BlockContext, line: Line) => boolean;
+  const internals = parser as unknown as { skipContextMarkup: Record<number, Skip> };
+  // The library's skipping of an item's markup, but for the column's counting.
+  const listItem: Skip = (block, _cx, line) => {
+    if (line.next < 0) {
+      if (block.blank) return false;
+    } else {
+      if (line.indent < line.baseIndent + block.value) return false;
+      block.blank = false;
+    }
+    moveBaseToColumn(line, line.baseIndent + block.value);
+    return true;
+  };
+  // A copy: the library's parsers share theirs.
+  internals.skipContextMarkup = { ...internals.skipContextMarkup, [parser.nodeSet.types.find((type) => type.name === "ListItem")!.id]: listItem };
+  return parser;
+}

@@ -13,7 +13,7 @@ import { linearHtmlTag } from "./html-tag";
 import { linearInlineCode } from "./inline-code";
 import { linearLinkEnd, withLinearPairing } from "./inline-pairing";
 import { linearLinkReference } from "./link-reference";
-import { linearListNesting } from "./list-nesting";
+import { linearListNesting, withLinearListItems } from "./list-nesting";
 import { withoutInlineInLongLines } from "./long-line-inline";
 import { SplicedMarkdownParser } from "./spliced-markdown-parse";
 
@@ -37,8 +37,8 @@ const headingSections = foldService.of((state, start, end) => {
 /** What the library's `markdown()` gives with `htmlTagLanguage` set to `htmlTags`, or with no HTML grammar at all.
  * The editor offers no completion, so the library's completion of HTML tag names is left out. */
 function languageSupport(htmlTags?: LanguageSupport): LanguageSupport {
-  const base = (commonmarkLanguage.parser as MarkdownParser)
-    .configure([linearHardBreak, linearInlineCode, linearHtmlTag, linearLinkEnd, linearLinkReference, linearListNesting]);
+  const base = withLinearListItems((commonmarkLanguage.parser as MarkdownParser)
+    .configure([linearHardBreak, linearInlineCode, linearHtmlTag, linearLinkEnd, linearLinkReference, linearListNesting]));
   const parser = withoutInlineInLongLines(withLinearPairing(htmlTags ? base.configure(parseCode({ htmlParser: htmlTags.language.parser })) : base));
   const language = new Language(commonmarkLanguage.data, new SplicedMarkdownParser(parser, parser), [], commonmarkLanguage.name);
   return new LanguageSupport(language, [

@@ -5,7 +5,7 @@ import { linearHtmlTag } from "../../../../src/writer/editor/html-tag";
 import { linearInlineCode } from "../../../../src/writer/editor/inline-code";
 import { linearLinkEnd, withLinearPairing } from "../../../../src/writer/editor/inline-pairing";
 import { linearLinkReference } from "../../../../src/writer/editor/link-reference";
-import { linearListNesting } from "../../../../src/writer/editor/list-nesting";
+import { linearListNesting, withLinearListItems } from "../../../../src/writer/editor/list-nesting";
 
 const library = commonmarkLanguage.parser as MarkdownParser;
 
@@ -94,18 +94,28 @@ describe("the linear link end and emphasis pairing", () => {
   });
 });
 
-describe("the linear list openings and rules", () => {
-  const linear = sameTreesAsLibrary(linearListNesting, [
+describe("the linear list openings, rules and items going on", () => {
+  const linear = sameTreesAsLibrary(() => withLinearListItems(library.configure(linearListNesting)), [
     "- a", "- - - a", "* * *", "- - -", "- -", "-\ta", "1. 2) a", "1. - 1) * a", "- \t- a", "-     a", "- a\n  - b\n    c", "***", "_ _ _\n- a",
     "a\n- - -", "a\n---", "10. a", "1234567890. a", "- [ ] a", "> - > 1. a", "\t-\t-\ta", "-\n  a", "- a\n\n  b", "+ a\n+ b", "1) a\n2. b",
     // Heading underlines beside rules: under a paragraph, in a list or a quote, under a lazy line, after an item.
     "One line.\n---\nnext", "a\n\n---", "a\n===\n---", "- a\n  ---", "- a\n---", "- a\n- - -", "> a\n> ---", "> a\n---", "> a\nb\n---",
     "- a\nb\n---", "1. a\n   b\n   ---", "    a\n---", "a\n    ---", "a\n   ---", "a\n-- -", "a\n***", "a\n___", "- ---\n---", "* a\n* * *",
-  ], ["- ", "* ", "+ ", "1. ", "2) ", "-", "*", "_", " ", "\t", "\n", "a", "> ", "  ", "10", "---", "===", "\n\n", "    "]);
+    // Lines going on in open items, tabs reaching past an item's column.
+    "- - a\n    b\n  c\nd", "- a\n\t- b\n\t  c", "1. - a\n\t  b", "-\ta\n \tb", "- a\n\n\n  b", "-\n\n  a", "> - a\n>   b", "- > a\n  > b\n  c",
+  ], ["- ", "* ", "+ ", "1. ", "2) ", "-", "*", "_", " ", "\t", "\n", "a", "> ", "  ", "10", "---", "===", "\n\n", "    ", "\n  ", "\n\t", "\n \t"]);
 
   test.each([["bullets", "- "], ["numbers", "1. "], ["stars", "* "]])("a line opening 20,000 lists of %s is read (the library's rules read the rest of the line for each)", (_name, mark) => {
     const text = `${mark.repeat(20_000)}a`;
     const tree = linear.parse(text);
     expect(tree.topNode.firstChild?.to).toBe(text.length);
+  });
+
+  test("a list nested 1,000 deep, an item a line, is read (the library's rules count each open item's column from the line's start)", () => {
+    const text = Array.from({ length: 1_000 }, (_, k) => `${"  ".repeat(k)}- a`).join("\n");
+    const tree = linear.parse(text);
+    let depth = 0;
+    tree.iterate({ enter: (node) => { if (node.name === "ListItem") depth++; } });
+    expect(depth).toBe(1_000);
   });
 });
