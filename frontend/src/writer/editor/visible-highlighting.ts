@@ -130,11 +130,21 @@ export function visibleHighlighting(style: HighlightStyle): Extension {
     build(view: EditorView): DecorationSet {
       if (!this.tree.length) return Decoration.none;
       const builder = new RangeSetBuilder<Decoration>();
+      // The highlighter gives each token its own span, even beside one of the same classes: such
+      // runs are joined, so 20,000 quote marks in a row are one element of the page, not 20,000.
+      let run = { from: 0, to: -1, classes: "" };
+      const flush = () => { if (run.to > run.from) builder.add(run.from, run.to, mark(run.classes)); };
       for (const { from, to } of view.visibleRanges) {
         highlightTree(withoutRepeatedNesting(treeWindow(this.tree, from, to)), style, (start, end, classes) => {
-          builder.add(start, end, mark(classes));
+          if (start === run.to && classes === run.classes) {
+            run.to = end;
+            return;
+          }
+          flush();
+          run = { from: start, to: end, classes };
         }, from, to);
       }
+      flush();
       return builder.finish();
     }
   }, { decorations: (plugin) => plugin.decorations });
