@@ -123,11 +123,6 @@ export function summaryParts(items: readonly ConversionItem[]) {
   return { completed: `${count("Completed")} completed`, failed: { count: failed, text: `${failed} failed` }, cancelled: `${count("Cancelled")} cancelled` };
 }
 
-export function summaryText(items: readonly ConversionItem[]): string {
-  const { completed, failed, cancelled } = summaryParts(items);
-  return `${completed} · ${failed.text} · ${cancelled}`;
-}
-
 /** The report file: the whole list, indented by two spaces. */
 export function conversionReport(items: readonly ConversionItem[], createdAt: string): string {
   return JSON.stringify({ version: 1, createdAt, mapping: REPORT_MAPPING, items }, null, 2);

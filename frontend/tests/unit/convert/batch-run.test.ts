@@ -2,7 +2,7 @@
 // of the real ones: each rejects with the cancellation error once its signal aborts.
 import { afterEach, describe, expect, test, vi } from "vitest";
 import { ConversionBatch, NOT_CONVERTED, ROW_TIME_LIMIT_MS, STOPPED, type BatchNeeds } from "../../../src/convert/batch-run";
-import { makeItems, summaryText, type ConversionItem } from "../../../src/convert/conversion-items";
+import { makeItems, summaryParts, type ConversionItem } from "../../../src/convert/conversion-items";
 import { cancellationError } from "../../../src/page/conversion-runtime";
 import type { ExportRecord, ExportResult, OutputFormat } from "../../../src/shared/export-records";
 import type { ImportOptions, Source } from "../../../src/shared/source";
@@ -104,7 +104,7 @@ describe("a run", () => {
     ]);
     expect(needs.imports).toEqual(["gone.pdf", "gone.pdf", "a.md"]);
     expect(items[1]!.path).toBeUndefined();
-    expect(summaryText(items)).toBe("1 completed · 3 failed · 0 cancelled");
+    expect(summaryParts(items)).toEqual({ completed: "1 completed", failed: { count: 3, text: "3 failed" }, cancelled: "0 cancelled" });
   });
 
   test("a write that is refused, or that names no file, is a failure", async () => {
@@ -154,7 +154,7 @@ describe("Stop and Retry", () => {
       `Cancelled: ${NOT_CONVERTED}`,
     ]);
     expect(needs.writes).toHaveLength(1);
-    expect(summaryText(items)).toBe("1 completed · 0 failed · 4 cancelled");
+    expect(summaryParts(items)).toEqual({ completed: "1 completed", failed: { count: 0, text: "0 failed" }, cancelled: "4 cancelled" });
     expect(batch.running).toBe(false);
     expect(batch.stop()).toBe(false);
 
@@ -162,7 +162,7 @@ describe("Stop and Retry", () => {
     await batch.run(items, sources, "eng", true);
     expect(needs.writes.map((write) => write.format)).toEqual(["md", "txt", "html", "docx", "pdf"]);
     expect(items[0]!.time).toBe(firstTime);
-    expect(summaryText(items)).toBe("5 completed · 0 failed · 0 cancelled");
+    expect(summaryParts(items)).toEqual({ completed: "5 completed", failed: { count: 0, text: "0 failed" }, cancelled: "0 cancelled" });
   });
 
   test("a stop that comes as the writer finishes writes nothing; one that comes during the write keeps the written file", async () => {
