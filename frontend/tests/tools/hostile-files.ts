@@ -14,6 +14,8 @@ export interface HostileFile {
   bytes: Uint8Array;
   /** The failure's sentence, or the Markdown in full. */
   expected: { error: string } | { markdown: string };
+  /** Its Markdown takes the page a long run of slices (a sheet of 32,000 cells), long enough to time them against. */
+  longOnThePage?: true;
 }
 
 const CONVERTED_TOO_LARGE = "Converted text exceeds 1 MiB.";
@@ -69,6 +71,7 @@ export function xlsxRepeatedString(length = 32_768): HostileFile {
     shape: `an XLSX whose ${length.toLocaleString("en")}-character shared string fills all 32,000 cells`,
     bytes: workbook(fullSheet(`<c t="s"><v>0</v></c>`), { strings: `<si><t>${"x".repeat(length)}</t></si>` }),
     expected: { error: CONVERTED_TOO_LARGE },
+    longOnThePage: true,
   };
 }
 
@@ -83,6 +86,7 @@ export function xlsxBracketFormat(brackets = 1_000_000): HostileFile {
     bytes: workbook(fullSheet(`<c s="1"><v>0.5</v></c>`), { styles }),
     // A code longer than any the office suite writes reads as General.
     expected: { markdown: ["## Data", "", row, `|${" --- |".repeat(32)}`, ...Array(999).fill(row)].join("\n") },
+    longOnThePage: true,
   };
 }
 

@@ -8,7 +8,6 @@ import { xlsxSections } from "./xlsx-markdown";
 
 export { OFFICE_LIMIT } from "./office-parts";
 export { PRESENTATION_SLIDES } from "../../shared/presentation-limits";
-export { parseXml } from "./office-xml";
 
 const MAX_MARKDOWN_BYTES = 1_048_576;
 const MARKDOWN_TOO_LARGE = "Converted text exceeds 1 MiB.";

@@ -1,6 +1,5 @@
 // Parsing one XLSX or PPTX part inside its own limits, and reading the package's
 // relationships to the parts they name inside it.
-import { runToEnd } from "../generator-runners";
 import { escapeMarkdownText } from "../escape-markdown-text";
 import { guardedParse } from "../xml/guarded-xml";
 import { attribute, descendants } from "../xml/xml-lookups";
@@ -28,10 +27,6 @@ export function parsePart(text: string | undefined): Generator<void, Document, u
       if (text === "" || text.length > MAX_PART_CHARACTERS) damaged();
     },
   });
-}
-
-export function parseXml(text: string | undefined): Document {
-  return runToEnd(parsePart(text));
 }
 
 export interface Relationship {

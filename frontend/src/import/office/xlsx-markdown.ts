@@ -49,7 +49,10 @@ function* readWorkbook(parts: Record<string, string>, workbook: Document): Gener
     book.styleFormats = childElements(cellStyles, null, "xf").map((xf) => Number(xf.getAttribute("numFmtId") ?? 0));
   }
   if (parts["xl/sharedStrings.xml"] !== undefined) {
-    book.strings = descendants(yield* parsePart(parts["xl/sharedStrings.xml"]), null, "si").map(stringText);
+    for (const item of descendants(yield* parsePart(parts["xl/sharedStrings.xml"]), null, "si")) {
+      book.strings.push(stringText(item));
+      yield;
+    }
   }
   return book;
 }

@@ -143,7 +143,7 @@ test("Cancel while the worker unpacks or while the page converts ends the import
     const { errorText } = await load("/src/page/conversion-runtime.ts");
     const source = { name: "a.docx", kind: "docx", text: null, bytes, error: null };
     const RealWorker = window.Worker;
-    const parse = DOMParser.prototype.parseFromString;
+    const createDocument = DOMImplementation.prototype.createDocument;
     const outcomes: { error: string; terminated: number }[] = [];
     for (const moment of ["worker", "conversion"]) {
       const controller = new AbortController();
@@ -158,9 +158,10 @@ test("Cancel while the worker unpacks or while the page converts ends the import
           super.terminate();
         }
       } as typeof Worker;
-      DOMParser.prototype.parseFromString = function (text: string, type: DOMParserSupportedType) {
+      // Each part the conversion reads becomes a document of its own.
+      DOMImplementation.prototype.createDocument = function (...args: Parameters<DOMImplementation["createDocument"]>) {
         if (moment === "conversion") controller.abort();
-        return parse.call(this, text, type);
+        return createDocument.apply(this, args);
       };
       try {
         await importSource(source, { signal: controller.signal });
@@ -169,7 +170,7 @@ test("Cancel while the worker unpacks or while the page converts ends the import
         outcomes.push({ error: errorText(failure), terminated });
       } finally {
         window.Worker = RealWorker;
-        DOMParser.prototype.parseFromString = parse;
+        DOMImplementation.prototype.createDocument = createDocument;
       }
     }
     return outcomes;
