@@ -115,7 +115,8 @@ function linkEnd(cx: InlineContext, next: number, start: number): number {
   pieces[index] = link;
   known.at.pop();
   known.seen = index + 1;
-  if (open.type === LINK_START) known.closedBelow = index;
+  // A link closes every link bracket before it; an image holds what it took, so brackets after it are new.
+  known.closedBelow = open.type === LINK_START ? index : Math.min(known.closedBelow, index);
   return link.to;
 }
 

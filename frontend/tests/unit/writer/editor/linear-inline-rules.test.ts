@@ -82,6 +82,8 @@ describe("the linear link end and emphasis pairing", () => {
     "[a](b)", "[a](b 'c')", "[a](<b> \"c\")", "[a](b (c))", "[a](b (c)", "[a](b \"c)", "[a][b]", "[a]", "[]", "[ ](b)", "![a](b)", "[a [b](c) d](e)",
     "[![a](b)](c)", "[a *b](c)*", "*[a*](b)", "**a*", "*a**", "***a***", "*a **b** c*", "a*b*c", "_a_b_", "*a _b* c_", "**a *b* c**", "*a*** b*",
     "a* a* a* *b*", "[a](b \"c\\\" d\")", "[a](b 'c\n'd')", "[a](b\n'c')", "a ] b [c] d ]", "[[[a]]]", "![[a](b)](c)", "*a [b* c](d)",
+    // Brackets after an image that holds a link still open links.
+    "![*[](]([](", "![[a](b)] [c](d)", "![a [b](c)] [d]",
   ], ["[", "]", "(", ")", "![", "*", "**", "_", "__", "a", " ", "\n", "'", "\"", "\\", "<", ">", "b"]);
 
   test.each([
