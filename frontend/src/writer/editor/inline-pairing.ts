@@ -8,7 +8,7 @@
 // the pairing works on the pieces left unpaired so far as a stack, where a closing run that found
 // nothing notes how far down nothing is, for the runs like it after. The trees are the library's.
 import { Element, InlineContext, type DelimiterType, type MarkdownConfig, type MarkdownParser } from "@lezer/markdown";
-import { parseLinkLabel, parseLinkTitle, parseURL, titleSearches, type MakeElement, type UnescapedSearch } from "./link-syntax";
+import { BareDestinationEnds, parseLinkLabel, parseLinkTitle, parseURL, titleSearches, type MakeElement, type UnescapedSearch } from "./link-syntax";
 
 /** The library's delimiter, as it keeps it among the section's pieces. */
 interface Delimiter {
@@ -47,6 +47,8 @@ interface Brackets {
   closedBelow: number;
   /** Made when a title is first read. */
   titles?: Map<number, UnescapedSearch>;
+  /** Made when a destination is first read. */
+  destinations?: BareDestinationEnds;
 }
 
 const brackets = new WeakMap<InlineContext, Brackets>();
@@ -71,7 +73,7 @@ function finishLink(cx: InlineContext, content: Element[], type: "Link" | "Image
   content.push(elt("LinkMark", startPos - 1, startPos));
   if (next === OPEN_PAREN) {
     let pos = cx.skipSpace(startPos + 1);
-    const dest = parseURL(text, pos - offset, offset, elt);
+    const dest = parseURL(text, pos - offset, offset, elt, (known.destinations ??= new BareDestinationEnds()));
     let title: Element | false | null = null;
     if (dest) {
       pos = cx.skipSpace(dest.to);

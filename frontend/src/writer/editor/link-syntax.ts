@@ -98,7 +98,70 @@ export function parseLinkLabel(text: CharSource, start: number, offset: number, 
   return null;
 }
 
-export function parseURL(text: CharSource, start: number, offset: number, elt: MakeElement): Element | false | null {
+/** The first of the ascending `positions` at or after `from`, or Infinity. */
+function firstFrom(positions: readonly number[] | undefined, from: number): number {
+  if (!positions) return Infinity;
+  let low = 0;
+  let high = positions.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (positions[middle]! < from) low = middle + 1;
+    else high = middle;
+  }
+  return low < positions.length ? positions[low]! : Infinity;
+}
+
+/**
+ * Where a destination without angle brackets ends: at a blank, or at a closing parenthesis that no
+ * opening one after its start matches. The library reads each destination to that end, so a line
+ * of `[a](b[a](b…` was read again for each link. Here the text is read once for all of them, for
+ * starts that follow no backslash: the balance of parentheses before each position is kept, and
+ * the closing ones are listed by the balance before them.
+ */
+export class BareDestinationEnds {
+  private readonly balance: number[] = [0];
+  private readonly closes = new Map<number, number[]>();
+  private readonly blanks: number[] = [];
+  private escaped = false;
+
+  end(text: CharSource, start: number): number {
+    while (this.balance.length <= start && this.readNext(text)) {}
+    const depth = this.balance[start]!;
+    for (;;) {
+      const found = Math.min(firstFrom(this.closes.get(depth), start), firstFrom(this.blanks, start));
+      if (found < Infinity) return found;
+      if (!this.readNext(text)) return text.length;
+    }
+  }
+
+  /** Reads one more character; false at the text's end. */
+  private readNext(text: CharSource): boolean {
+    const pos = this.balance.length - 1;
+    if (pos >= text.length) return false;
+    const ch = text.charCodeAt(pos);
+    let depth = this.balance[pos]!;
+    if (isSpace(ch)) {
+      this.blanks.push(pos);
+      this.escaped = false;
+    } else if (this.escaped) {
+      this.escaped = false;
+    } else if (ch === OPEN_PAREN) {
+      depth++;
+    } else if (ch === CLOSE_PAREN) {
+      let closes = this.closes.get(depth);
+      if (!closes) this.closes.set(depth, (closes = []));
+      closes.push(pos);
+      depth--;
+    } else if (ch === BACKSLASH) {
+      this.escaped = true;
+    }
+    this.balance.push(depth);
+    return true;
+  }
+}
+
+/** The destination at `start`; `bare`, when given, finds where one without angle brackets ends. */
+export function parseURL(text: CharSource, start: number, offset: number, elt: MakeElement, bare?: BareDestinationEnds): Element | false | null {
   if (text.charCodeAt(start) === LESS_THAN) {
     for (let pos = start + 1, escaped = false; pos < text.length; pos++) {
       const ch = text.charCodeAt(pos);
@@ -107,6 +170,10 @@ export function parseURL(text: CharSource, start: number, offset: number, elt: M
       escaped = !escaped && ch === BACKSLASH;
     }
     return null;
+  }
+  if (bare) {
+    const end = bare.end(text, start);
+    return end > start ? elt("URL", start + offset, end + offset) : end === text.length ? null : false;
   }
   let depth = 0;
   let pos = start;

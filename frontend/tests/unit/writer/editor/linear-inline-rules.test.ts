@@ -84,12 +84,15 @@ describe("the linear link end and emphasis pairing", () => {
     "a* a* a* *b*", "[a](b \"c\\\" d\")", "[a](b 'c\n'd')", "[a](b\n'c')", "a ] b [c] d ]", "[[[a]]]", "![[a](b)](c)", "*a [b* c](d)",
     // Brackets after an image that holds a link still open links.
     "![*[](]([](", "![[a](b)] [c](d)", "![a [b](c)] [d]",
+    // Destinations with no blank between them, parentheses nested, escaped or left open.
+    "[a](b[a](b", "[a](b[a](b)", "[a](b(c)[d](e)", "[a](b(c)d)", "[a](b\\)c)", "[a](b\\(c)", "[a](b(c) d)", "[a](\\\\)b)", "[a](b((c)[d](e))", "[a](()[b](c))",
   ], ["[", "]", "(", ")", "![", "*", "**", "_", "__", "a", " ", "\n", "'", "\"", "\\", "<", ">", "b"]);
 
   test.each([
     ["a paragraph of unmatched closing runs on 20,000 lines", "a* b_ ".repeat(5).concat("\n").repeat(20_000)],
     ["links after 30,000 unclosed brackets", "[".repeat(30_000).concat("\n", "[a](b) ".repeat(10_000))],
     ["links each with an unclosed parenthesised title", "[a](b (c\n".repeat(20_000)],
+    ["a line of 12,000 links with no blank between their destinations", "[a](b".repeat(12_000)],
   ])("%s is read (the library's pairing reads it once for each run or link)", (_name, text) => {
     const tree = linear.parse(text);
     expect(tree.topNode.firstChild?.name).toBe("Paragraph");
