@@ -17,10 +17,12 @@ export function hostileMarkdown(): HostileMarkdown[] {
     { shape: "a 5,000-deep block quote", name: "quote-5000.md", text: `${">".repeat(5_000)} deep` },
     { shape: "a 20,000-deep block quote", name: "quote-20000.md", text: `${">".repeat(20_000)} deep` },
     { shape: "a 20,000-deep list", name: "list-20000.md", text: `${"- ".repeat(20_000)}deep` },
+    { shape: "a list 1,000 deep, an item a line", name: "list-lines-1000.md", text: Array.from({ length: 1_000 }, (_, k) => `${"  ".repeat(k)}- item ${k}`).join("\n") },
     { shape: "[ × 30,000 then ] × 30,000", name: "brackets.md", text: `${"[".repeat(30_000)}${"]".repeat(30_000)}` },
     { shape: "[a](b) × 20,000", name: "links.md", text: "[a](b) ".repeat(20_000) },
     { shape: "a* × 50,000", name: "stars.md", text: "a* ".repeat(50_000) },
     { shape: "_a × 50,000", name: "underscores.md", text: "_a ".repeat(50_000) },
     { shape: "unpaired a* and b_ on 20,000 lines", name: "unpaired.md", text: "a* b_ a* b_ a*\n".repeat(20_000) },
+    { shape: "[a](b × 13,000, no blank between", name: "destinations.md", text: "[a](b".repeat(13_000) },
   ];
 }
