@@ -100,7 +100,7 @@ export async function main(args: string[]): Promise<void> {
     const picture = flateStream(Buffer.alloc(400 * 400, 0x80), "/Type /XObject /Subtype /Image /Width 400 /Height 400 /ColorSpace /DeviceGray /BitsPerComponent 8");
     const figurePdf = onePagePdf(`q 200 0 0 200 100 400 cm /Im1 Do Q BT /F1 12 Tf 72 780 Td ${pdfString("A page of text beside a picture.")} Tj ET`, [picture]);
     console.log(`  ${sessionImports} imports of a one-page PDF with a figure in one program: ${await session(folder, "figure.pdf", figurePdf, sessionImports, 16)}`);
-    // A page without text goes to text recognition: the engine loads for each import.
+    // A page without text goes to text recognition: one engine, kept between the imports.
     const blankScan = onePagePdf("0.9 g 0 0 595 842 re f");
     console.log(`  ${sessionImports / 4} imports of a blank scanned page in one program: ${await session(folder, "scan.pdf", blankScan, sessionImports / 4, 4)}`);
     // A file the library cannot open fails after its worker has started.

@@ -5,7 +5,7 @@ import { throwIfAborted } from "../page/conversion-runtime";
 import { escapeMarkdownText } from "./escape-markdown-text";
 import { canvasPicture } from "./ocr/canvas-picture";
 import type { OcrPicture } from "./ocr/ocr-messages";
-import { recognizeText } from "./ocr/text-recognition";
+import { recognizeText, startTextRecognition } from "./ocr/text-recognition";
 
 const FILE_LIMIT_BYTES = 8_388_608;
 // Large enough for an A3 page scanned at 600 dpi or a 100-megapixel photograph, small
@@ -69,6 +69,7 @@ export async function imageText(bytes: Uint8Array, options: ImportOptions = {}):
   throwIfAborted(options.signal);
   if (bytes.length > FILE_LIMIT_BYTES) throw new Error(IMAGE_TOO_LARGE);
   checkedImageType(bytes);
+  startTextRecognition(options.language);
   const picture = await recognitionPicture(bytes);
   throwIfAborted(options.signal);
   const text = await recognizeText(picture, options);

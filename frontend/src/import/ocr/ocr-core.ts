@@ -1,5 +1,7 @@
 // The engine's core started from a module the page compiled, and the few calls of its API
 // that the worker makes.
+import plainGlue from "tesseract.js-core/tesseract-core.js";
+import simdGlue from "tesseract.js-core/tesseract-core-simd.js";
 import type { OcrCoreVariant } from "./ocr-core-files";
 
 export interface TessApi {
@@ -28,11 +30,10 @@ export interface TessCore {
   _free(pointer: number): void;
 }
 
-const GLUE: Record<OcrCoreVariant, () => Promise<{ default: (options: object) => Promise<unknown> }>> = {
-  relaxedsimd: () => import("tesseract.js-core/tesseract-core-relaxedsimd.js"),
-  simd: () => import("tesseract.js-core/tesseract-core-simd.js"),
-  plain: () => import("tesseract.js-core/tesseract-core.js"),
-};
+// Imported with the worker, not loaded on demand: a chunk loaded later imports its helpers
+// back from the worker's own script, which the web view then runs a second time, and the
+// worker's second copy answers every request as well.
+const GLUE: Record<OcrCoreVariant, (options: object) => Promise<unknown>> = { simd: simdGlue, plain: plainGlue };
 
 export interface StartedCore {
   core: TessCore;
@@ -41,8 +42,8 @@ export interface StartedCore {
 }
 
 /** Instantiates `module` (no download, no compiling); `progress` gets the engine's percent while it recognises. */
-export async function startCore(variant: OcrCoreVariant, module: WebAssembly.Module, progress: (percent: number) => void): Promise<StartedCore> {
-  const factory = (await GLUE[variant]()).default;
+export function startCore(variant: OcrCoreVariant, module: WebAssembly.Module, progress: (percent: number) => void): Promise<StartedCore> {
+  const factory = GLUE[variant];
   return new Promise<StartedCore>((resolve, reject) => {
     let memory: WebAssembly.Memory | undefined;
     const started = factory({

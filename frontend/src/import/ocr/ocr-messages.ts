@@ -6,7 +6,7 @@ export type OcrLanguage = "eng+chi_sim" | "eng";
 
 export const DEFAULT_OCR_LANGUAGE: OcrLanguage = "eng+chi_sim";
 
-/** The model that finds which way up a page is, loaded beside the language models. */
+/** The model that finds which way up a page is, loaded by the worker when a page first needs it. */
 export const ORIENTATION_MODEL = "osd";
 
 /** A picture as the engine reads it: rows of grey (1 channel) or RGB (3) bytes, top row first. */
@@ -23,15 +23,15 @@ export interface OcrPicture {
 export interface OcrEngineFiles {
   variant: OcrCoreVariant;
   core: WebAssembly.Module;
-  /** Decompressed models by name: the languages and the orientation model. */
+  /** Decompressed language models by name. */
   models: Record<string, Uint8Array>;
 }
 
-export interface OcrRequest {
-  picture: OcrPicture;
-  language: OcrLanguage;
-  /** Given with a worker's first request only; the worker keeps its engine for the next ones. */
-  engine?: OcrEngineFiles;
+/** A worker's first request starts its engine, answered by `OcrReady`; each later one reads a picture. */
+export type OcrRequest = { start: OcrEngineFiles; language: OcrLanguage } | { picture: OcrPicture };
+
+export interface OcrReady {
+  ready: true;
 }
 
 export interface OcrReply {

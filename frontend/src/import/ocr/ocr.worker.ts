@@ -1,8 +1,10 @@
-// Text recognition off the page's thread. The engine starts from the core that the page
-// compiled and the models it unpacked, handed over with the first request; it finds which
-// way up each picture is, turns it upright and reads it, and serves the pictures that
-// follow (the pages of one import) until the page ends this worker.
+// Text recognition off the page's thread, one engine for the page's life. The engine starts
+// from the core that the page compiled and the language models it unpacked, handed over with
+// the first request, and reads every picture that follows. A picture is read as it comes;
+// only one that reads poorly is checked for which way up it is, so the orientation model is
+// loaded by the first such page, if any.
 import { startCore, type StartedCore, type TessApi } from "./ocr-core";
+import { unpackedModel } from "./ocr-engine-files";
 import { ORIENTATION_MODEL, RECOGNITION_FAILED, recognitionProgress, type OcrEngineFiles, type OcrPicture, type OcrReply, type OcrRequest } from "./ocr-messages";
 import { turnedPicture } from "./picture-turns";
 
@@ -11,9 +13,14 @@ const LSTM_ONLY = 1;
 const ORIENTATION_ENGINE = 0;
 const AUTOMATIC_SEGMENTATION = "3";
 /**
+ * A page read this confidently as it comes is upright (or sideways text the layout analysis
+ * already turned): upright pages read at 90 to 95, upside-down and sideways ones at 35 to 61.
+ */
+const WELL_READ_CONFIDENCE = 80;
+/**
  * From this margin over the next best guess the engine's orientation is taken as it is (its
- * own default margin); below it, as on a page of a few lines, both readings are made and the
- * more confident one kept.
+ * own default margin); below it, as on a page of a few lines, the more confident of the two
+ * readings is kept.
  */
 const SURE_ORIENTATION_MARGIN = 7;
 /** Quarter turns clockwise that make upright a page found in each of the engine's orientations. */
@@ -21,12 +28,12 @@ const TURNS_BY_ORIENTATION = [0, 3, 2, 1];
 
 interface Engine {
   started: StartedCore;
-  language: string;
   reader: TessApi;
-  orienter: TessApi;
+  /** Started by the first page that reads poorly. */
+  orienter?: Promise<TessApi>;
 }
 
-let engine: Promise<Engine> | null = null;
+let engine: Engine | null = null;
 /** The highest percentage reported for this request: a second reading of a page never goes back. */
 let reported = -1;
 
@@ -38,34 +45,33 @@ function reportProgress(percent: number): void {
   self.postMessage({ progress: recognitionProgress(fraction) });
 }
 
-async function startEngine(files: OcrEngineFiles, language: string): Promise<Engine> {
-  const started = await startCore(files.variant, files.core, reportProgress);
+/** An engine API initialised from `models`, whose copies in the engine's file system go once read. */
+function initialised(started: StartedCore, models: Record<string, Uint8Array>, language: string, mode: number): TessApi {
   const { FS, TessBaseAPI } = started.core;
-  const paths = Object.keys(files.models).map((name) => {
+  const paths = Object.entries(models).map(([name, bytes]) => {
     const path = `./${name}.traineddata`;
-    FS.writeFile(path, files.models[name]!);
+    FS.writeFile(path, bytes);
     return path;
   });
-  const reader = new TessBaseAPI();
-  const orienter = new TessBaseAPI();
+  const api = new TessBaseAPI();
   try {
-    if (reader.Init(null, language, LSTM_ONLY) !== 0 || orienter.Init(null, ORIENTATION_MODEL, ORIENTATION_ENGINE) !== 0) {
-      throw new Error("the models could not be loaded");
-    }
+    if (api.Init(null, language, mode) !== 0) throw new Error("the models could not be loaded");
   } finally {
-    // The engine holds what it read; the copies in its file system are not needed again.
     for (const path of paths) FS.unlink(path);
   }
-  reader.SetVariable("tessedit_pageseg_mode", AUTOMATIC_SEGMENTATION);
-  return { started, language, reader, orienter };
+  return api;
 }
 
-function engineFor(request: OcrRequest): Promise<Engine> {
-  if (engine === null) {
-    if (request.engine === undefined) return Promise.reject(new Error("no engine files"));
-    engine = startEngine(request.engine, request.language);
-  }
-  return engine;
+async function startEngine(files: OcrEngineFiles, language: string): Promise<Engine> {
+  const started = await startCore(files.variant, files.core, reportProgress);
+  const reader = initialised(started, files.models, language, LSTM_ONLY);
+  reader.SetVariable("tessedit_pageseg_mode", AUTOMATIC_SEGMENTATION);
+  return { started, reader };
+}
+
+function orienterOf(engine: Engine): Promise<TessApi> {
+  engine.orienter ??= unpackedModel(ORIENTATION_MODEL).then((bytes) => initialised(engine.started, { [ORIENTATION_MODEL]: bytes }, ORIENTATION_MODEL, ORIENTATION_ENGINE));
+  return engine.orienter;
 }
 
 function setPicture({ started: { core, memory } }: Engine, api: TessApi, picture: OcrPicture): void {
@@ -87,17 +93,18 @@ interface Orientation {
 }
 
 /** Quarter turns clockwise that make `picture` upright, as the orientation model sees it. */
-function orientationOf(engine: Engine, picture: OcrPicture): Orientation {
+async function orientationOf(engine: Engine, picture: OcrPicture): Promise<Orientation> {
+  const orienter = await orienterOf(engine);
   const { core } = engine.started;
-  setPicture(engine, engine.orienter, picture);
+  setPicture(engine, orienter, picture);
   const results = new core.OSResults();
   try {
-    if (!engine.orienter.DetectOS(results)) return { turns: 0, sure: true };
+    if (!orienter.DetectOS(results)) return { turns: 0, sure: true };
     const { orientation_id: orientation, oconfidence: margin } = results.best_result;
     return { turns: TURNS_BY_ORIENTATION[orientation] ?? 0, sure: margin >= SURE_ORIENTATION_MARGIN };
   } finally {
     core.destroy(results);
-    engine.orienter.Clear();
+    orienter.Clear();
   }
 }
 
@@ -115,23 +122,28 @@ function readTurned(engine: Engine, picture: OcrPicture, turns: number): Reading
   }
 }
 
-function read(engine: Engine, picture: OcrPicture): OcrReply {
-  const { turns, sure } = orientationOf(engine, picture);
-  let reading = readTurned(engine, picture, turns);
-  if (turns !== 0 && !sure) {
-    const asItComes = readTurned(engine, picture, 0);
-    if (asItComes.confidence >= reading.confidence) reading = asItComes;
-  }
+async function read(engine: Engine, picture: OcrPicture): Promise<OcrReply> {
+  const asItComes = readTurned(engine, picture, 0);
+  if (asItComes.confidence >= WELL_READ_CONFIDENCE) return { text: asItComes.text, turns: 0 };
+  const { turns, sure } = await orientationOf(engine, picture);
+  if (turns === 0) return { text: asItComes.text, turns: 0 };
+  const turned = readTurned(engine, picture, turns);
+  const reading = sure || turned.confidence > asItComes.confidence ? turned : asItComes;
   return { text: reading.text, turns: reading.turns };
 }
 
-async function recognize(request: OcrRequest): Promise<void> {
+async function serve(request: OcrRequest): Promise<void> {
   reported = -1;
   try {
-    const reply = read(await engineFor(request), request.picture);
-    self.postMessage(reply);
+    if ("start" in request) {
+      engine = await startEngine(request.start, request.language);
+      self.postMessage({ ready: true });
+    } else {
+      if (engine === null) throw new Error("no engine");
+      self.postMessage(await read(engine, request.picture));
+    }
   } catch {
-    // An engine that failed once is not trusted with the next page; the page starts a new worker.
+    // The page ends a worker that failed and starts a new one.
     engine = null;
     self.postMessage({ error: RECOGNITION_FAILED });
   }
@@ -140,5 +152,5 @@ async function recognize(request: OcrRequest): Promise<void> {
 // One request at a time, in the order they came.
 let queue = Promise.resolve();
 self.addEventListener("message", (event: MessageEvent<OcrRequest>) => {
-  queue = queue.then(() => recognize(event.data));
+  queue = queue.then(() => serve(event.data));
 });

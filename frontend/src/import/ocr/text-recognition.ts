@@ -1,30 +1,90 @@
-// Recognised text for the importers. One recognition worker serves a whole import: it starts
-// the engine from the page's compiled core and unpacked models on the first page and reads
-// every later page with it; closing the recognition, or cancelling the import, ends it.
+// Recognised text for the importers. One recognition worker serves the page: started from
+// the page's compiled core and unpacked models by the first picture (or ahead of it, while
+// the picture is prepared), it reads every later picture of every import with the engine it
+// already set up. A recognition that is cancelled or fails ends it, and so does a while
+// unused, since it holds the engine's memory; the next picture starts a new one.
 import type { ImportOptions } from "../../shared/source";
-import { runWorker, throwIfAborted } from "../../page/conversion-runtime";
+import { cancellationError, runWorker, throwIfAborted } from "../../page/conversion-runtime";
 import { engineFiles } from "./ocr-engine-files";
-import { DEFAULT_OCR_LANGUAGE, type OcrLanguage, type OcrPicture, type OcrReply, type OcrRequest } from "./ocr-messages";
+import { DEFAULT_OCR_LANGUAGE, type OcrLanguage, type OcrPicture, type OcrReady, type OcrReply, type OcrRequest } from "./ocr-messages";
 
 export const NO_READABLE_TEXT = "No readable text was found. Try a clearer image.";
 export const TEXT_TOO_LONG = "Recognized text exceeds 1 MiB.";
 const TEXT_LIMIT_BYTES = 1_048_576;
 const RECOGNITION_TIME_LIMIT_MS = 120_000;
-
-export interface TextRecognition {
-  /** The trimmed text of one picture, read the right way up. */
-  recognize(picture: OcrPicture): Promise<string>;
-  /** Ends the worker; a later `recognize` starts a new one. */
-  close(): void;
-}
+/** An engine unused this long is ended and its memory given back. */
+const ENGINE_IDLE_MS = 300_000;
 
 /** The language to load; anything but the two offered choices is the default. */
 export function ocrLanguage(value: string | undefined): OcrLanguage {
   return value === "eng" || value === "eng+chi_sim" ? value : DEFAULT_OCR_LANGUAGE;
 }
 
-function ocrBase(): string {
-  return new URL("/ocr/", self.location.href).href;
+interface EngineWorker {
+  worker: Worker;
+  language: OcrLanguage;
+  /** Settles when the engine has started. */
+  ready: Promise<void>;
+}
+
+let current: EngineWorker | null = null;
+let idleTimer: ReturnType<typeof setTimeout> | undefined;
+let reading = false;
+/** The pictures go to the worker one at a time, in the order they came. */
+let queue: Promise<unknown> = Promise.resolve();
+
+function endEngine(engine: EngineWorker): void {
+  engine.worker.terminate();
+  if (current === engine) current = null;
+}
+
+/** Ends `engine` once it has been unused for a while. */
+function endWhenIdle(engine: EngineWorker): void {
+  clearTimeout(idleTimer);
+  idleTimer = setTimeout(() => {
+    if (!reading) endEngine(engine);
+  }, ENGINE_IDLE_MS);
+}
+
+function startEngine(language: OcrLanguage): EngineWorker {
+  const worker = new Worker(new URL("./ocr.worker.ts", import.meta.url), { type: "module" });
+  const engine: EngineWorker = {
+    worker,
+    language,
+    ready: engineFiles(language).then((files) => {
+      const request: OcrRequest = { start: files, language };
+      return runWorker<OcrReady>(worker, request, { keepWorker: true }, RECOGNITION_TIME_LIMIT_MS).then(() => undefined);
+    }),
+  };
+  engine.ready.then(() => endWhenIdle(engine), () => endEngine(engine));
+  return engine;
+}
+
+function engineFor(language: OcrLanguage): EngineWorker {
+  if (current?.language !== language) {
+    if (current !== null) endEngine(current);
+    current = startEngine(language);
+  }
+  return current;
+}
+
+/**
+ * Starts the engine for `language` ahead of the first picture, so the engine loads while the
+ * picture is prepared. An engine already there is left as it is.
+ */
+export function startTextRecognition(language?: string): void {
+  if (current === null) engineFor(ocrLanguage(language));
+}
+
+/** Waits for `step` until `signal` aborts; the step itself goes on. */
+function untilAborted<T>(step: Promise<T>, signal?: AbortSignal): Promise<T> {
+  if (signal === undefined) return step;
+  return new Promise<T>((resolve, reject) => {
+    const onAbort = () => reject(cancellationError());
+    if (signal.aborted) return onAbort();
+    signal.addEventListener("abort", onAbort, { once: true });
+    step.then(resolve, reject).finally(() => signal.removeEventListener("abort", onAbort));
+  });
 }
 
 function checkedText(reply: OcrReply): string {
@@ -34,47 +94,28 @@ function checkedText(reply: OcrReply): string {
   return text;
 }
 
-export function openTextRecognition(options: ImportOptions = {}): TextRecognition {
+async function read(picture: OcrPicture, options: ImportOptions): Promise<OcrReply> {
   const { signal, progress } = options;
-  const language = ocrLanguage(options.language);
-  let worker: Worker | null = null;
-  const close = () => {
-    signal?.removeEventListener("abort", close);
-    worker?.terminate();
-    worker = null;
-  };
-  return {
-    async recognize(picture) {
-      throwIfAborted(signal);
-      let request: OcrRequest = { picture, language };
-      if (worker === null) {
-        const engine = await engineFiles(ocrBase(), language);
-        throwIfAborted(signal);
-        worker = new Worker(new URL("./ocr.worker.ts", import.meta.url), { type: "module" });
-        // Cancelling between two pages ends the engine at once, not at the next page.
-        signal?.addEventListener("abort", close, { once: true });
-        request = { ...request, engine };
-      }
-      let reply: OcrReply;
-      try {
-        reply = await runWorker<OcrReply>(worker, request, { signal, progress, keepWorker: true }, RECOGNITION_TIME_LIMIT_MS);
-      } catch (failure) {
-        // runWorker has ended the worker; the next page starts a new one.
-        close();
-        throw failure;
-      }
-      return checkedText(reply);
-    },
-    close,
-  };
+  throwIfAborted(signal);
+  const engine = engineFor(ocrLanguage(options.language));
+  // A cancel while the engine starts leaves it starting, for the next import.
+  await untilAborted(engine.ready, signal);
+  reading = true;
+  try {
+    return await runWorker<OcrReply>(engine.worker, { picture } satisfies OcrRequest, { signal, progress, keepWorker: true }, RECOGNITION_TIME_LIMIT_MS);
+  } catch (failure) {
+    // runWorker has ended the worker: cancelling stops the engine at once.
+    endEngine(engine);
+    throw failure;
+  } finally {
+    reading = false;
+    if (current === engine) endWhenIdle(engine);
+  }
 }
 
-/** One picture read by a recognition of its own. */
-export async function recognizeText(picture: OcrPicture, options: ImportOptions = {}): Promise<string> {
-  const recognition = openTextRecognition(options);
-  try {
-    return await recognition.recognize(picture);
-  } finally {
-    recognition.close();
-  }
+/** The trimmed text of one picture, read the right way up. */
+export function recognizeText(picture: OcrPicture, options: ImportOptions = {}): Promise<string> {
+  const reading = queue.then(() => read(picture, options));
+  queue = reading.catch(() => undefined);
+  return reading.then(checkedText);
 }

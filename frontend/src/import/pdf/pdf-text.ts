@@ -18,7 +18,6 @@ import {
 } from "../../shared/pdf";
 import type { ImportOptions } from "../../shared/source";
 import { cancellationError, throwIfAborted } from "../../page/conversion-runtime";
-import { openTextRecognition, type TextRecognition } from "../ocr/text-recognition";
 import { OutputBudget } from "../output-budget";
 import { Destinations, outlineTitles } from "./destinations";
 import { figureMarkdown } from "./figure-markdown";
@@ -177,7 +176,6 @@ async function pageSection(
   pageNumber: number,
   facts: DocumentFacts,
   totals: Totals,
-  recognition: TextRecognition,
   options: ImportOptions,
 ) {
   const { signal } = options;
@@ -193,7 +191,7 @@ async function pageSection(
     if (text.trim().length < 10) {
       if (++totals.scanned > MAX_SCANNED_PAGES) throw new Error(TOO_MANY_SCANNED);
       options.progress?.(`Recognizing PDF · page ${progress}`);
-      pageText = await scannedPageText(page, scanScale(await pageGraphics(page, signal)), recognition, signal);
+      pageText = await scannedPageText(page, scanScale(await pageGraphics(page, signal)), options);
     } else {
       const context = { pageNumber, pageCount, titles: facts.titles.get(pageNumber) ?? [], bodySize: facts.bodySize, totals, progress };
       ({ text: pageText, boxes } = await laidOutPageText(page, items, context, options));
@@ -215,8 +213,6 @@ async function pageSection(
 export async function pdfText(bytes: Uint8Array, options: ImportOptions = {}): Promise<string> {
   if (bytes.length > MAX_INPUT_BYTES) throw new Error(PDF_TOO_LARGE);
   const { pdf, release } = await loadPdf(bytes, options);
-  // Started by the first scanned page, if any, and kept for the others.
-  const recognition = openTextRecognition(options);
   try {
     if (pdf.numPages > MAX_PAGES) throw new Error(PDF_TOO_MANY_PAGES);
     const destinations = new Destinations(pdf);
@@ -225,7 +221,7 @@ export async function pdfText(bytes: Uint8Array, options: ImportOptions = {}): P
     const totals: Totals = { scanned: 0, tables: 0, figures: 0, links: 0, markdownBytes: 0 };
     const sections: string[] = [];
     for (let pageNumber = 1; pageNumber <= pdf.numPages; pageNumber++) {
-      sections.push(await pageSection(pdf, pageNumber, facts, totals, recognition, options));
+      sections.push(await pageSection(pdf, pageNumber, facts, totals, options));
     }
     options.notice?.(
       `Imported ${pdf.numPages} source pages, ${totals.tables} tables, ${totals.figures} figures and ${totals.links} links. ` +
@@ -235,7 +231,6 @@ export async function pdfText(bytes: Uint8Array, options: ImportOptions = {}): P
     checkConversionBudget(markdown);
     return markdown;
   } finally {
-    recognition.close();
     await release();
   }
 }

@@ -3,7 +3,8 @@ import type { PDFPageProxy } from "pdfjs-dist";
 import { releaseCanvas, renderToCanvas, viewportWithin, type PdfGraphicsBox } from "../../shared/pdf";
 import { escapeMarkdownText } from "../escape-markdown-text";
 import { canvasPicture } from "../ocr/canvas-picture";
-import type { TextRecognition } from "../ocr/text-recognition";
+import type { ImportOptions } from "../../shared/source";
+import { recognizeText, startTextRecognition } from "../ocr/text-recognition";
 
 export const NO_READABLE_TEXT = "[No readable text]";
 /** The least scale a scan is read at. */
@@ -27,10 +28,11 @@ export function scanScale(graphics: readonly PdfGraphicsBox[]): number {
   return Math.min(WORKING_SCALE, Math.max(MIN_SCAN_SCALE, own));
 }
 
-/** `recognition` is the import's one recognition, so the engine loads once for all pages. */
-export async function scannedPageText(page: PDFPageProxy, scale: number, recognition: TextRecognition, signal?: AbortSignal): Promise<string> {
+export async function scannedPageText(page: PDFPageProxy, scale: number, options: ImportOptions): Promise<string> {
+  // The engine loads while the page is drawn.
+  startTextRecognition(options.language);
   const viewport = viewportWithin(page, scale);
-  const canvas = await renderToCanvas(page, viewport, signal);
+  const canvas = await renderToCanvas(page, viewport, options.signal);
   let picture;
   try {
     picture = canvasPicture(canvas, viewport.scale * 72);
@@ -38,7 +40,7 @@ export async function scannedPageText(page: PDFPageProxy, scale: number, recogni
     releaseCanvas(canvas);
   }
   try {
-    return escapeMarkdownText(await recognition.recognize(picture));
+    return escapeMarkdownText(await recognizeText(picture, options));
   } catch (failure) {
     if (failure instanceof Error && failure.message.startsWith("No readable text")) return NO_READABLE_TEXT;
     throw failure;

@@ -148,7 +148,7 @@ test("a transparent picture with a heading line reads as literal text, from the 
   expect(percents.at(-1)).toBe(100);
   // Nothing from elsewhere, nothing kept in the page's storage.
   expect(requests.other).toEqual([]);
-  expect(["eng.traineddata.gz", "osd.traineddata.gz"].map((file) => fetched(requests.own, file))).toEqual([1, 1]);
+  expect(["eng.traineddata.gz", "osd.traineddata.gz"].map((file) => fetched(requests.own, file))).toEqual([1, 0]);
   expect(requests.own.filter((url) => url.endsWith(".wasm"))).toHaveLength(1);
   expect(fetched(requests.own, "chi_sim.traineddata.gz")).toBe(0);
   expect([outcome.databases, outcome.storage, outcome.caches]).toEqual([[], 0, 0]);
@@ -159,47 +159,42 @@ test("a blank picture has no readable text", async () => {
   expect(await imageTextIn(page, await textPicture(page, []))).toEqual({ failure: "No readable text was found. Try a clearer image." });
 });
 
-test("recognitions read several pictures with the core and models fetched once for the page, and end their workers when closed or cancelled", async () => {
+test("one engine reads the pictures of several imports with the core and models fetched once, and ends when a recognition is cancelled", async () => {
   const page = await harness.open();
   const requests = ownRequests(page);
   const workers = recognitionWorkerEnds(page);
   const pictures = [await textPicture(page, ["First page of the scan"]), await textPicture(page, ["Second page follows"])];
   const texts = await page.evaluate(async (pictures) => {
-    const { openTextRecognition } = await load("/src/import/ocr/text-recognition.ts");
+    const { recognizeText } = await load("/src/import/ocr/text-recognition.ts");
     const { recognitionPicture } = await load("/src/import/image-text.ts");
     const texts: string[] = [];
     // Two imports, one after the other.
     for (let run = 0; run < 2; run++) {
-      const recognition = openTextRecognition({ language: "eng" });
-      for (const picture of pictures) texts.push(await recognition.recognize(await recognitionPicture(Uint8Array.from(picture))));
-      recognition.close();
+      for (const picture of pictures) texts.push(await recognizeText(await recognitionPicture(Uint8Array.from(picture)), { language: "eng" }));
     }
     return texts;
   }, pictures);
   expect(texts).toEqual(["First page of the scan", "Second page follows", "First page of the scan", "Second page follows"]);
-  expect(["eng.traineddata.gz", "osd.traineddata.gz"].map((file) => fetched(requests.own, file))).toEqual([1, 1]);
+  // Upright pages read well as they come: the orientation model is never needed.
+  expect(["eng.traineddata.gz", "osd.traineddata.gz"].map((file) => fetched(requests.own, file))).toEqual([1, 0]);
   expect(requests.own.filter((url) => url.endsWith(".wasm"))).toHaveLength(1);
-  await expect.poll(() => workers.length).toBeGreaterThan(0);
-  await Promise.all(workers);
+  expect(workers).toHaveLength(1);
 
-  // Cancelled while it reads: the import fails as cancelled and its workers end.
-  workers.length = 0;
-  const cancelled = await page.evaluate(async (picture) => {
-    const { openTextRecognition } = await load("/src/import/ocr/text-recognition.ts");
+  // Cancelled while it reads: the import fails as cancelled and the engine ends; the next picture starts a new one.
+  const outcome = await page.evaluate(async (picture) => {
+    const { recognizeText } = await load("/src/import/ocr/text-recognition.ts");
     const { recognitionPicture } = await load("/src/import/image-text.ts");
     const controller = new AbortController();
-    const recognition = openTextRecognition({
-      language: "eng",
-      signal: controller.signal,
-      progress: () => controller.abort(),
-    });
+    const options = { language: "eng", signal: controller.signal, progress: () => controller.abort() };
+    let cancelled: string;
     try {
-      return await recognition.recognize(await recognitionPicture(Uint8Array.from(picture)));
+      cancelled = await recognizeText(await recognitionPicture(Uint8Array.from(picture)), options);
     } catch (failure) {
-      return `${(failure as Error).name}: ${(failure as Error).message}`;
+      cancelled = `${(failure as Error).name}: ${(failure as Error).message}`;
     }
+    return { cancelled, next: await recognizeText(await recognitionPicture(Uint8Array.from(picture)), { language: "eng" }) };
   }, pictures[0]!);
-  expect(cancelled).toBe("AbortError: Conversion cancelled.");
-  await expect.poll(() => workers.length).toBeGreaterThan(0);
-  await Promise.all(workers);
+  expect(outcome).toEqual({ cancelled: "AbortError: Conversion cancelled.", next: "First page of the scan" });
+  await workers[0];
+  expect(workers).toHaveLength(2);
 });

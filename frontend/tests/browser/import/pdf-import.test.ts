@@ -76,7 +76,6 @@ function importPdf(bytes: Buffer, abortAt?: string): Promise<{ markdown?: string
       const { importSource } = await load("/src/import/import.ts");
       const bytes = [...Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))];
       const controller = new AbortController();
-      Object.assign(window, { importController: controller });
       let notice: string | undefined;
       const progress = (text: string) => {
         if (abortAt !== undefined && text.startsWith(abortAt)) controller.abort();
@@ -208,27 +207,21 @@ describe("PDF import refuses what it cannot read, each with its sentence", () =>
   });
 });
 
-describe("an import leaves no worker behind however it ends", () => {
+describe("an import leaves no worker behind however it ends, but the page's one recognition engine", () => {
   interface WorkerCounts {
     started: number;
-    live: Set<Worker>;
-    /** Cancels the running import once a worker whose address holds this has started. */
-    cancelAt?: string;
+    live: Map<Worker, string>;
   }
   beforeAll(async () => {
     // Counts the page's workers between their start and their terminate().
     await page.evaluate(() => {
       const Native = window.Worker;
-      const counts: WorkerCounts = { started: 0, live: new Set() };
+      const counts: WorkerCounts = { started: 0, live: new Map() };
       class Counted extends Native {
         constructor(url: string | URL, options?: WorkerOptions) {
           super(url, options);
           counts.started++;
-          counts.live.add(this);
-          if (counts.cancelAt !== undefined && String(url).includes(counts.cancelAt)) {
-            const { importController } = window as unknown as { importController: AbortController };
-            setTimeout(() => importController.abort());
-          }
+          counts.live.set(this, String(url));
         }
         override terminate() {
           counts.live.delete(this);
@@ -242,12 +235,12 @@ describe("an import leaves no worker behind however it ends", () => {
     await page.evaluate(() => Object.assign(window, { Worker: (window as unknown as { nativeWorker: typeof Worker }).nativeWorker }));
   });
 
-  const counts = (cancelAt?: string) =>
-    page.evaluate((cancelAt) => {
+  const counts = () =>
+    page.evaluate(() => {
       const counts = (window as unknown as { workerCounts: WorkerCounts }).workerCounts;
-      counts.cancelAt = cancelAt;
-      return { started: counts.started, live: counts.live.size };
-    }, cancelAt);
+      const engines = [...counts.live.values()].filter((url) => url.includes("ocr.worker")).length;
+      return { started: counts.started, live: counts.live.size - engines, engines };
+    });
 
   const cancelled = { failure: "Conversion cancelled." };
   test.each([
@@ -257,12 +250,13 @@ describe("an import leaves no worker behind however it ends", () => {
     ["a password-protected file", () => encryptedPdf(pdfs["report.html"]!.bytes), {}, { failure: "Password-protected PDFs are not supported." }],
     ["an opened file refused for its pages", () => emptyPagesPdf(51), {}, { failure: "PDF import supports up to 50 pages." }],
     ["a cancel while a page is read", () => pdfs["report.html"]!.bytes, { progress: "Reading PDF" }, cancelled],
-    ["a cancel while the recognition starts", () => emptyPagesPdf(1), { worker: "ocr.worker" }, cancelled],
-  ])("%s", async (_, make, cancel: { progress?: string; worker?: string }, outcome) => {
-    const before = await counts(cancel.worker);
+    ["a cancel while a scanned page is read", () => emptyPagesPdf(1), { progress: "Recognizing PDF" }, cancelled],
+  ])("%s", async (_, make, cancel: { progress?: string }, outcome) => {
+    const before = await counts();
     expect(await importPdf(await make(), cancel.progress)).toEqual(expect.objectContaining(outcome));
     const after = await counts();
     expect(after.started).toBeGreaterThan(before.started);
     expect(after.live).toBe(0);
+    expect(after.engines).toBeLessThanOrEqual(1);
   });
 });

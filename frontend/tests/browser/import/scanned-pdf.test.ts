@@ -22,7 +22,7 @@ afterAll(async () => {
 
 const PAGES = ["The first page speaks of apples.", "The second page speaks of pears.", "The third page speaks of plums."];
 
-test("a scanned three-page PDF imports with a section per page, the models loaded once", async () => {
+test("a scanned three-page PDF imports with a section per page, the models loaded once and only those it needs", async () => {
   // Typeset by LibreOffice, scanned by Poppler at 150 dpi, each page put back as a picture.
   const pdfs = await typesetPdfs(PAGES.map((text, index) => ({ name: `page-${index + 1}`, text })), folder);
   const jpegs = pdfs.map((pdf, index) => {
@@ -53,7 +53,8 @@ test("a scanned three-page PDF imports with a section per page, the models loade
   }, [...scanned]);
 
   expect(outcome.markdown).toBe(PAGES.map((text, index) => `### Source page ${index + 1}\n\n${text}`).join("\n\n"));
-  expect(models.sort()).toEqual(["/ocr/chi_sim.traineddata.gz", "/ocr/eng.traineddata.gz", "/ocr/osd.traineddata.gz"]);
+  // Upright pages: no orientation model.
+  expect(models.sort()).toEqual(["/ocr/chi_sim.traineddata.gz", "/ocr/eng.traineddata.gz"]);
   const pagesProgress = outcome.progress.filter((text) => !text.startsWith("Recognizing text · "));
   expect(pagesProgress).toEqual([1, 2, 3].flatMap((n) => [`Reading PDF · page ${n} of 3`, `Recognizing PDF · page ${n} of 3`]));
   // Each page's recognition reports rising percentages up to 100 before the next page starts.

@@ -37,7 +37,6 @@ test("the recognition files: models from Debian's tessdata, each listed with its
     "eng.traineddata.gz",
     "osd.LICENSE.txt",
     "osd.traineddata.gz",
-    "tesseract-core-relaxedsimd.wasm",
     "tesseract-core-simd.wasm",
     "tesseract-core.wasm",
     "tesseract.js-core.LICENSE.txt",
@@ -49,7 +48,7 @@ test("the recognition files: models from Debian's tessdata, each listed with its
     expect(gunzipSync(gz).equals(readFileSync(`${tessdata}/${language}.traineddata`))).toBe(true);
   }
   // Each core is a WebAssembly module.
-  for (const core of ["tesseract-core-relaxedsimd.wasm", "tesseract-core-simd.wasm", "tesseract-core.wasm"]) {
+  for (const core of ["tesseract-core-simd.wasm", "tesseract-core.wasm"]) {
     expect(byName.get(core)!.subarray(0, 4).toString("latin1")).toBe("\0asm");
   }
 
