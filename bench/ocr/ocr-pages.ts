@@ -2,11 +2,11 @@
 // - the public scans of ../shared/corpus/scans/ imported as the Writer imports them (the
 //   default English and Chinese models): word recall against the expected text and against
 //   native Tesseract's reading (of each page rasterised at 300 dpi), and the time of each;
-// - one recognition of a 150 dpi English page split into its steps (engine files, worker
-//   start with engine set-up, rendering, recognition), in headless Chromium;
+// - one recognition of a 150 dpi English page split into its steps (engine files and the
+//   engine's start, once a session; the picture and its recognition), in headless Chromium;
 // - with "program", the same 150 dpi page imported through the real program (WebKitGTK
 //   under Xvfb) beside native Tesseract in the same run.
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawnSync } from "node:child_process";
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -18,19 +18,23 @@ import { ENGLISH_PAGE } from "../../frontend/tests/tools/ocr-sample-texts";
 import { wordRecall } from "../../frontend/tests/tools/word-recall";
 import { median } from "../export/bench-document";
 import { busyMs, watchBusy, withProgram } from "../import/program";
+import { programCpuMs } from "../web-process";
 
 // Beside the repository, or beside the folder of work trees that holds it.
 const CORPUS = [join(import.meta.dirname, "../../../shared/corpus"), join(import.meta.dirname, "../../../../shared/corpus")].find((folder) => existsSync(folder)) ?? join(import.meta.dirname, "../../../shared/corpus");
 const LANGUAGE = "eng+chi_sim";
 
-/** Native Tesseract on one thread, as the page's engine runs: its text and milliseconds. */
-function native(path: string, language: string): { text: string; ms: number } {
+/** Native Tesseract on one thread, as the page's engine runs: its text, milliseconds and CPU milliseconds. */
+function native(path: string, language: string): { text: string; ms: number; cpuMs: number } {
   const start = performance.now();
-  const text = execFileSync("tesseract", [path, "stdout", "-l", language, "--oem", "1", "--psm", "3"], {
-    stdio: ["ignore", "pipe", "ignore"],
+  // GNU time writes the CPU seconds, user and system, on the last line of the error output.
+  const run = spawnSync("/usr/bin/time", ["-f", "%U %S", "tesseract", path, "stdout", "-l", language, "--oem", "1", "--psm", "3"], {
     env: { ...process.env, OMP_THREAD_LIMIT: "1" },
-  }).toString();
-  return { text, ms: performance.now() - start };
+  });
+  const ms = performance.now() - start;
+  if (run.status !== 0) throw new Error(`tesseract failed on ${path}: ${run.stderr}`);
+  const [user, system] = run.stderr.toString().trimEnd().split("\n").at(-1)!.split(" ").map(Number);
+  return { text: run.stdout.toString(), ms, cpuMs: (user! + system!) * 1000 };
 }
 
 /** Native Tesseract's reading of every page of a PDF rasterised at 300 dpi, or of a picture. */
@@ -96,42 +100,38 @@ async function splitRow(png: string, runs: number): Promise<void> {
     const split = await page.evaluate(
       async ({ bytes, language, runs }) => {
         const { engineFiles } = await load("/src/import/ocr/ocr-engine-files.ts");
-        const { openTextRecognition } = await load("/src/import/ocr/text-recognition.ts");
+        const { recognizeText } = await load("/src/import/ocr/text-recognition.ts");
         const { recognitionPicture } = await load("/src/import/image-text.ts");
         const source = Uint8Array.from(bytes);
-        const base = new URL("/ocr/", location.href).href;
         let start = performance.now();
-        await engineFiles(base, language);
+        await engineFiles(language);
         const files = performance.now() - start;
-        // A worker's start and engine set-up: a first picture of one white pixel row.
+        // The worker's start and engine set-up: a first picture of one white pixel row.
         const blank = { pixels: new Uint8Array(64).fill(255), width: 64, height: 1, channels: 1, dpi: 0 };
-        const workers: number[] = [];
+        start = performance.now();
+        await recognizeText(blank, { language }).catch(() => "");
+        const engine = performance.now() - start;
         const renders: number[] = [];
         const readings: number[] = [];
         for (let run = 0; run < runs; run++) {
-          const recognition = openTextRecognition({ language });
-          start = performance.now();
-          await recognition.recognize(blank).catch(() => "");
-          workers.push(performance.now() - start);
           start = performance.now();
           const picture = await recognitionPicture(source);
           renders.push(performance.now() - start);
           start = performance.now();
-          await recognition.recognize(picture);
+          await recognizeText(picture, { language });
           readings.push(performance.now() - start);
-          recognition.close();
         }
-        return { files, workers, renders, readings };
+        return { files, engine, renders, readings };
       },
       { bytes: [...readFileSync(png)], language: LANGUAGE, runs },
     );
     const nativeMs = median(Array.from({ length: runs }, () => native(png, LANGUAGE).ms));
     const ms = (value: number) => `${value.toFixed(0)} ms`;
     console.log(`one recognition of a 150 dpi A4 page (${LANGUAGE}) in headless Chromium, median of ${runs}:`);
-    console.log(`  engine files (fetch, compile, unpack; once a session) ${ms(split.files)}`);
-    console.log(`  worker start and engine set-up ${ms(median(split.workers))}, picture ${ms(median(split.renders))}, recognition ${ms(median(split.readings))}`);
-    const total = median(split.workers) + median(split.renders) + median(split.readings);
-    console.log(`  a recognition in all ${ms(total)}; native Tesseract on one thread ${ms(nativeMs)} (ratio ${(total / nativeMs).toFixed(2)})`);
+    console.log(`  once a session: engine files (fetch, compile, unpack) ${ms(split.files)}, worker start and engine set-up ${ms(split.engine)}`);
+    console.log(`  each picture: picture ${ms(median(split.renders))}, recognition ${ms(median(split.readings))}`);
+    const total = median(split.renders) + median(split.readings);
+    console.log(`  a picture in all ${ms(total)}; native Tesseract on one thread ${ms(nativeMs)} (ratio ${(total / nativeMs).toFixed(2)})`);
   } finally {
     await harness.close();
   }
@@ -139,22 +139,30 @@ async function splitRow(png: string, runs: number): Promise<void> {
 
 /** The 150 dpi page imported through the real program's Writer, beside native Tesseract. */
 async function programRow(png: string, runs: number): Promise<void> {
-  const times = await withProgram(async (app, portal) => {
+  const imports = await withProgram(async (app, portal) => {
     await waitFor(() => app.execute<boolean>(() => document.querySelector("#unsaved") !== null), "the Writer");
-    const result: number[] = [];
+    const result: { ms: number; cpuMs: number }[] = [];
     for (let run = 0; run < runs + 1; run++) {
       await watchBusy(app);
+      const cpuBefore = await programCpuMs(app);
       const outcome = await importThroughWriter(app, portal, png, 600_000);
       if ("error" in outcome) throw new Error(outcome.error);
-      result.push(await busyMs(app));
+      result.push({ ms: await busyMs(app), cpuMs: (await programCpuMs(app)) - cpuBefore });
     }
     return result;
   });
-  const nativeMs = median(Array.from({ length: runs }, () => native(png, LANGUAGE).ms));
-  const later = median(times.slice(1));
-  console.log(`Import to Markdown of a 150 dpi A4 page in the program (WebKitGTK under Xvfb, ${LANGUAGE}):`);
-  console.log(`  first import of the session ${(times[0]! / 1000).toFixed(2)} s, later ones ${(later / 1000).toFixed(2)} s (median of ${runs});` +
-    ` native Tesseract on one thread ${(nativeMs / 1000).toFixed(2)} s (ratio ${(times[0]! / nativeMs).toFixed(2)} first, ${(later / nativeMs).toFixed(2)} later)`);
+  const natives = Array.from({ length: runs }, () => native(png, LANGUAGE));
+  const nativeMs = median(natives.map((run) => run.ms));
+  const nativeCpuMs = median(natives.map((run) => run.cpuMs));
+  const [first, ...later] = imports;
+  const laterMs = median(later.map((run) => run.ms));
+  const laterCpuMs = median(later.map((run) => run.cpuMs));
+  const s = (ms: number) => `${(ms / 1000).toFixed(2)} s`;
+  const ratio = (ours: number, theirs: number) => (ours / theirs).toFixed(2);
+  console.log(`Import to Markdown of a 150 dpi A4 page in the program (WebKitGTK under Xvfb, ${LANGUAGE}), against native Tesseract on one thread:`);
+  console.log(`  wall time: first import of the session ${s(first!.ms)}, later ones ${s(laterMs)} (median of ${runs}); native ${s(nativeMs)} (ratio ${ratio(first!.ms, nativeMs)} first, ${ratio(laterMs, nativeMs)} later)`);
+  // Under load the wall time measures the machine; the CPU time (the program's processes, all threads) measures the work.
+  console.log(`  CPU time: first import ${s(first!.cpuMs)}, later ones ${s(laterCpuMs)}; native ${s(nativeCpuMs)} (ratio ${ratio(first!.cpuMs, nativeCpuMs)} first, ${ratio(laterCpuMs, nativeCpuMs)} later)`);
 }
 
 export async function main(argv: string[]): Promise<void> {
