@@ -4,6 +4,7 @@ import { licenceNotices } from "./plugins/licence-notices.ts";
 import { ocrAssetsPlugin } from "./plugins/ocr-assets.ts";
 import { pdfjsAssets } from "./plugins/pdfjs-assets.ts";
 import { pdfFontAssets, pdfFontCoverage } from "./plugins/pdf-fonts.ts";
+import { pdfmakeLayout } from "./plugins/pdfmake-layout.ts";
 import { projectVersion } from "./plugins/project-version.ts";
 import { renderBlockingEntry } from "./plugins/render-blocking-entry.ts";
 import { StallReporter } from "./tests/tools/stall-reporter.ts";
@@ -20,6 +21,7 @@ export default defineConfig({
     pdfjsAssets(projectFolder),
     pdfFontCoverage(projectFolder),
     pdfFontAssets(projectFolder),
+    pdfmakeLayout(),
     renderBlockingEntry(),
   ],
   build: {
@@ -29,8 +31,10 @@ export default defineConfig({
     sourcemap: false,
     chunkSizeWarningLimit: 8192,
   },
-  worker: { format: "es", plugins: () => [pdfFontCoverage(projectFolder)] },
+  worker: { format: "es", plugins: () => [pdfFontCoverage(projectFolder), pdfmakeLayout()] },
   test: {
+    // pdfmake's build goes through the plugin that exposes its layout engine.
+    server: { deps: { inline: [/pdfmake/] } },
     reporters: ["default", new StallReporter()],
     // Page tests poll for what the page does asynchronously; a loaded machine is slow, not wrong.
     expect: { poll: { timeout: 30_000 } },

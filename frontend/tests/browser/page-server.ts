@@ -4,6 +4,7 @@
 // of every library. One server serves a whole run (see page-server-setup.ts).
 import { createServer } from "vite";
 import { pdfFontAssets, pdfFontCoverage } from "../../plugins/pdf-fonts.ts";
+import { pdfmakeLayout } from "../../plugins/pdfmake-layout.ts";
 import { readdirSync, readFileSync } from "node:fs";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -51,7 +52,7 @@ export async function startPageServer(): Promise<PageServer> {
     configFile: false,
     cacheDir,
     logLevel: "error",
-    plugins: [ocrAssetsPlugin(root), pdfjsAssets(root), pdfFontCoverage(root), pdfFontAssets(root)],
+    plugins: [ocrAssetsPlugin(root), pdfjsAssets(root), pdfFontCoverage(root), pdfFontAssets(root), pdfmakeLayout()],
     server: {
       host: "127.0.0.1",
       port: 0,

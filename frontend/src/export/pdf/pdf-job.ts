@@ -2,14 +2,12 @@
 import { DEFAULT_PAPER, OUTPUT_LIMIT_BYTES, type ExportRequest, type ExportResult } from "../../shared/export-records";
 import type { VectorEquation } from "../math/math-export";
 import type { EquationRenderer, PdfNode } from "./pdf-context";
-import { pdfDocumentDefinition } from "./pdf-document";
-import { writeHeadingBreaks } from "./pdf-heading-breaks";
-import { checkPageLimit } from "./pdf-page-limit";
+import { pdfDocumentDefinition, type PageBreakRule } from "./pdf-document";
 import { fontedPdfMake } from "./pdf-maker";
+import { writeParts, type PartsOptions } from "./pdf-parts";
+import { PdfWriter, type PdfLook } from "./pdf-writer";
 
 const TOO_LARGE = "Export exceeds the 16 MiB output limit.";
-
-type Footer = (page: number, pages: number) => unknown;
 
 // A formula that recurs is drawn once: its nodes share the one drawing (or the one refusal),
 // and the text holds no more distinct formulas than its budget lets it.
@@ -31,21 +29,27 @@ function remembered(render: EquationRenderer): EquationRenderer {
   };
 }
 
-/** The PDF of `request`; the fonts are fetched at "../fonts/" relative to `fontBase`. */
-export async function pdfJob(request: Pick<ExportRequest, "text" | "pageLimit"> & { paper?: string }, fontBase: string): Promise<ExportResult> {
+/**
+ * The PDF of `request`; the fonts are fetched at "../fonts/" relative to `fontBase`. `parts`
+ * sets how long a stretch of pages is laid out at once (tests use short ones).
+ */
+export async function pdfJob(
+  request: Pick<ExportRequest, "text" | "pageLimit"> & { paper?: string },
+  fontBase: string,
+  parts: Pick<PartsOptions, "pages" | "firstUnits"> = {},
+): Promise<ExportResult> {
   const equation = request.text.includes("$") ? remembered((await import("../math/math-export")).equationVector) : undefined;
   const { document, warnings } = pdfDocumentDefinition(request.text, request.paper ?? DEFAULT_PAPER, equation);
-  const pdfMake = await fontedPdfMake(fontBase);
-  const layOut = (definition: PdfNode) => pdfMake.createPdf(definition).getBuffer();
-  if (request.pageLimit) await checkPageLimit(document, request.pageLimit, layOut);
-  await writeHeadingBreaks(document, layOut);
-  let pageCount = 0;
-  const footer = document.footer as Footer;
-  document.footer = (page: number, pages: number) => {
-    pageCount = pages;
-    return footer(page, pages);
-  };
-  const bytes = new Uint8Array(await pdfMake.createPdf(document).getBuffer());
+  const writer = new PdfWriter(await fontedPdfMake(fontBase), document as unknown as PdfLook);
+  writeParts(document.content as PdfNode[], writer, {
+    ...parts,
+    rule: document.pageBreakBefore as PageBreakRule,
+    pageLimit: request.pageLimit,
+    drawn: () => {
+      if (writer.written > OUTPUT_LIMIT_BYTES) throw new Error(TOO_LARGE);
+    },
+  });
+  const bytes = await writer.finish();
   if (bytes.length > OUTPUT_LIMIT_BYTES) throw new Error(TOO_LARGE);
-  return { bytes, warnings, pageCount };
+  return { bytes, warnings, pageCount: writer.pageCount };
 }

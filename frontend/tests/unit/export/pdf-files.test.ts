@@ -133,6 +133,31 @@ describe("layout read back", () => {
     });
   });
 
+  test("a document of hundreds of pages, drawn a stretch at a time: every paragraph once and in order, every page numbered of the count, none empty", async () => {
+    const paragraphs = Array.from({ length: 5_000 }, (_, i) => (i % 40 === 0 ? `## Section ${i}` : `Paragraph ${i} ${"word ".repeat(i % 15)}`.trim()));
+    const { path, pageCount } = await writePdf(paragraphs.join("\n\n"));
+    expect(run("pdfinfo", path)).toMatch(new RegExp(`Pages:\\s+${pageCount}\n`));
+    // Longer than one stretch's layout (120 pages).
+    expect(pageCount).toBeGreaterThan(200);
+    const read = pages(path);
+    expect(read.length).toBe(pageCount);
+    read.forEach((page, i) => {
+      expect(page.at(-1)!.replace(/ /g, "")).toBe(`${i + 1}/${pageCount}`);
+      expect(page.length).toBeGreaterThan(1);
+    });
+    const numbers = read.flat().flatMap((line) => [.../^(?:Paragraph|Section) (\d+)/.exec(line) ?? []].slice(1)).map(Number);
+    expect(numbers).toEqual(paragraphs.map((_, i) => i));
+  }, 240_000);
+
+  test("a formula written hundreds of times is drawn once, as a form each use places", async () => {
+    const { path, pageCount } = await writePdf(Array.from({ length: 400 }, (_, i) => `Energy $E = mc^2$ and $a_${i % 2}$ here.`).join("\n\n"));
+    const objects = execFileSync("qpdf", ["--qdf", "--object-streams=disable", path, "-"]).toString("latin1");
+    // One form for each formula beside each page's footer.
+    expect(objects.match(/\/Subtype \/Form/g)!.length).toBe(pageCount + 3);
+    // Each use draws ink: the first page holds as many formulas as its lines.
+    expect(pages(path)[0]!.filter((line) => line === "Energy").length).toBeGreaterThan(5);
+  }, 120_000);
+
   test("a table's columns, padding and rules stay inside the margins", async () => {
     const row = (text: string) => `|${` ${text} |`.repeat(2)}`;
     const { path } = await writePdf([row("a"), "|---".repeat(2) + "|", row("word ".repeat(80))].join("\n"));

@@ -1,11 +1,12 @@
-// A PDF's page limit is tested on the start of the document: a text far past the limit is
+// A PDF's page limit is tested as the document is laid out: a text far past the limit is
 // refused after a layout of little more than the limit's pages, and one within it is written.
 import { afterAll, beforeAll, expect, test } from "vitest";
 import type { PdfNode } from "../../../src/export/pdf/pdf-context";
 import { pdfDocumentDefinition } from "../../../src/export/pdf/pdf-document";
 import { pdfJob } from "../../../src/export/pdf/pdf-job";
 import { fontedPdfMake, type PdfMake } from "../../../src/export/pdf/pdf-maker";
-import { checkPageLimit } from "../../../src/export/pdf/pdf-page-limit";
+import { writeParts } from "../../../src/export/pdf/pdf-parts";
+import { PdfWriter, type PdfLook } from "../../../src/export/pdf/pdf-writer";
 import { startFontServer, type FontServer } from "./pdf-font-server";
 
 const limit = { pages: 30, failure: "Image export supports up to 30 pages." };
@@ -19,15 +20,22 @@ afterAll(async () => fonts?.close());
 
 const headings = (count: number) => Array.from({ length: count }, (_, i) => `# Heading ${i + 1}\n\n`).join("");
 
-test("5,000 headings are refused after laying out a few hundred of them", async () => {
+test("5,000 headings are refused after laying out a few hundred of them", () => {
   const { document } = pdfDocumentDefinition(headings(5_000));
+  const writer = new PdfWriter(pdfMake, document as unknown as PdfLook);
   let laidOut = 0;
-  const layOut = (definition: PdfNode) => {
-    laidOut += (definition.content as PdfNode[]).length;
-    return pdfMake.createPdf(definition).getBuffer();
+  const layout = {
+    layOut: (nodes: PdfNode[]) => {
+      laidOut += nodes.length;
+      return writer.layOut(nodes);
+    },
+    draw: writer.draw.bind(writer),
+    get pageCount() {
+      return writer.pageCount;
+    },
   };
-  await expect(checkPageLimit(document, limit, layOut, 64)).rejects.toThrow(new Error(limit.failure));
-  // About 11 headings fill a page: 31 pages hold some 350, and the trials double up to there.
+  expect(() => writeParts(document.content as PdfNode[], layout, { pageLimit: limit })).toThrow(new Error(limit.failure));
+  // About 11 headings fill a page: 31 pages hold some 350.
   expect(laidOut).toBeLessThan(2_000);
 }, 120_000);
 
