@@ -25,7 +25,12 @@ export interface PreviewRequest {
   change?: TextChange;
   /** Render blocks (a view shows the preview and the text is not too long). */
   preview: boolean;
-  images: ImageMap;
+  /**
+   * The document's images, sent only when they differ from the map last sent: the worker keeps that
+   * one. A screenshot's data URL is copied with every message, so sending them with each request
+   * cost every pause in typing the size of the images.
+   */
+  images?: ImageMap;
   /** The id of the block list the page holds; the reply may then come as a patch of it. */
   base?: number;
 }

@@ -14,6 +14,7 @@ import { findSourceLineNode, PreviewPatcher } from "./preview-patcher";
 import {
   MAX_PREVIEW_TEXT,
   PREVIEW_ID_PREFIX,
+  type ImageMap,
   type PreviewBlock,
   type PreviewHeading,
   type PreviewReply,
@@ -26,6 +27,8 @@ import { textChange } from "./text-change";
 import "./preview.css";
 
 const DELAY_MS = 180;
+/** The map of a text without images: the same object every time, so it is sent once. */
+const NO_IMAGES: ImageMap = Object.freeze(Object.create(null));
 const UPDATING = "Updating preview…";
 
 interface SentDocument {
@@ -105,6 +108,8 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
   let held: { id: number; blocks: PreviewBlock[] } | null = null;
   /** The document of the last request, which the worker holds (the next request sends its change), and whether it names an image. */
   let sent: SentDocument | null = null;
+  /** The image map the worker holds; null when it is not known. */
+  let imagesSent: ImageMap | null = null;
   let sourceLines: readonly Element[] = [];
   let timer: ReturnType<typeof setTimeout> | undefined;
   const editorScroll = { top: 0, left: 0 };
@@ -135,14 +140,15 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
     inFlight = true;
     const doc = view.state.doc;
     const preview = mode() !== "source" && doc.length <= MAX_PREVIEW_TEXT;
-    const request: PreviewRequest = { revision, preview, images: Object.create(null) };
+    const request: PreviewRequest = { revision, preview };
     if (preview && held) request.base = held.id;
     let whole: string | undefined;
     const change = sent ? textChange(sent.doc, doc) : undefined;
     const images = sent && change ? imagesAfter(sent, doc, change) : (whole = doc.toString()).includes(IMAGE_REFERENCE_MARK);
+    let map = NO_IMAGES;
     if (preview && isDesktop && images) {
       try {
-        request.images = await previewImages.imagesFor(doc);
+        map = await previewImages.imagesFor(doc);
       } catch {
         inFlight = false;
         showError("Preview images could not be prepared. Your source remains editable.");
@@ -152,6 +158,8 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
     }
     if (change) request.change = change;
     else request.text = whole;
+    // Without preview the worker renders nothing: its map waits for the next render.
+    if (preview && map !== imagesSent) request.images = imagesSent = map;
     sent = { doc, images };
     worker.postMessage(request);
   }
@@ -160,6 +168,7 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
     inFlight = false;
     pending = false;
     sent = null;
+    imagesSent = null;
     showError("Preview could not be generated. Your source remains editable.");
     elements.status.textContent = "";
   }
@@ -229,6 +238,7 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
     inFlight = false;
     if (reply.resend) {
       sent = null;
+      imagesSent = null;
       pending = true;
       void sendPreviewRequest();
       return;
@@ -343,6 +353,7 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
     reset() {
       revision++;
       sent = null;
+      imagesSent = null;
       previewImages.forget();
       editorScroll.top = 0;
       editorScroll.left = 0;

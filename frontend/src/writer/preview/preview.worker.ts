@@ -3,7 +3,7 @@ import { checkConversionBudget, type TextMeasure } from "../../shared/conversion
 import { diffBlocks } from "./block-patch";
 import type { FormulaMap } from "./formula-key";
 import { OutlineReader } from "./outline-headings";
-import type { PreviewBlock, PreviewReply, PreviewRequest } from "./preview-messages";
+import type { ImageMap, PreviewBlock, PreviewReply, PreviewRequest } from "./preview-messages";
 import { PreviewRenderer, type ParsedText } from "./preview-renderer";
 import { applyTextChange } from "./text-change";
 import { TextMeasurer } from "./text-measure";
@@ -18,6 +18,8 @@ let mathChunk: Promise<MathChunk> | undefined;
 /** The text of the last request, which the next one may give as its change; null when unknown. */
 let held: string | null = null;
 const measurer = new TextMeasurer();
+/** The images of the last request that carried them. */
+let images: ImageMap = Object.create(null);
 
 function withinBudget(text: string, measure: TextMeasure): boolean {
   try {
@@ -49,6 +51,7 @@ async function formulasFor(parsed: ParsedText): Promise<FormulaMap> {
 
 async function answer(request: PreviewRequest): Promise<PreviewReply> {
   const { revision } = request;
+  if (request.images) images = request.images;
   const text = requestText(request);
   const edit = request.change && held !== null ? { before: held, change: request.change } : undefined;
   held = null;
@@ -62,7 +65,7 @@ async function answer(request: PreviewRequest): Promise<PreviewReply> {
   if (preview) {
     const parsed = renderer.parse(text, edit);
     const formulas = text.includes("$") ? await formulasFor(parsed) : new Map();
-    blocks = renderer.render(parsed, formulas, request.images ?? Object.create(null));
+    blocks = renderer.render(parsed, formulas, images);
   }
   const reply: PreviewReply = { revision, headings, blocks, characters: text.length };
   if (blocks) {

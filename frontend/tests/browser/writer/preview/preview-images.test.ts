@@ -28,11 +28,22 @@ test("images are read when the text first names one and after the window was lef
   const text = "words\n\n![a](a.png)\n";
   await edit(page, 0, await page.evaluate(async () => (await load("/src/writer/document/document-state.ts")).editorText().length), text);
   await expect.poll(() => shown(page), { timeout: 60_000 }).toEqual({ text: "words", image: "data:image/png;base64," });
-  // An edit away from the reference: the image shows on without being read again.
+  // An edit away from the reference: the image shows on without being read again, or sent to the worker again.
   const before = await reads(page);
+  await page.evaluate(() => {
+    const post = Worker.prototype.postMessage as (this: Worker, message: unknown) => void;
+    const carried: boolean[] = ((window as unknown as { carried: boolean[] }).carried = []);
+    Worker.prototype.postMessage = function (this: Worker, message: unknown) {
+      if (message && typeof message === "object" && "revision" in message) carried.push("images" in message);
+      post.call(this, message);
+    } as Worker["postMessage"];
+  });
   await edit(page, 0, 0, "more ");
   await expect.poll(() => shown(page)).toEqual({ text: "more words", image: "data:image/png;base64," });
   expect(await reads(page)).toBe(before);
+  const carried = await page.evaluate(() => (window as unknown as { carried: boolean[] }).carried);
+  expect(carried).toContain(false);
+  expect(carried).not.toContain(true);
   // Back in the window, where the file may have changed meanwhile: the next render reads it afresh.
   await page.evaluate(() => window.dispatchEvent(new Event("focus")));
   await edit(page, 0, 5, "More ");

@@ -85,3 +85,16 @@ test("a change is made to the text of the request before; a change without that 
     revision: 15, headings: [], blocks: null, characters: 0, resend: true,
   });
 });
+
+test("a request without images renders with those of the last request that carried them", async () => {
+  const png = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+  const text = "![a](a.png)\n\nwords\n";
+  const src = (reply: any) => /<img src="([^"]*)"/.exec(reply.blocks[0].html)?.[1] ?? null;
+  expect(src(await ask({ revision: 16, text, preview: true, images: { "a.png": png } }))).toBe(png);
+  expect(src(await ask({ revision: 17, change: { from: 15, to: 15, insert: "more " }, preview: true }))).toBe(png);
+  // A text shown without preview meanwhile keeps the map for the next render.
+  await ask({ revision: 18, text, preview: false });
+  expect(src(await ask({ revision: 19, text, preview: true }))).toBe(png);
+  // A new map replaces it, an empty one too.
+  expect(src(await ask({ revision: 20, text, preview: true, images: {} }))).toBeNull();
+});
