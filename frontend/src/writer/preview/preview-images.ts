@@ -1,5 +1,5 @@
-// The preview's relative images, found and read again only when an edit touches a line that can name or
-// place an image, or once the window comes back into view (an image may have been changed elsewhere
+// The preview's relative images, found and read again only when an edit touches a paragraph that can name
+// or place an image, or once the window comes back into view (an image may have been changed elsewhere
 // meanwhile). Finding them parses the whole text and reading them sends every image's bytes across the
 // bridge, so doing both for every request made each pause in typing cost the size of the document.
 import type { Text } from "@codemirror/state";
@@ -7,7 +7,13 @@ import type { ImageMap } from "./preview-messages";
 import { textChange } from "./text-change";
 
 /** Lines that decide which images a text shows: image syntax, link reference definitions and code fences. */
-const IMAGE_LINES = /!\[|\]\(|^ {0,3}\[[^\]\n]*\]:|^ {0,3}(```|~~~)/m;
+const IMAGE_LINES = /!\[|^ {0,3}\[[^\]\n]*\]:|^ {0,3}(```|~~~)/m;
+/**
+ * How far the lines looked at reach past the edit when no blank line comes first. An image's alt text
+ * and a reference definition may run over several lines, but never past a blank line; so the edited
+ * lines' paragraph holds the "![" or the definition that an edit can change.
+ */
+const PARAGRAPH_REACH = 40;
 
 export interface ImageSource {
   /** The relative image references of a text, in order. */
@@ -16,11 +22,20 @@ export interface ImageSource {
   read(references: readonly string[]): Promise<ImageMap>;
 }
 
-/** Whether the lines an edit from `before` to `after` touched, in either version, can name or place an image. */
+/** The lines from `start` to `end` with the rest of their paragraph, as far as `PARAGRAPH_REACH` lines each way. */
+function paragraphAround(doc: Text, start: number, end: number): string {
+  const blank = (line: number) => doc.line(line).text.trim() === "";
+  let first = doc.lineAt(start).number;
+  let last = doc.lineAt(end).number;
+  for (let n = 0; n < PARAGRAPH_REACH && first > 1 && !blank(first - 1); n++) first--;
+  for (let n = 0; n < PARAGRAPH_REACH && last < doc.lines && !blank(last + 1); n++) last++;
+  return doc.sliceString(doc.line(first).from, doc.line(last).to);
+}
+
+/** Whether the paragraph an edit from `before` to `after` touched, in either version, can name or place an image. */
 function touchesImageLines(before: Text, after: Text): boolean {
   const { from, to, insert } = textChange(before, after);
-  const lines = (doc: Text, start: number, end: number) => doc.sliceString(doc.lineAt(start).from, doc.lineAt(end).to);
-  return IMAGE_LINES.test(lines(before, from, to)) || IMAGE_LINES.test(lines(after, from, from + insert.length));
+  return IMAGE_LINES.test(paragraphAround(before, from, to)) || IMAGE_LINES.test(paragraphAround(after, from, from + insert.length));
 }
 
 function sameReferences(a: readonly string[], b: readonly string[]): boolean {

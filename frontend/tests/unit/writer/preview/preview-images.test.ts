@@ -6,6 +6,8 @@ import { PreviewImages } from "../../../../src/writer/preview/preview-images";
 const base = [
   "# Guide", "",
   "Some prose to type in, long enough to hold a word or two.", "",
+  "Prose beside [a link](https://example.org/guide) to type in.", "",
+  "![A diagram whose alt text", "runs over two lines](figures/wide.png)", "",
   "![Diagram](figures/diagram.png)", "",
   "More prose after the figure.", "",
   "![Logo][logo]", "",
@@ -33,6 +35,9 @@ const edit = (doc: Text, find: string, insert: string, replace = 0) => {
 
 test.each([
   ["typing in prose", (doc: Text) => edit(doc, "prose to", "x"), false, false],
+  ["typing beside a link", (doc: Text) => edit(doc, "beside", "x"), false, false],
+  ["the path under a two-line alt text", (doc: Text) => edit(doc, "wide.png", "new-"), true, true],
+  ["the second line of a two-line alt text", (doc: Text) => edit(doc, "runs over", "x"), true, false],
   ["a new paragraph of prose", (doc: Text) => edit(doc, "More prose", "Another line.\n\n"), false, false],
   ["the image's alt text", (doc: Text) => edit(doc, "gram]", "x"), true, false],
   ["the image's path", (doc: Text) => edit(doc, "diagram.png", "new-", 0), true, true],
@@ -43,7 +48,7 @@ test.each([
   const { preview, calls } = images();
   const doc = Text.of(base.split("\n"));
   const first = await preview.imagesFor(doc);
-  expect(Object.keys(first)).toEqual(["figures/diagram.png", "figures/logo.png"]);
+  expect(Object.keys(first)).toEqual(["figures/wide.png", "figures/diagram.png", "figures/logo.png"]);
   const next = change(doc);
   const after = await preview.imagesFor(next);
   expect(calls).toEqual({ scans: scanned ? 2 : 1, reads: read ? 2 : 1 });
