@@ -22,6 +22,7 @@ import {
   type TextChange,
 } from "./preview-messages";
 import { holdsMarkAfterChange } from "./mark-after-change";
+import { OutlineList } from "./outline-list";
 import { PreviewImages } from "./preview-images";
 import { textChange } from "./text-change";
 import "./preview.css";
@@ -103,7 +104,6 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
   let inFlight = false;
   let pending = false;
   let parked: PreviewReply | null = null;
-  let outlineKey = "";
   /** The worker's last block list, which its next reply may patch. */
   let held: { id: number; blocks: PreviewBlock[] } | null = null;
   /** The document of the last request, which the worker holds (the next request sends its change), and whether it names an image. */
@@ -184,35 +184,22 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
     return { ...reply, blocks };
   }
 
-  function rebuildOutline(headings: readonly PreviewHeading[]): void {
-    const buttons = headings.map((heading) => {
-      const button = document.createElement("button");
-      button.type = "button";
-      button.textContent = heading.text;
-      button.style.paddingLeft = `${12 + (heading.level - 1) * 10}px`;
-      button.addEventListener("click", () => {
-        const goTo = () => {
-          jump(heading.line);
-          scrollPreviewToLine(heading.line);
-        };
-        if (mode() !== "read") return goTo();
-        // Leaving Read puts the editor's remembered scroll back on the next frame: jump after it,
-        // once both panes are laid out, or the jump is undone.
-        setViewMode("split");
-        requestAnimationFrame(goTo);
-      });
-      return button;
-    });
-    elements.outline.replaceChildren(...buttons);
+  function goToHeading(heading: PreviewHeading): void {
+    const goTo = () => {
+      jump(heading.line);
+      scrollPreviewToLine(heading.line);
+    };
+    if (mode() !== "read") return goTo();
+    // Leaving Read puts the editor's remembered scroll back on the next frame: jump after it,
+    // once both panes are laid out, or the jump is undone.
+    setViewMode("split");
+    requestAnimationFrame(goTo);
   }
+  const outline = new OutlineList(elements.outline, goToHeading);
 
   function applyPreviewReply(reply: PreviewReply): void {
     if (reply.revision !== revision) return;
-    const key = JSON.stringify(reply.headings);
-    if (key !== outlineKey) {
-      outlineKey = key;
-      rebuildOutline(reply.headings);
-    }
+    outline.show(reply.headings);
     if (reply.blocks !== null && mode() !== "source") {
       const scrollTop = elements.preview.scrollTop;
       if (patcher.render(reply.blocks)) sourceLines = patcher.sourceLineNodes;
@@ -357,8 +344,7 @@ export function setupPreview(options: PreviewOptions): PreviewPipeline {
       previewImages.forget();
       editorScroll.top = 0;
       editorScroll.left = 0;
-      outlineKey = "";
-      elements.outline.replaceChildren();
+      outline.clear();
       patcher.clear();
       sourceLines = [];
       elements.count.textContent = "";
