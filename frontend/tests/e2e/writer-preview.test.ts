@@ -57,6 +57,43 @@ test("Split view shows the relative image, the table and the formula; a web link
   expect(shown).toEqual({ image: "data:image/png;base64,", imageWidth: 1, cell: "1", formulaWidth: true, visible: true });
   await app.screenshot("writer-preview-split");
 
+  // With the formula chunk loaded in the worker, each request still gets exactly one reply
+  // (WebKit ran the worker's script a second time for that chunk, and both copies answered).
+  await app.execute(() => {
+    const traffic = ((window as unknown as { previewTraffic: { requests: number; replies: number } }).previewTraffic = { requests: 0, replies: 0 });
+    const post = Worker.prototype.postMessage as (this: Worker, message: unknown) => void;
+    const watched = new WeakSet<Worker>();
+    Worker.prototype.postMessage = function (this: Worker, message: unknown) {
+      if (!watched.has(this)) {
+        watched.add(this);
+        this.addEventListener("message", () => traffic.replies++);
+      }
+      if (message && typeof message === "object" && "revision" in message) traffic.requests++;
+      post.call(this, message);
+    } as Worker["postMessage"];
+  });
+  for (const typed of ["z", "zz", "zzz"]) {
+    await app.execute(() => {
+      const content = document.querySelector("#editor .cm-content") as unknown as { cmTile: { root: { view: any } } };
+      const view = content.cmTile.root.view;
+      const at = view.state.doc.toString().indexOf("Area");
+      view.dispatch({ changes: { from: at, insert: "z" }, userEvent: "input" });
+    });
+    await waitFor(
+      () => app.execute<boolean>((text: string) => [...document.querySelectorAll("#preview p")].some((p) => p.textContent?.startsWith(`${text}Area`)), typed),
+      `the preview of "${typed}"`,
+    );
+  }
+  const traffic = await waitFor(
+    () => app.execute<false | { requests: number; replies: number }>(() => {
+      const seen = (window as unknown as { previewTraffic: { requests: number; replies: number } }).previewTraffic;
+      return seen.replies >= seen.requests && { ...seen };
+    }),
+    "the replies",
+  );
+  expect(traffic.requests).toBeGreaterThanOrEqual(3);
+  expect(traffic.replies).toBe(traffic.requests);
+
   await app.click("#preview a");
   const args = await opener.started();
   expect(args).toBe("1\nhttps://example.com/a%20b\n");
