@@ -38,7 +38,8 @@ async function fetched(url: string): Promise<Response> {
 
 function compiledCore(variant: OcrCoreVariant): Promise<WebAssembly.Module> {
   const url = ocrBase() + CORE_FILES[variant];
-  return once(url, async () => WebAssembly.compile(await (await fetched(url)).arrayBuffer()));
+  // Compiled as its bytes arrive, which the web view hands over in small pieces.
+  return once(url, () => WebAssembly.compileStreaming(fetched(url)));
 }
 
 /** A model's bytes, unpacked by the web view's own gzip decoder. */
