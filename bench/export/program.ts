@@ -1,13 +1,13 @@
 // Export in the real program under Xvfb, one fresh program per document: the time from the
-// click on "Export copy" to the run's end and the web process's peak resident memory
-// (VmHWM), for the large documents within the 1 MiB text budget and a short report beside
-// them as the yardstick.
+// click on "Export copy" to the run's end, the web process's CPU time over it (what a loaded
+// machine stretches least) and its peak resident memory (VmHWM), for the large documents
+// within the 1 MiB text budget and a short report beside them as the yardstick.
 import { rm, writeFile, mkdtemp } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startFakePortal, type FakePortal } from "../../frontend/tests/e2e/fake-portal";
 import { startApp, waitFor } from "../../frontend/tests/e2e/harness";
-import { memoryKiB, webProcess } from "../web-process";
+import { cpuMs, memoryKiB, webProcess } from "../web-process";
 
 const LIMIT_MS = 600_000;
 
@@ -42,6 +42,7 @@ async function oneExport(folder: string, sample: Case): Promise<string> {
     const saved = join(folder, `large-${Date.now()}.${sample.format === "images" ? "zip" : "pdf"}`);
     await portal!.answer([saved]);
     await app.click("#export");
+    const cpuBefore = await cpuMs(web);
     await app.execute((format: string) => {
       const select = document.getElementById("export-format") as HTMLSelectElement;
       select.value = format;
@@ -61,8 +62,9 @@ async function oneExport(folder: string, sample: Case): Promise<string> {
     );
     const message = await app.execute<string>(() => document.getElementById("export-message")!.textContent ?? "");
     const memory = await memoryKiB(web);
+    const cpu = ((await cpuMs(web)) - cpuBefore) / 1000;
     const seconds = ((times.end! - times.start) / 1000).toFixed(1);
-    return `${(text.length / 1024).toFixed(0)} KiB: ${seconds} s, web process ${Math.round(start.now / 1024)} MB at start, peak ${Math.round(memory.peak / 1024)} MB; "${message.split("\n")[0]}"`;
+    return `${(text.length / 1024).toFixed(0)} KiB: ${seconds} s (web process CPU ${cpu.toFixed(1)} s), web process ${Math.round(start.now / 1024)} MB at start, peak ${Math.round(memory.peak / 1024)} MB; "${message.split("\n")[0]}"`;
   } finally {
     await app.stop();
     await portal?.stop();

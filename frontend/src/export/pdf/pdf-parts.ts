@@ -184,7 +184,8 @@ export function writeParts(content: PdfNode[], layout: PartsLayout, options: Par
     expectedTop = null;
     adjusted = false;
 
-    const asked = options.rule ? askRule(options.rule, nodes, pages.length, whole, headingsBefore[start]!, answered) : {};
+    const pending = options.rule !== undefined && headingsBefore[end]! > answered.count;
+    const asked = pending ? askRule(options.rule!, nodes, pages.length, whole, headingsBefore[start]!, answered) : {};
     if (asked.moved) {
       const { ordinal, node, page } = asked.moved;
       const original = headingOf(content, units, start, end, headingsBefore, ordinal);
