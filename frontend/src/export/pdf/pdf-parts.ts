@@ -8,7 +8,7 @@ import type { LaidOutPage } from "pdfmake/build/pdfmake";
 import type { PageLimit } from "../../shared/export-records";
 import type { PdfNode } from "./pdf-context";
 import type { NodeOnPage, NodesAround, PageBreakRule } from "./pdf-document";
-import { assemble, contentUnits, openPart, type UnitPath } from "./pdf-units";
+import { assemble, contentUnits, openPart, opensWithTable, type UnitPath } from "./pdf-units";
 
 export interface PartsLayout {
   layOut(nodes: PdfNode[]): LaidOutPage[];
@@ -33,6 +33,9 @@ const FIRST_UNITS = 64;
 interface Position {
   pageNumber: number;
   top: number;
+  /** Where the position stands below the page's top margin, as a share of the room there. */
+  verticalRatio: number;
+  pageInnerHeight: number;
 }
 
 const positionsOf = (node: PdfNode) => (node.positions as Position[] | undefined) ?? [];
@@ -121,20 +124,22 @@ function askRule(rule: PageBreakRule, nodes: readonly PdfNode[], pages: number, 
 }
 
 /** The pages a unit's laid-out nodes stand on, and the top of its first line. */
-function span(nodes: readonly PdfNode[]): { first: number; last: number; top?: number } {
+function span(nodes: readonly PdfNode[]): { first: number; last: number; top?: number; below?: number } {
   let first = Infinity;
   let last = 0;
   let top: number | undefined;
+  let below: number | undefined;
   for (const node of nodes) {
     for (const position of positionsOf(node)) {
       if (position.pageNumber < first) {
         first = position.pageNumber;
         top = position.top;
+        below = position.verticalRatio * position.pageInnerHeight;
       }
       last = Math.max(last, position.pageNumber);
     }
   }
-  return { first, last, top };
+  return { first, last, top, below };
 }
 
 /** Page `page` (from 1) without what stands from `top` down: the part of it before a moved heading. */
@@ -154,6 +159,8 @@ export function writeParts(content: PdfNode[], layout: PartsLayout, options: Par
   // How the stretch opens: the space above its first line, and where the whole flow put that line.
   let lead: number | null = null;
   let expectedTop: number | null = null;
+  // How far below the top margin the whole flow put the first line of the stretch to come.
+  let below: number | null = null;
   let adjusted = false;
   const limit = options.pageLimit;
   const checkLimit = (more: number) => {
@@ -163,6 +170,10 @@ export function writeParts(content: PdfNode[], layout: PartsLayout, options: Par
   while (start < units.length) {
     const end = Math.min(units.length, start + run);
     const { nodes, unitNodes } = assemble(content, units.slice(start, end));
+    // Text's first line stands as far below the top margin as the space above it; a table's
+    // first row stands below its header too, so its lead is found by laying it out.
+    if (below !== null) lead = opensWithTable(nodes[0]!) ? 0 : below;
+    below = null;
     if (lead !== null) openPart(nodes, lead);
     const pages = layout.layOut(nodes);
     const whole = end === units.length;
@@ -225,7 +236,7 @@ export function writeParts(content: PdfNode[], layout: PartsLayout, options: Par
     layout.draw(pages.slice(0, partPages));
     options.drawn?.();
     expectedTop = topOf(cut)!;
-    lead = 0;
+    below = Math.max(0, spans[cut]!.below ?? 0);
     // The next run as long as this one was, per page, for the pages aimed at.
     run = Math.max(FIRST_UNITS, Math.ceil((cut / partPages) * target * 1.1));
     start += cut;

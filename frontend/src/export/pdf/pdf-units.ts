@@ -131,6 +131,11 @@ function leadChain(node: PdfNode): PdfNode[] {
   return chain;
 }
 
+/** Whether the first line of a part that begins with `node` stands below more than its top margins: a table's header row. */
+export function opensWithTable(node: PdfNode): boolean {
+  return leadChain(node).some((at) => at.table !== undefined);
+}
+
 /**
  * Readies the first of `nodes` to open a part on a fresh page: no page break before it (pdfmake
  * would leave page 1 empty), and `lead` points of space above its first line in place of the
