@@ -13,6 +13,7 @@ import { wrappingUnlessLongLine } from "./long-line-wrapping";
 import { formatKeymap } from "./format-toolbar";
 import { markdownLanguageSupport } from "./markdown-language";
 import { pasteRules } from "./paste-rules";
+import { typingAtCaret } from "./typing-at-caret";
 import { visibleHighlighting } from "./visible-highlighting";
 import { writerHighlightStyle } from "./highlight-style";
 
@@ -80,6 +81,7 @@ export function createMarkdownEditor(
     formatKeymap(),
     keymap.of([...defaultKeymap, ...historyKeymap, ...searchKeymap, indentWithTab]),
     pasteRules(),
+    typingAtCaret(),
     callbacks(onChange, onCaret),
   ];
   const stateFor = (doc: string) => EditorState.create({ doc, extensions: extensions() });
