@@ -2,14 +2,9 @@
 // in short slices, so the page stays responsive and Cancel works meanwhile.
 import { throwIfAborted } from "../page/conversion-runtime";
 
-const SLICE_MS = 6;
+export { runToEnd } from "../shared/run-to-end";
 
-export function runToEnd<T>(generator: Generator<unknown, T, undefined>): T {
-  for (;;) {
-    const step = generator.next();
-    if (step.done) return step.value;
-  }
-}
+const SLICE_MS = 6;
 
 function nextTurn(): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, 0));

@@ -1,6 +1,7 @@
 // A Markdown text as worksheets: each table a sheet named after the heading above it, every
 // other text one cell per row of a last sheet.
 import { createMarkdown } from "../../shared/markdown-factory";
+import { codePointCount } from "../../shared/code-points";
 import { withoutControlCharacters } from "../../shared/control-characters";
 import { inlineText, type InlineTextRules } from "./inline-text";
 
@@ -65,12 +66,6 @@ function collect(text: string): Collected {
     }
   });
   return { tables, notes, lastName: name };
-}
-
-function codePointCount(text: string): number {
-  let count = 0;
-  for (const _ of text) count++;
-  return count;
 }
 
 function checkSheet(sheet: Sheet): void {

@@ -2,6 +2,7 @@
 // headings are told. Sizes are counted rounded, so that one size set with small differences
 // counts once, and the body is the mean exact size of its characters, so that small type
 // (a sheet printed to fit its page) is not misjudged by the rounding.
+import { codePointCount } from "../../shared/code-points";
 import type { PdfTextBox } from "../../shared/pdf";
 
 const DEFAULT_BODY_SIZE = 12;
@@ -18,7 +19,7 @@ export class SizeCounts {
 
   add(boxes: readonly PdfTextBox[]): this {
     for (const box of boxes) {
-      const count = [...box.text].length;
+      const count = codePointCount(box.text);
       const key = Math.round(box.size);
       const bucket = this.buckets.get(key) ?? { characters: 0, sizes: 0 };
       bucket.characters += count;

@@ -17,17 +17,39 @@ const baseline = (b: Box) => b.y + ASCENT * b.height;
 
 const RIGHT_TO_LEFT = /[\p{Script=Arabic}\p{Script=Hebrew}\p{Script=Syriac}\p{Script=Thaana}\p{Script=Nko}\p{Script=Samaritan}\p{Script=Mandaic}\p{Script=Adlam}]/u;
 const LEFT_TO_RIGHT = /[\p{L}\p{N}]/u;
+const LETTER = /\p{L}/u;
 
 type Direction = "rtl" | "ltr" | "neutral";
 
-/** A box's direction by the most of its strong characters; digits go left to right. */
-function directionOf(text: string): Direction {
+const isAsciiLetter = (code: number) => (code >= 65 && code <= 90) || (code >= 97 && code <= 122);
+const isAsciiLetterOrDigit = (code: number) => isAsciiLetter(code) || (code >= 48 && code <= 57);
+
+/**
+ * How many characters of `text` are right to left, and how many are other strong ones
+ * (`strong`, `asciiStrong` for the ASCII ones). ASCII is told by its code, since a pattern
+ * run on each character of a line of a million dots holds the page.
+ */
+function strongCharacters(text: string, strong: RegExp, asciiStrong: (code: number) => boolean): { rtl: number; ltr: number } {
   let rtl = 0;
   let ltr = 0;
-  for (const character of text) {
+  for (let index = 0; index < text.length; ) {
+    const code = text.charCodeAt(index);
+    if (code < 0x80) {
+      if (asciiStrong(code)) ltr++;
+      index++;
+      continue;
+    }
+    const character = String.fromCodePoint(text.codePointAt(index)!);
+    index += character.length;
     if (RIGHT_TO_LEFT.test(character)) rtl++;
-    else if (LEFT_TO_RIGHT.test(character)) ltr++;
+    else if (strong.test(character)) ltr++;
   }
+  return { rtl, ltr };
+}
+
+/** A box's direction by the most of its strong characters; digits go left to right. */
+function directionOf(text: string): Direction {
+  const { rtl, ltr } = strongCharacters(text, LEFT_TO_RIGHT, isAsciiLetterOrDigit);
   return rtl > ltr ? "rtl" : ltr > 0 ? "ltr" : "neutral";
 }
 
@@ -36,10 +58,9 @@ function isRightToLeft(boxes: readonly PdfTextBox[]): boolean {
   let rtl = 0;
   let ltr = 0;
   for (const box of boxes) {
-    for (const character of box.text) {
-      if (RIGHT_TO_LEFT.test(character)) rtl++;
-      else if (/\p{L}/u.test(character)) ltr++;
-    }
+    const counts = strongCharacters(box.text, LETTER, isAsciiLetter);
+    rtl += counts.rtl;
+    ltr += counts.ltr;
   }
   return rtl > ltr;
 }

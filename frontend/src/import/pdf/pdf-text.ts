@@ -4,7 +4,7 @@
 import type { PDFDocumentProxy, PDFPageProxy } from "pdfjs-dist";
 import { checkConversionBudget, utf8Length } from "../../shared/conversion-budget";
 import {
-  graphicsBoxes,
+  graphicsBoxSteps,
   loadPdf,
   PDF_UNREADABLE,
   pdfLibrary,
@@ -19,6 +19,7 @@ import {
 import type { ImportOptions } from "../../shared/source";
 import { cancellationError, throwIfAborted } from "../../page/conversion-runtime";
 import { OutputBudget } from "../output-budget";
+import { runCooperatively } from "../generator-runners";
 import { Destinations, outlineTitles } from "./destinations";
 import { figureMarkdown } from "./figure-markdown";
 import { SizeCounts } from "./body-size";
@@ -139,7 +140,7 @@ async function pageGraphics(page: PDFPageProxy, signal?: AbortSignal): Promise<P
   throwIfAborted(signal);
   if (operators.fnArray.length > MAX_OPERATIONS) throw new Error(TOO_MANY_OPERATIONS);
   const library = await pdfLibrary();
-  return graphicsBoxes(operators, library.OPS, page.getViewport({ scale: 1 }).transform, { ruleFills: true });
+  return runCooperatively(graphicsBoxSteps(operators, library.OPS, page.getViewport({ scale: 1 }).transform, { ruleFills: true }), { signal });
 }
 
 async function laidOutPageText(

@@ -1,5 +1,6 @@
 // One narrow column of text at the right of a page, beside the main text, read as a quote
 // after the main text that starts above its foot.
+import { codePointCount } from "../../shared/code-points";
 import type { Box, PdfTextBox } from "../../shared/pdf";
 import { escapeMarkdownText } from "../escape-markdown-text";
 import { countBelow } from "../../shared/count-below";
@@ -16,7 +17,7 @@ export interface Sidebar {
 const MIN_ANCHORED = 5;
 
 export function findSidebar(free: readonly PdfTextBox[], W: number): Sidebar | null {
-  const candidates = free.filter((b) => b.x > 0.65 * W && b.width < 0.3 * W && [...b.text].length > 5);
+  const candidates = free.filter((b) => b.x > 0.65 * W && b.width < 0.3 * W && codePointCount(b.text) > 5);
   const edges = distinctPositions(candidates.map((b) => Math.round(b.x / 4) * 4));
   const mainText = free.filter((m) => m.x < 0.3 * W && m.width > 0.35 * W).sort((a, b) => a.y - b.y);
   for (const s of edges) {

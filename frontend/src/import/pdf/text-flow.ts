@@ -1,5 +1,6 @@
 // The free text of a page, line by line, into headings, list items, paragraphs and tables
 // of contents.
+import { codePointCount } from "../../shared/code-points";
 import type { Box, PdfTextBox } from "../../shared/pdf";
 import { escapeMarkdownText } from "../escape-markdown-text";
 import { bottom, right, union } from "./geometry";
@@ -50,7 +51,7 @@ const LIST_ITEM = /^(?:\d+[.)]|[•●▪◦-])\s/u;
 /** The size that carries the most characters of `boxes`, exactly. */
 function mostUsedExactSize(boxes: readonly PdfTextBox[]): number {
   const counts = new Map<number, number>();
-  for (const box of boxes) counts.set(box.size, (counts.get(box.size) ?? 0) + [...box.text].length);
+  for (const box of boxes) counts.set(box.size, (counts.get(box.size) ?? 0) + codePointCount(box.text));
   let best = 0;
   let most = -1;
   for (const [size, count] of counts) if (count > most) [best, most] = [size, count];
@@ -84,7 +85,7 @@ function contentsTable(lines: readonly Line[], pageCount: number): string {
 const mainSize = (line: Line): number => mostUsedExactSize(line.boxes);
 
 /** The font of the line's longest box. */
-const mainFont = (line: Line): string => line.boxes.reduce((a, b) => ([...b.text].length > [...a.text].length ? b : a)).font;
+const mainFont = (line: Line): string => line.boxes.reduce((a, b) => (codePointCount(b.text) > codePointCount(a.text) ? b : a)).font;
 
 interface OpenHeading {
   part: TextPart;

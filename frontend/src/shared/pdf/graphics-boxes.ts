@@ -1,6 +1,7 @@
 // Painted objects of a page (images and paths) as boxes in page space, read from the
 // operator list of the PDF library: the current matrix, the clip box and the saved states
 // are followed the way the content stream sets them.
+import { runToEnd } from "../run-to-end";
 import { cutToClip, IDENTITY, multiply, transformRectangle, type Box, type Matrix } from "./matrix";
 
 export interface PdfGraphicsBox extends Box {
@@ -83,12 +84,19 @@ function pixelSize(op: number, args: unknown[], ops: OperatorCodes): { width: nu
   return typeof image?.width === "number" && typeof image.height === "number" ? { width: image.width, height: image.height } : null;
 }
 
-export function graphicsBoxes(
+/** How many operations a step of `graphicsBoxSteps` reads before it yields. */
+const OPERATIONS_PER_STEP = 1_024;
+
+/**
+ * The walk as steps that yield every few operations, so that the import can run a page of a
+ * hundred thousand operations in the page's short slices; `graphicsBoxes` runs it at once.
+ */
+export function* graphicsBoxSteps(
   operatorList: OperatorListLike,
   ops: OperatorCodes,
   viewportTransform: Matrix,
   { includeFills = false, ruleFills = false }: GraphicsOptions = {},
-): PdfGraphicsBox[] {
+): Generator<void, PdfGraphicsBox[], undefined> {
   const fills = new Set([ops.fill, ops.eoFill]);
   const strokes = new Set([ops.stroke, ops.closeStroke, ops.fillStroke, ops.eoFillStroke, ops.closeFillStroke, ops.closeEOFillStroke]);
   if (includeFills) for (const op of [ops.fill, ops.eoFill]) strokes.add(op);
@@ -102,6 +110,7 @@ export function graphicsBoxes(
     cutToClip(transformRectangle(multiply(viewportTransform, state.matrix), x0, y0, x1, y1), state.clip);
 
   for (let index = 0; index < operatorList.fnArray.length; index++) {
+    if (index % OPERATIONS_PER_STEP === OPERATIONS_PER_STEP - 1) yield;
     const op = operatorList.fnArray[index]!;
     const args = (operatorList.argsArray[index] ?? []) as unknown[];
     if (op === ops.save || op === ops.paintFormXObjectBegin) {
@@ -147,4 +156,8 @@ export function graphicsBoxes(
     }
   }
   return boxes;
+}
+
+export function graphicsBoxes(...walk: Parameters<typeof graphicsBoxSteps>): PdfGraphicsBox[] {
+  return runToEnd(graphicsBoxSteps(...walk));
 }

@@ -3,7 +3,7 @@ export { loadPdf, PDF_PASSWORD, PDF_UNREADABLE, type LoadedPdf } from "./load-pd
 export { pdfLibrary } from "./pdf-library";
 export { renderPagePng, renderToCanvas, releaseCanvas, canvasBlob, viewportWithin, IMAGE_NOT_GENERATED } from "./render-page";
 export { textItemBoxes, type PdfTextBox, type PdfTextItemLike } from "./text-boxes";
-export { graphicsBoxes, type PdfGraphicsBox, type OperatorCodes, type OperatorListLike } from "./graphics-boxes";
+export { graphicsBoxes, graphicsBoxSteps, type PdfGraphicsBox, type OperatorCodes, type OperatorListLike } from "./graphics-boxes";
 export { readingOrderText } from "./reading-order";
 export { withinOperations } from "./operation-count";
 export type { Box } from "./matrix";

@@ -32,6 +32,16 @@ describe("groupLines", () => {
     const tight = groupLines([text("Hel", 60, 100, 12, 18), text("lo", 79, 100, 12, 12)]);
     expect(tight[0]!.text).toBe("Hello");
   });
+
+  test.each([
+    ["more Hebrew letters than Latin", ["שלום", "abc"], true],
+    ["more Latin letters than Hebrew", ["שלום", "abcde"], false],
+    ["astral letters counted once each", ["שלוםעולם", "𝐀𝐁𝐂𝐃𝐄𝐅"], true],
+    ["digits and dots are no letters", ["שלום", "12345.....!"], true],
+  ])("a line is read right to left where most of its letters are: %s", (_, [left, right], rtl) => {
+    const [line] = groupLines([text(left!, 60, 100), text(right!, 200, 100)]);
+    expect(line!.rtl).toBe(rtl);
+  });
 });
 
 describe("analysePageLayout", () => {
