@@ -50,8 +50,12 @@ interface ParsedText {
 const endCandidates = 8;
 /** Blocks that may take in the lines after a blank line. */
 const openEnded = new Set(["bullet_list_open", "ordered_list_open", "code_block"]);
-/** A line that may define a link reference, which links anywhere in the text can use. */
-const referenceLine = /^ {0,3}\[/m;
+/**
+ * A line that may define a link reference, which links anywhere in the text can use: after any
+ * quote marks, list markers and indentation, a label that ends in "]:" or runs on past the line.
+ * Each mark starts with a character a space is not, so the pattern reads a line once.
+ */
+const referenceLine = /^[ \t]*(?:(?:>|[-*+][ \t]|\d{1,9}[.)][ \t])[ \t]*)*\[(?:[^[\]\\\n]|\\[^\n]|\\$)*(?:\]:|$)/m;
 /** Display mathematics may close far below a blank line. */
 const displayMath = "$$";
 /** A line of text that starts with "$$": an opener that a line typed anywhere below may close. */

@@ -105,7 +105,7 @@ describe("re-rendering after an edit", () => {
         "$$", `y_${n % 4}`, "", "$$", "",
       ].join("\n"),
     ).join("\n") + "\n[r]: https://e.test\n";
-  const snippets = ["x", "\n", "\n\n", "- ", "```\n", "$$\n", "# Notes\n", "> ", "    ", "[r]: https://f.test\n", "| x |\n", "1. ", "=\n", "*", "x$$\n"];
+  const snippets = ["x", "\n", "\n\n", "- ", "```\n", "$$\n", "# Notes\n", "> ", "    ", "[r]: https://f.test\n", "> [r]: https://g.test\n", "- [r]: x\n", "| x |\n", "1. ", "=\n", "*", "x$$\n"];
 
   function random(seed: number): () => number {
     return () => {
@@ -162,6 +162,55 @@ describe("re-rendering after an edit", () => {
     const blocks = incremental.render(incremental.parse(text), new Map(), Object.create(null));
     expect(blocks).toEqual(fresh.render(fresh.parse(text), new Map(), Object.create(null)));
     expect(blocks[0]!.html).toContain("Formula needs review");
+  });
+
+  describe("a reference definition inside a container resolves links elsewhere, as in a fresh parse", () => {
+    const far = Array.from({ length: 12 }, (_, n) => `Paragraph ${n}.`).join("\n\n");
+    // What stands at "DEF", in turn: added, its address changed, its colon deleted and typed again,
+    // its label changed, removed.
+    const steps = (definition: string) => [
+      "plain",
+      definition,
+      definition.replace("e.test", "f.test"),
+      definition.replace("]:", "]"),
+      definition,
+      definition.replace("[a", "[b"),
+      "plain",
+    ];
+    test.each([
+      ["a quote", "> DEF", "[a]: https://e.test/"],
+      ["a quote without a space", ">DEF", "[a]: https://e.test/"],
+      ["a bullet item", "- DEF", "[a]: https://e.test/"],
+      ["an ordered item", "12) DEF", "[a]: https://e.test/"],
+      ["a later paragraph of an item", "- item\n\n  DEF", "[a]: https://e.test/"],
+      ["a list in a quote", "> 1. DEF", "[a]: https://e.test/"],
+      ["a quote in a list", "* > DEF", "[a]: https://e.test/"],
+      ["a nested list, tab-indented", "- one\n\t+ DEF", "[a]: https://e.test/"],
+      ["a label running onto the next line", "> DEF", "[a\n> ]: https://e.test/"],
+    ])("%s", (_name, block, definition) => {
+      const texts = steps(definition).map((at) => `Link [x][a] and [y][b].\n\n${far}\n\n${block.replace("DEF", at)}\n`);
+      const incremental = new PreviewRenderer();
+      incremental.render(incremental.parse(texts[0]!), new Map(), Object.create(null));
+      texts.slice(1).forEach((text, step) => {
+        const fresh = new PreviewRenderer();
+        expect(incremental.render(incremental.parse(text), new Map(), Object.create(null)), `step ${step + 1}`)
+          .toEqual(fresh.render(fresh.parse(text), new Map(), Object.create(null)));
+      });
+      // The definition took effect in the fresh parse, so the comparison saw it.
+      const fresh = new PreviewRenderer();
+      expect(fresh.render(fresh.parse(texts[1]!), new Map(), Object.create(null))[0]!.html).toContain('href="https://e.test/"');
+    });
+  });
+
+  test("typing beside lines that open with a link or a task box parses only the edited block", () => {
+    const items = ["- [ ] task", "* [`x`][] and [y](https://e.test)", "> [quoted](https://e.test)", "[z][]: not a label's end"];
+    const text = Array.from({ length: 30 }, (_, n) => `${items[n % items.length]} ${n}\n\nPara ${n}.`).join("\n\n") + "\n";
+    const local = new PreviewRenderer();
+    const first = local.parse(text);
+    const at = text.indexOf("Para 15.") + 4;
+    const second = local.parse(text.slice(0, at) + "x" + text.slice(at));
+    const kept = second.blocks.filter((block) => first.blocks.some((old) => old.tokens === block.tokens));
+    expect(kept.length).toBe(second.blocks.length - 1);
   });
 
   test("an edit inside one paragraph renders that block again and keeps the others", () => {
