@@ -6,21 +6,13 @@ import { mkdir, mkdtemp, readdir, readFile, rm, writeFile } from "node:fs/promis
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startFakePortal, type FakePortal } from "../../frontend/tests/e2e/fake-portal";
-import { childProcesses, startApp, waitFor, type App } from "../../frontend/tests/e2e/harness";
+import { startApp, waitFor, type App } from "../../frontend/tests/e2e/harness";
+import { mainThreadCpuMs } from "../web-process";
 import { MANUAL_FIGURES, manualText, noisePng, smallText } from "./real-shaped";
 
 const CORPUS = join(process.env.QUORVALEX_CORPUS ?? join(import.meta.dirname, "../../../shared/corpus"), "expected");
 
 interface Typed { keys: number[]; patches: number[]; cpuMs: number }
-
-/** CPU time of the web process's main thread so far, in ms: what the page's own work costs, whatever else the machine runs. */
-async function mainThreadCpuMs(app: App): Promise<number> {
-  const web = (await childProcesses(await app.pid())).find((child) => child.name === "WebKitWebProces");
-  if (!web) throw new Error("The program has no web process.");
-  const stat = await readFile(`/proc/${web.pid}/task/${web.pid}/stat`, "utf8");
-  const [utime, stime] = stat.slice(stat.lastIndexOf(")") + 2).split(" ").slice(11, 13).map(Number);
-  return (utime! + stime!) * 10;
-}
 
 /** Runs in the page: puts the caret in a prose line near the middle and starts timing keys and preview patches. */
 function installPreviewMeasure(): boolean {
