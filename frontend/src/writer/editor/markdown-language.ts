@@ -22,9 +22,13 @@ function headingLevel(node: SyntaxNode): number | null {
   return level === undefined ? null : Number(level);
 }
 
+/** Blocks that a heading never holds: above one of them no heading can hold the line's end. */
+const holdsNoHeading = new Set(["Paragraph", "Blockquote", "ListItem", "BulletList", "OrderedList", "Document"]);
+
 /** A heading folds its section: the blocks after it up to the next heading of its level or above. */
 const headingSections = foldService.of((state, start, end) => {
-  for (let node: SyntaxNode | null = syntaxTree(state).resolveInner(end, -1); node && node.from >= start; node = node.parent) {
+  let node: SyntaxNode | null = syntaxTree(state).resolveInner(end, -1);
+  for (; node && node.from >= start && !holdsNoHeading.has(node.name); node = node.parent) {
     const level = headingLevel(node);
     if (level === null) continue;
     let last = node;

@@ -2,7 +2,9 @@
 //
 // A re-parse shares every subtree away from the edit with the old tree, so walking both trees from
 // either end and stepping over the subtrees they share finds the changed stretch in time that follows
-// the trees' depth, not their size.
+// the trees' depth, not their size. A tree parsed afresh shares nothing, and a line nested thousands
+// deep makes the depth the size: past a fixed number of pieces the walk stops and answers the whole
+// text, which costs its caller only the lines it shows.
 import type { ChangeDesc } from "@codemirror/state";
 import { Tree, type SyntaxNode, type TreeBuffer } from "@lezer/common";
 
@@ -26,6 +28,12 @@ export interface TreeDifference {
   starts: number[];
 }
 
+/** How many pieces both walks of one comparison may step through before it answers the whole text. */
+const walkLimit = 2_000;
+
+/** What a walk answers when the comparison passes the walk limit. */
+const tooFar = "too far";
+
 function pieceOf(node: Child, from: number): Piece {
   return { node, from, to: from + node.length };
 }
@@ -48,15 +56,16 @@ function sameNamedNode(a: Child, b: Child): boolean {
  * Walks both trees from one end, each as a stack whose top is the next piece from that end, and
  * answers the pieces where they part (undefined when the trees are shared throughout). `aligned` tells
  * whether two pieces stand at the same place; a named node kept at the same place with a new length
- * is entered, and its start noted.
+ * is entered, and its start noted. `steps` counts down the pieces both walks may still step through.
  */
 function partAt(
-  old: Tree, next: Tree, fromEnd: boolean, aligned: (a: Piece, b: Piece) => boolean, starts: number[],
-): [Piece | undefined, Piece | undefined] | undefined {
+  old: Tree, next: Tree, fromEnd: boolean, aligned: (a: Piece, b: Piece) => boolean, starts: number[], steps: { left: number },
+): [Piece | undefined, Piece | undefined] | undefined | typeof tooFar {
   const inOrder = (pieces: Piece[]) => (fromEnd ? pieces : pieces.reverse());
   const left = [pieceOf(old, 0)];
   const right = [pieceOf(next, 0)];
   for (;;) {
+    if (--steps.left < 0) return tooFar;
     const a = left.at(-1);
     const b = right.at(-1);
     if (!a && !b) return undefined;
@@ -96,9 +105,11 @@ export function nodesAround(tree: Tree, pos: number, starts: number[]): void {
 export function treeDifference(old: Tree, next: Tree, changes: ChangeDesc): TreeDifference | null {
   const starts: number[] = [];
   const aligned = (a: Piece, b: Piece) => changes.mapPos(a.from, 1) === b.from && changes.mapPos(a.to, -1) === b.to;
-  const front = partAt(old, next, false, aligned, starts);
+  const steps = { left: walkLimit };
+  const front = partAt(old, next, false, aligned, starts, steps);
   if (!front) return null;
-  const back = partAt(old, next, true, aligned, starts);
+  const back = front === tooFar ? tooFar : partAt(old, next, true, aligned, starts, steps);
+  if (front === tooFar || back === tooFar) return { from: 0, to: next.length, starts: [] };
   const [oldFront, newFront] = front;
   const from = Math.min(oldFront ? changes.mapPos(oldFront.from, -1) : next.length, newFront?.from ?? next.length);
   let to = from;

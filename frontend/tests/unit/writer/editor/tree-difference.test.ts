@@ -68,6 +68,17 @@ test("a tree compared with itself has no difference", () => {
   expect(treeDifference(syntaxTree(state), syntaxTree(state), state.changes())).toBeNull();
 });
 
+test.each([
+  ["a 20,000-deep quote", `${">".repeat(20_000)} deep`],
+  ["a 20,000-deep list", `${"- ".repeat(20_000)}deep`],
+])("a tree parsed afresh, which shares no subtree, is not walked through: %s", (_name, text) => {
+  const state = parsed(EditorState.create({ doc: text, extensions: markdownLanguageSupport() }));
+  const fresh = parsed(EditorState.create({ doc: text, extensions: markdownLanguageSupport() }));
+  expect(syntaxTree(fresh) === syntaxTree(state)).toBe(false);
+  // The whole text, whose lines in view the gutter asks again, instead of a walk through every node of both trees.
+  expect(treeDifference(syntaxTree(state), syntaxTree(fresh), fresh.changes())).toEqual({ from: 0, to: text.length, starts: [] });
+});
+
 test("a heading kept from the old tree is asked again when the block after it changes level", () => {
   const prefix = Array.from({ length: 1500 }, (_, n) => `Paragraph ${n} with *emphasis* text.\n\n`).join("");
   const state = parsed(EditorState.create({ doc: prefix + "### Lead\n\n#### Next\n\ntext\n", extensions: markdownLanguageSupport() }));
