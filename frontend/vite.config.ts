@@ -7,6 +7,7 @@ import { pdfFontAssets, pdfFontCoverage } from "./plugins/pdf-fonts.ts";
 import { pdfmakeLayout } from "./plugins/pdfmake-layout.ts";
 import { projectVersion } from "./plugins/project-version.ts";
 import { renderBlockingEntry } from "./plugins/render-blocking-entry.ts";
+import { workerEntriesAlone } from "./plugins/worker-entries-alone.ts";
 import { StallReporter } from "./tests/tools/stall-reporter.ts";
 
 const projectFolder = fileURLToPath(new URL(".", import.meta.url));
@@ -31,7 +32,7 @@ export default defineConfig({
     sourcemap: false,
     chunkSizeWarningLimit: 8192,
   },
-  worker: { format: "es", plugins: () => [pdfFontCoverage(projectFolder), pdfmakeLayout()] },
+  worker: { format: "es", plugins: () => [pdfFontCoverage(projectFolder), pdfmakeLayout(), workerEntriesAlone()] },
   test: {
     // pdfmake's build goes through the plugin that exposes its layout engine.
     server: { deps: { inline: [/pdfmake/] } },

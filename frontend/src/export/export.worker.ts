@@ -1,7 +1,5 @@
-// One export job: a Markdown text in, the bytes of one file out, transferred. Started fresh
-// for every job by exportSource and terminated after its one reply.
-import type { ExportRequest } from "../shared/export-records";
-import { exportJob } from "./export-job";
-import { answerExportJobs } from "./export-worker-entry";
+// The export worker: a thin entry (see thin-worker-entry.ts) whose body writes every format
+// but PDF. Started fresh for every job by exportSource and terminated after its one reply.
+import { answerWithBody, raiseUnanswerable } from "../shared/thin-worker-entry";
 
-answerExportJobs((request: ExportRequest) => exportJob(request));
+answerWithBody(() => import("./export-body"), raiseUnanswerable);

@@ -1,7 +1,4 @@
-// One PDF export job: a Markdown text in, the PDF's bytes out, transferred. Started fresh for
-// every job and terminated after its one reply.
-import type { ExportRequest } from "../../shared/export-records";
-import { answerExportJobs } from "../export-worker-entry";
-import { pdfJob } from "./pdf-job";
+// The PDF export worker: a thin entry (see thin-worker-entry.ts) whose body writes PDFs.
+import { answerWithBody, raiseUnanswerable } from "../../shared/thin-worker-entry";
 
-answerExportJobs((request: ExportRequest) => pdfJob(request, self.location.href));
+answerWithBody(() => import("./pdf-body"), raiseUnanswerable);

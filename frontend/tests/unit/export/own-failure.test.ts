@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { answerExportJobs, type WorkerScope } from "../../../src/export/export-worker-entry";
+import { answerExportJobs, type WorkerScope } from "../../../src/export/export-answers";
 import { ownFailure } from "../../../src/export/own-failure";
 import { errorText } from "../../../src/page/conversion-runtime";
 
@@ -40,7 +40,7 @@ describe("an export worker's one answer", () => {
       },
       postMessage: (message, options) => posted.push({ message, options }),
     };
-    answerExportJobs(job, scope);
+    answerExportJobs(job, [], scope);
     listener!(new MessageEvent("message", { data: { text: "x", format: "docx", paper: "A4" } }));
     await expect.poll(() => posted.length).toBe(1);
     return posted[0]!;

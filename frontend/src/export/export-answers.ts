@@ -1,5 +1,5 @@
-// The one message an export worker handles: its job's result with the bytes transferred,
-// or the failure as text ("Error: " and all; the page's errorText takes the prefix off).
+// How an export worker's body answers: each job's result with the bytes transferred, or the
+// failure as text ("Error: " and all; the page's errorText takes the prefix off).
 import type { ExportResult } from "../shared/export-records";
 import { ownFailure } from "./own-failure";
 
@@ -9,11 +9,18 @@ export interface WorkerScope {
   postMessage(message: unknown, options?: StructuredSerializeOptions): void;
 }
 
-export function answerExportJobs<T>(job: (request: T) => Promise<ExportResult>, scope: WorkerScope = self as unknown as WorkerScope): void {
-  scope.addEventListener("message", (event) => {
+/** Answers `early` (the requests held while the body loaded), then every later request. */
+export function answerExportJobs<T>(
+  job: (request: T) => Promise<ExportResult>,
+  early: readonly MessageEvent[] = [],
+  scope: WorkerScope = self as unknown as WorkerScope,
+): void {
+  const answer = (event: MessageEvent) => {
     job(event.data as T).then(
       (result) => scope.postMessage(result, { transfer: [result.bytes.buffer] }),
       (failure: unknown) => scope.postMessage({ error: String(ownFailure(failure)) }),
     );
-  });
+  };
+  early.forEach(answer);
+  scope.addEventListener("message", answer);
 }
