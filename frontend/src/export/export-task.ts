@@ -1,6 +1,7 @@
 // The chunk "export-task": the one road from a Markdown text to the bytes of an output
 // format, for the Writer's Export dialog and for the Converter.
 import { runWorker, throwIfAborted } from "../page/conversion-runtime";
+import { KeptWorker } from "../page/kept-worker";
 import { checkConversionBudget } from "../shared/conversion-budget";
 import {
   DEFAULT_PAPER,
@@ -20,17 +21,18 @@ export { exportPreflightNotes };
 const WORKER_TIME_LIMIT_MS = 60_000;
 const TOO_LARGE = "Output exceeds 16 MiB.";
 
-// The worker each format is written in; every format not listed goes to export.worker,
-// whose writer table (format-writers.ts) refuses what it cannot write. "images" is written
-// by the media chunk, not by a worker of its own.
-const FORMAT_WORKERS: Partial<Record<OutputFormat, () => Worker>> = {
-  pdf: () => new Worker(new URL("./pdf/pdf.worker.ts", import.meta.url), { type: "module" }),
-};
+// The PDF worker is kept between jobs: its start (fonts, layout library, formula engine) costs
+// the web process seconds, far more than a short document's layout. A few minutes unused ends it.
+const PDF_WORKER_IDLE_MS = 180_000;
+const pdfWorker = new KeptWorker(() => new Worker(new URL("./pdf/pdf.worker.ts", import.meta.url), { type: "module" }), PDF_WORKER_IDLE_MS);
 
-function startWorker(format: OutputFormat): Worker {
-  const start = FORMAT_WORKERS[format];
-  if (start) return start();
-  return new Worker(new URL("./export.worker.ts", import.meta.url), { type: "module" });
+// Every format but PDF goes to export.worker, started for one job, whose writer table
+// (format-writers.ts) refuses what it cannot write. "images" is written by the media chunk,
+// not by a worker of its own.
+function runExportWorker(request: ExportRequest, options: ExportOptions): Promise<ExportResult> {
+  if (request.format === "pdf") return pdfWorker.run<ExportResult>(request, options, WORKER_TIME_LIMIT_MS);
+  const worker = new Worker(new URL("./export.worker.ts", import.meta.url), { type: "module" });
+  return runWorker<ExportResult>(worker, request, options, WORKER_TIME_LIMIT_MS);
 }
 
 function distinct(texts: string[]): string[] {
@@ -54,13 +56,13 @@ async function writeFormat(text: string, format: OutputFormat, options: ExportOp
     return finishExport(await imagePages(text, paper, options), text, format);
   }
   const request: ExportRequest = { text, format, paper };
-  return finishExport(await runWorker<ExportResult>(startWorker(format), request, options, WORKER_TIME_LIMIT_MS), text, format);
+  return finishExport(await runExportWorker(request, options), text, format);
 }
 
 /** The PDF of `text`, as the PDF export writes it, for the formats made from its pages. */
 export async function writePdf(text: string, paper: PaperSize, options: ExportOptions, pageLimit?: PageLimit): Promise<ExportResult> {
   const request: ExportRequest = { text, format: "pdf", paper, pageLimit };
-  return runWorker<ExportResult>(startWorker("pdf"), request, options, WORKER_TIME_LIMIT_MS);
+  return runExportWorker(request, options);
 }
 
 /** A writer's result as exportSource hands it on: within 16 MiB, the notes added, no repeats. */

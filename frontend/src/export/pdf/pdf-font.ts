@@ -1,4 +1,4 @@
-// The PDF fonts, fetched from beside the program's own assets for every job. They reach the
+// The PDF fonts, fetched from beside the program's own assets. They reach the
 // layout library as bytes: a Base64 round trip of two 10 MB files took longer than the rest
 // of a small job in the web view's engine.
 export const FONT_NOT_LOADED = "The bundled PDF font could not be loaded.";

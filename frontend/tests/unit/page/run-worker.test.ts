@@ -1,14 +1,6 @@
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
 import { runWorker } from "../../../src/page/conversion-runtime";
-
-/** A worker whose replies the test sends by hand, even after it was terminated. */
-class ScriptedWorker extends EventTarget {
-  posted: unknown[] = [];
-  terminated = 0;
-  postMessage(message: unknown): void { this.posted.push(message); }
-  terminate(): void { this.terminated += 1; }
-  reply(data: unknown): void { this.dispatchEvent(new MessageEvent("message", { data })); }
-}
+import { ScriptedWorker } from "./scripted-worker";
 
 beforeEach(() => { vi.useFakeTimers(); });
 afterEach(() => { vi.useRealTimers(); });
