@@ -141,29 +141,59 @@ function shiftBuffer(buffer: TreeBuffer, start: number, shift: Shift): TreeBuffe
   return length > 0xffff ? null : new TreeBuffer(data, length, buffer.set);
 }
 
-function shiftTree(tree: Tree, start: number, shift: Shift): Tree | null {
+/** A node being rebuilt: its children so far, shifted where they reach the edit. */
+interface Rebuild {
+  tree: Tree;
+  start: number;
+  next: number;
+  children: (Tree | TreeBuffer)[];
+  positions: number[];
+  childrenEnd: number;
+}
+
+function rebuild(tree: Tree, start: number): Rebuild {
   // The parser gives a paragraph all its inline nodes as direct children; grouped, later edits rebuild only the group on their path.
-  if (!tree.type.isAnonymous) tree = tree.balance();
-  const children: (Tree | TreeBuffer)[] = [];
-  const positions: number[] = [];
-  let childrenEnd = 0;
-  for (let i = 0; i < tree.children.length; i++) {
-    const child = tree.children[i]!;
-    const from = start + tree.positions[i]!;
-    let shifted: Tree | TreeBuffer | null = child;
-    if (shift.touches(from, from + child.length)) {
-      shifted = child instanceof Tree ? shiftTree(child, from, shift) : shiftBuffer(child, from, shift);
-      if (!shifted) return null;
-    }
-    children.push(shifted);
-    positions.push(shift.start(from) - start);
-    childrenEnd = Math.max(childrenEnd, positions.at(-1)! + shifted.length);
-  }
+  return { tree: tree.type.isAnonymous ? tree : tree.balance(), start, next: 0, children: [], positions: [], childrenEnd: 0 };
+}
+
+function place(node: Rebuild, child: Tree | TreeBuffer, from: number, shift: Shift): void {
+  node.children.push(child);
+  node.positions.push(shift.start(from) - node.start);
+  node.childrenEnd = Math.max(node.childrenEnd, node.positions.at(-1)! + child.length);
+}
+
+function rebuilt({ tree, start, children, positions, childrenEnd }: Rebuild, shift: Shift): Tree {
   // A balancing node ends with its last child; a named one by its own rule.
   const length = tree.type.isAnonymous
     ? (start + tree.length > shift.edit.from ? tree.length + shift.delta : Math.max(tree.length, childrenEnd))
     : shift.end(tree.type.name, start, start + tree.length) - start;
   return new Tree(tree.type, children, positions, length, tree.propValues);
+}
+
+/** `tree`, starting at `start`, with every node that reaches the edit rebuilt; a stack in place of recursion, since a line may nest thousands deep. */
+function shiftTree(tree: Tree, start: number, shift: Shift): Tree | null {
+  const path = [rebuild(tree, start)];
+  for (;;) {
+    const node = path.at(-1)!;
+    if (node.next === node.tree.children.length) {
+      path.pop();
+      const done = rebuilt(node, shift);
+      const parent = path.at(-1);
+      if (!parent) return done;
+      place(parent, done, node.start, shift);
+      continue;
+    }
+    const index = node.next++;
+    const child = node.tree.children[index]!;
+    const from = node.start + node.tree.positions[index]!;
+    if (!shift.touches(from, from + child.length)) place(node, child, from, shift);
+    else if (child instanceof Tree) path.push(rebuild(child, from));
+    else {
+      const shifted = shiftBuffer(child, from, shift);
+      if (!shifted) return null;
+      place(node, shifted, from, shift);
+    }
+  }
 }
 
 /**

@@ -250,12 +250,14 @@ export class SplicedMarkdownParser extends Parser {
   /** The old tree shifted, cut or joined when the one edit since it stays inside plain lines of a long block. */
   private lineLocal(input: Input, fragments: readonly TreeFragment[]): Tree | null {
     const [before, after, further] = fragments;
-    if (!before || !after || before.from !== 0 || before.offset !== 0 || after.tree !== before.tree) return null;
+    if (!before || before.from !== 0 || before.offset !== 0) return null;
     const tree = before.tree;
     const old = this.texts.get(tree);
-    // One change only: the fragment after it reaches the end of a tree of the whole old text.
-    if (!old || tree.length !== old.length || after.to + after.offset !== tree.length || further?.tree === tree) return null;
-    const edit = { from: before.to, toOld: after.from + after.offset, toNew: after.from };
+    if (!old || tree.length !== old.length) return null;
+    // One change only: the fragment after it reaches the end of a tree of the whole old text, or
+    // there is none, for a change at the text's end, and all past the fragment before counts as edited.
+    if (after ? after.tree !== tree || after.to + after.offset !== tree.length || further?.tree === tree : !before.openEnd) return null;
+    const edit = after ? { from: before.to, toOld: after.from + after.offset, toNew: after.from } : { from: before.to, toOld: tree.length, toNew: input.length };
     const shifted = lineLocalEditTree(tree, old, input, edit);
     // Typing in a long paragraph: learn its marks meanwhile, for an edit among them to come.
     const typedIn = shifted && carryOpenMarksOverEdit(tree, shifted, edit);

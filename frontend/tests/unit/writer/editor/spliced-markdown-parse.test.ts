@@ -394,6 +394,15 @@ describe("spliced Markdown parse", () => {
       expect(recording.ends.slice(1).every((end) => end > lower.length)).toBe(true);
     });
 
+    test.each([
+      ["a long paragraph", "start\n\n" + lines(3_000, (n) => `words ${n} and more`)],
+      ["a quote nested 17,000 deep", `${">".repeat(17_000)} deep`],
+    ])("typing at the very end of %s, with no line break after it, shifts the old tree", (_name, text) => {
+      const end = (edited: string) => edited.length;
+      const nearEnd = (edited: string) => edited.length - 2;
+      expect(editsAt(text, [[end, 0, "z"], [end, 0, " more"], [nearEnd, 2, ""], [nearEnd, 0, "x"]])).toBe(0);
+    }, 60_000);
+
     test("an edit at the end of the long paragraph and one at a line start inside it", () => {
       const text = "start\n\n" + lines(3_000, (n) => `words ${n} and *more* words`) + "\n\nafter\n";
       const end = text.indexOf("\n\nafter");
