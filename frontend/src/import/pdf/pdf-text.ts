@@ -6,12 +6,12 @@ import { checkConversionBudget, utf8Length } from "../../shared/conversion-budge
 import {
   graphicsBoxSteps,
   loadPdf,
+  pageOperations,
   PDF_UNREADABLE,
   pdfLibrary,
   releaseCanvas,
   renderToCanvas,
   textItemBoxes,
-  withinOperations,
   type PdfGraphicsBox,
   type PdfTextBox,
   type PdfTextItemLike,
@@ -133,12 +133,9 @@ async function figuresMarkdown(page: PDFPageProxy, parts: LayoutPart[], pageNumb
 
 /** The page's painted objects in page space, within the limit of drawing operations. */
 async function pageGraphics(page: PDFPageProxy, signal?: AbortSignal): Promise<PdfGraphicsBox[]> {
-  // Counted first as they arrive, so that a page far over the limit is never held whole.
-  if (!(await fromLibrary(withinOperations(page, MAX_OPERATIONS, signal), signal))) throw new Error(TOO_MANY_OPERATIONS);
+  const operators = await fromLibrary(pageOperations(page, MAX_OPERATIONS, signal), signal);
+  if (!operators) throw new Error(TOO_MANY_OPERATIONS);
   throwIfAborted(signal);
-  const operators = await fromLibrary(page.getOperatorList(), signal);
-  throwIfAborted(signal);
-  if (operators.fnArray.length > MAX_OPERATIONS) throw new Error(TOO_MANY_OPERATIONS);
   const library = await pdfLibrary();
   return runCooperatively(graphicsBoxSteps(operators, library.OPS, page.getViewport({ scale: 1 }).transform, { ruleFills: true }), { signal });
 }

@@ -21,6 +21,7 @@ export interface OperatorListLike {
 export type OperatorCodes = Record<
   | "save" | "restore" | "transform" | "paintFormXObjectBegin" | "paintFormXObjectEnd" | "clip" | "eoClip"
   | "paintImageXObject" | "paintInlineImageXObject" | "paintImageMaskXObject" | "constructPath"
+  | "paintImageXObjectRepeat" | "paintImageMaskXObjectRepeat" | "paintImageMaskXObjectGroup" | "paintInlineImageXObjectGroup"
   | "stroke" | "closeStroke" | "fillStroke" | "eoFillStroke" | "closeFillStroke" | "closeEOFillStroke" | "fill" | "eoFill",
   number
 >;
@@ -75,13 +76,48 @@ function isMatrix(value: unknown): value is Matrix {
   return Array.isArray(value) || ArrayBuffer.isView(value) ? (value as ArrayLike<unknown>).length === 6 : false;
 }
 
-function pixelSize(op: number, args: unknown[], ops: OperatorCodes): { width: number; height: number } | null {
-  if (op === ops.paintImageXObject) {
-    const [, width, height] = args;
-    return typeof width === "number" && typeof height === "number" ? { width, height } : null;
+type PixelSize = { width: number; height: number } | null;
+
+function sizeOf(image: unknown, width = "width", height = "height"): PixelSize {
+  const sized = image as Record<string, unknown> | null | undefined;
+  const [w, h] = [sized?.[width], sized?.[height]];
+  return typeof w === "number" && typeof h === "number" ? { width: w, height: h } : null;
+}
+
+/** One copy of an image: the matrix it adds to the current one, and its pixel size where the operator gives it. */
+interface Placement {
+  matrix: Matrix;
+  pixels: PixelSize;
+}
+
+function* repeated(positions: unknown, matrix: (x: number, y: number) => Matrix): Generator<Matrix> {
+  if (!ArrayBuffer.isView(positions) && !Array.isArray(positions)) return;
+  const xy = positions as ArrayLike<number>;
+  for (let index = 0; index + 1 < xy.length; index += 2) yield matrix(xy[index]!, xy[index + 1]!);
+}
+
+/**
+ * Where an image operator paints: once at the current matrix, or, for the groups the library
+ * makes of a run of small or repeated images (bullets, a logo strip, a scan's tiles), once per copy.
+ */
+function imagePlacements(op: number, args: unknown[], ops: OperatorCodes): Placement[] {
+  if (op === ops.paintImageXObject) return [{ matrix: IDENTITY, pixels: sizeOf({ width: args[1], height: args[2] }) }];
+  if (op === ops.paintInlineImageXObject || op === ops.paintImageMaskXObject) return [{ matrix: IDENTITY, pixels: sizeOf(args[0]) }];
+  if (op === ops.paintImageXObjectRepeat) {
+    const [, scaleX, scaleY, positions] = args as [unknown, number, number, unknown];
+    return [...repeated(positions, (x, y) => [scaleX, 0, 0, scaleY, x, y])].map((matrix) => ({ matrix, pixels: null }));
   }
-  const image = args[0] as { width?: unknown; height?: unknown } | undefined;
-  return typeof image?.width === "number" && typeof image.height === "number" ? { width: image.width, height: image.height } : null;
+  if (op === ops.paintImageMaskXObjectRepeat) {
+    const [image, scaleX, skewX, skewY, scaleY, positions] = args as [unknown, number, number, number, number, unknown];
+    const pixels = sizeOf(image);
+    return [...repeated(positions, (x, y) => [scaleX, skewX, skewY, scaleY, x, y])].map((matrix) => ({ matrix, pixels }));
+  }
+  const copies = (op === ops.paintImageMaskXObjectGroup ? args[0] : op === ops.paintInlineImageXObjectGroup ? args[1] : null) as
+    | { transform?: unknown }[]
+    | null;
+  if (!Array.isArray(copies)) return [];
+  const named = op === ops.paintInlineImageXObjectGroup ? (["w", "h"] as const) : (["width", "height"] as const);
+  return copies.filter((copy) => isMatrix(copy?.transform)).map((copy) => ({ matrix: copy.transform as Matrix, pixels: sizeOf(copy, ...named) }));
 }
 
 /** How many operations a step of `graphicsBoxSteps` reads before it yields. */
@@ -100,7 +136,10 @@ export function* graphicsBoxSteps(
   const fills = new Set([ops.fill, ops.eoFill]);
   const strokes = new Set([ops.stroke, ops.closeStroke, ops.fillStroke, ops.eoFillStroke, ops.closeFillStroke, ops.closeEOFillStroke]);
   if (includeFills) for (const op of [ops.fill, ops.eoFill]) strokes.add(op);
-  const images = new Set([ops.paintImageXObject, ops.paintInlineImageXObject, ops.paintImageMaskXObject]);
+  const images = new Set([
+    ops.paintImageXObject, ops.paintInlineImageXObject, ops.paintImageMaskXObject,
+    ops.paintImageXObjectRepeat, ops.paintImageMaskXObjectRepeat, ops.paintImageMaskXObjectGroup, ops.paintInlineImageXObjectGroup,
+  ]);
   const minImageSide = includeFills ? MIN_IMAGE_SIDE_WITH_FILLS : MIN_IMAGE_SIDE;
   const boxes: PdfGraphicsBox[] = [];
   const stack: State[] = [];
@@ -124,17 +163,19 @@ export function* graphicsBoxSteps(
     } else if (op === ops.clip || op === ops.eoClip) {
       clipPending = true;
     } else if (images.has(op)) {
-      const box = toPage(0, 0, 1, 1);
-      if (box.width < minImageSide || box.height < minImageSide) continue;
-      const image: PdfGraphicsBox = { ...box, kind: "image" };
-      const pixels = pixelSize(op, args, ops);
-      if (pixels) {
-        // The share of the image the clip leaves, in pixels.
-        const whole = transformRectangle(multiply(viewportTransform, state.matrix), 0, 0, 1, 1);
-        image.pixelWidth = whole.width > 0 ? (pixels.width * box.width) / whole.width : 0;
-        image.pixelHeight = whole.height > 0 ? (pixels.height * box.height) / whole.height : 0;
+      for (const { matrix, pixels } of imagePlacements(op, args, ops)) {
+        const placed = multiply(state.matrix, matrix);
+        const whole = transformRectangle(multiply(viewportTransform, placed), 0, 0, 1, 1);
+        const box = cutToClip(whole, state.clip);
+        if (box.width < minImageSide || box.height < minImageSide) continue;
+        const image: PdfGraphicsBox = { ...box, kind: "image" };
+        if (pixels) {
+          // The share of the image the clip leaves, in pixels.
+          image.pixelWidth = whole.width > 0 ? (pixels.width * box.width) / whole.width : 0;
+          image.pixelHeight = whole.height > 0 ? (pixels.height * box.height) / whole.height : 0;
+        }
+        boxes.push(image);
       }
-      boxes.push(image);
     } else if (op === ops.constructPath) {
       const [paint, data, minMax] = args as [number, unknown, ArrayLike<number> | null | undefined];
       if (!minMax || minMax.length < 4) continue;

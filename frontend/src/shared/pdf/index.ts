@@ -5,5 +5,5 @@ export { renderPagePng, renderToCanvas, releaseCanvas, canvasBlob, viewportWithi
 export { textItemBoxes, type PdfTextBox, type PdfTextItemLike } from "./text-boxes";
 export { graphicsBoxes, graphicsBoxSteps, type PdfGraphicsBox, type OperatorCodes, type OperatorListLike } from "./graphics-boxes";
 export { readingOrderText } from "./reading-order";
-export { withinOperations } from "./operation-count";
+export { pageOperations } from "./operation-count";
 export type { Box } from "./matrix";

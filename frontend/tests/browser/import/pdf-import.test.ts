@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import type { Page } from "playwright-core";
 import { startHarness, type Harness } from "../harness";
+import { flateStream, onePagePdf, pdfString } from "../../tools/pdf-bytes";
 import { FIXTURE_TIMEOUT_MS, chromiumPdf, emptyPagesPdf, encryptedPdf, officePdfs, pageTreeLoopPdf, patternPng, wordF1 } from "./pdf-fixtures";
 
 let harness: Harness;
@@ -68,12 +69,24 @@ afterAll(async () => {
   await harness?.close();
 });
 
-/** importSource of a PDF in the page: the Markdown and the notice, or the failure. */
-/** `abortAt` cancels the import at the first progress text that starts with it. */
-function importPdf(bytes: Buffer, abortAt?: string): Promise<{ markdown?: string; notice?: string; failure?: string }> {
+/**
+ * importSource of a PDF in the page: the Markdown and the notice, or the failure, and how many
+ * times (on success) a page's drawing operations were asked of the PDF library's worker.
+ * `abortAt` cancels the import at the first progress text that starts with it.
+ */
+function importPdf(bytes: Buffer, abortAt?: string): Promise<{ markdown?: string; notice?: string; failure?: string; operationFetches?: number }> {
   return page.evaluate(
     async ({ base64, abortAt }) => {
       const { importSource } = await load("/src/import/import.ts");
+      const counter = globalThis as { operationFetches?: number };
+      if (counter.operationFetches === undefined) {
+        const post = Worker.prototype.postMessage as (this: Worker, ...args: unknown[]) => void;
+        Worker.prototype.postMessage = function (this: Worker, ...args: unknown[]) {
+          if ((args[0] as { action?: string } | null)?.action === "GetOperatorList") counter.operationFetches!++;
+          post.apply(this, args);
+        };
+      }
+      counter.operationFetches = 0;
       const bytes = [...Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))];
       const controller = new AbortController();
       let notice: string | undefined;
@@ -83,7 +96,7 @@ function importPdf(bytes: Buffer, abortAt?: string): Promise<{ markdown?: string
       try {
         const source = { name: "f.pdf", kind: "pdf", text: null, bytes, error: null };
         const markdown = await importSource(source, { signal: controller.signal, progress, notice: (text: string) => (notice = text) });
-        return { markdown, notice };
+        return { markdown, notice, operationFetches: counter.operationFetches };
       } catch (failure) {
         return { failure: (failure as Error).message };
       }
@@ -162,6 +175,28 @@ describe("figures", () => {
     const titles = [...markdown!.matchAll(/!\[Figure from source page 1\]\(data:image\/(?:png|jpeg);base64,[^ )]+ "PDF figure ([\d.]+)x"\)/g)].map((m) => m[1]);
     expect(titles).toEqual(["1.750", "0.571"]);
     expect(notice).toContain("2 figures");
+  });
+
+  // A row of icons, a logo strip or a scan's tiles: the same picture placed again and again,
+  // which the library hands over grouped in one operation.
+  test("a picture drawn again and again is a figure at each place", async () => {
+    const pixels = Buffer.from(Array.from({ length: 24 * 24 * 3 }, (_, i) => (i * 37) % 256));
+    const icon = flateStream(pixels, "/Type /XObject /Subtype /Image /Width 24 /Height 24 /ColorSpace /DeviceRGB /BitsPerComponent 8");
+    const row = [0, 1, 2, 3].map((k) => `q 60 0 0 60 ${72 + k * 120} 600 cm /Im1 Do Q`).join("\n");
+    const text = (y: number, words: string) => `BT /F1 12 Tf 72 ${y} Td ${pdfString(words)} Tj ET`;
+    const { markdown, notice } = await importPdf(onePagePdf(`${text(700, "Four icons in a row follow.")}\n${row}\n${text(500, "The row ends here.")}`, [icon]));
+    expect(notice).toContain("4 figures");
+    expect(markdown!.match(/!\[Figure from source page 1\]/g)).toHaveLength(4);
+    expect(markdown).toContain("The row ends here.");
+  });
+
+  // The one message that carries a page's operations can take the page a long pause (a
+  // contents line of a million dots): the counting pass, the graphics and the figures' rendering share it.
+  test("each page's drawing operations are fetched from the library once", async () => {
+    for (const name of ["report.html", "figures.html"]) {
+      const { operationFetches, notice } = await importPdf(pdfs[name]!.bytes);
+      expect({ name, operationFetches }).toEqual({ name, operationFetches: Number(/Imported (\d+) source pages/.exec(notice!)![1]) });
+    }
   });
 
   test("a figure too large to embed is stored smaller rather than failing the import", async () => {
