@@ -33,11 +33,12 @@ function longestTask(events: TraceEvent[]): { cpu: number; wall: number } {
 
 export async function main(args: string[]): Promise<void> {
   const runs = Number(args[0] ?? 3);
+  const only = args[1];
   const harness = await startHarness();
   try {
     const page = await harness.open();
     console.log("file | longest main-thread task, CPU ms | its wall ms | longest gap between timer ticks, ms");
-    for (const file of hostileFiles({ rectangles: 150_000 })) {
+    for (const file of hostileFiles({ rectangles: 150_000 }).filter((file) => only === undefined || file.name.includes(only))) {
       const cpu: number[] = [];
       const wall: number[] = [];
       const gaps: number[] = [];

@@ -75,6 +75,20 @@ export function xlsxRepeatedString(length = 32_768): HostileFile {
   };
 }
 
+/** A row of a few values whose formatting runs on across `cells` empty cells, as a sheet formatted by whole rows is saved. */
+export function xlsxWideRow(cells = 90_000): HostileFile {
+  const values = ["Name", "Count", "Note"];
+  const row = `<row r="1">${values.map((value) => `<c t="inlineStr"><is><t>${value}</t></is></c>`).join("")}${`<c s="1"/>`.repeat(cells)}</row>`;
+  return {
+    name: "wide-row.xlsx",
+    kind: "xlsx",
+    shape: `an XLSX row of 3 values and ${cells.toLocaleString("en")} empty formatted cells`,
+    bytes: workbook(row, { styles: `<cellXfs><xf numFmtId="0"/><xf numFmtId="0"/></cellXfs>` }),
+    expected: { markdown: "## Data\n\n| Name | Count | Note |\n| --- | --- | --- |" },
+    longOnThePage: true,
+  };
+}
+
 /** A format code of `brackets` unclosed "[" on every numeric cell of a full sheet. */
 export function xlsxBracketFormat(brackets = 1_000_000): HostileFile {
   const styles = `<numFmts><numFmt numFmtId="164" formatCode="${"[".repeat(brackets)}0%"/></numFmts><cellXfs><xf numFmtId="0"/><xf numFmtId="164"/></cellXfs>`;
@@ -167,6 +181,7 @@ export function hostileFiles(sizes: { rectangles?: number } = {}): HostileFile[]
     xlsxRepeatedString(),
     xlsxRepeatedString(3_400_000),
     xlsxBracketFormat(),
+    xlsxWideRow(),
     pptxNestedShapes(),
     pdfContentsDots(),
     pdfHugePicture(),

@@ -100,20 +100,30 @@ function holdsValue(cell: Element): boolean {
   return descendants(cell, null, "v").length + descendants(cell, null, "t").length + descendants(cell, null, "f").length > 0;
 }
 
+/** How many cells of a row are looked at between two yields: a row may run on over tens of thousands of formatted empty cells. */
+const CELLS_PER_STEP = 256;
+
+/** The row of `rows` that a sheet row with values fills, its number checked. */
+function rowFor(row: Element, rows: string[][]): string[] {
+  const numberText = row.getAttribute("r");
+  const number = numberText === null ? rows.length + 1 : /^\d+$/.test(numberText) ? Number(numberText) : 0;
+  if (number < 1 || number > MAX_ROWS) throw new Error("Worksheets support up to 1,000 rows.");
+  while (rows.length < number) rows.push([]);
+  return rows[number - 1]!;
+}
+
 /** The sheet's rows of escaped cells, each counted as it is made. */
 function* sheetRows(sheet: Document, book: Workbook, budget: OutputBudget): Generator<void, string[][], undefined> {
   const rows: string[][] = [];
   for (const row of descendants(sheet, null, "row")) {
     yield;
-    const cells = childElements(row, null, "c").filter(holdsValue);
-    if (cells.length === 0) continue;
-    const numberText = row.getAttribute("r");
-    const number = numberText === null ? rows.length + 1 : /^\d+$/.test(numberText) ? Number(numberText) : 0;
-    if (number < 1 || number > MAX_ROWS) throw new Error("Worksheets support up to 1,000 rows.");
-    while (rows.length < number) rows.push([]);
-    const target = rows[number - 1]!;
+    let target: string[] | undefined;
     let next = 1;
-    for (const cell of cells) {
+    let seen = 0;
+    for (const cell of childElements(row, null, "c")) {
+      if (++seen % CELLS_PER_STEP === 0) yield;
+      if (!holdsValue(cell)) continue;
+      target ??= rowFor(row, rows);
       const column = columnOf(cell.getAttribute("r")) ?? next;
       if (column > MAX_COLUMNS) throw new Error("Worksheets support up to 32 columns.");
       while (target.length < column) target.push("");

@@ -131,6 +131,35 @@ describe("XLSX conversion rules", () => {
     expect(await converted(parts, "xlsx")).toEqual({ markdown });
   });
 
+  // A sheet formatted by whole rows is saved with tens of thousands of empty cells in a row.
+  // Work is counted in element lookups, not time: none of the page's slices takes the whole row.
+  test("a row of 30,000 formatted empty cells is looked at a few hundred cells to a step", async () => {
+    const value = (text: string) => `<c t="inlineStr"><is><t>${text}</t></is></c>`;
+    const parts = workbook([`<row>${value("Name")}${`<c s="1"/>`.repeat(30_000)}${value("Last")}</row>`]);
+    const result = await page.evaluate(async (parts) => {
+      const { officeSteps } = await load("/src/import/office/office-markdown.ts");
+      const lookup = Element.prototype.getElementsByTagNameNS;
+      let lookups = 0;
+      let most = 0;
+      Element.prototype.getElementsByTagNameNS = function (this: Element, namespace: string | null, name: string) {
+        lookups++;
+        return lookup.call(this, namespace, name);
+      } as typeof lookup;
+      try {
+        const steps = officeSteps(parts, "xlsx");
+        for (;;) {
+          const step = steps.next();
+          [most, lookups] = [Math.max(most, lookups), 0];
+          if (step.done) return { markdown: step.value as string, most };
+        }
+      } finally {
+        Element.prototype.getElementsByTagNameNS = lookup;
+      }
+    }, parts);
+    expect(result.markdown).toBe("## S1\n\n| Name | Last |\n| --- | --- |");
+    expect(result.most).toBeLessThan(3_000);
+  });
+
   test("a chart sheet is passed over and the worksheets beside it are read", async () => {
     const parts = workbook([`<row><c><v>1</v></c></row>`]);
     const chartsheet = `<Relationship Id="rId9" Type="${REL}/chartsheet" Target="chartsheets/sheet1.xml"/>`;
