@@ -1,5 +1,6 @@
 // MathJax's compiled MathML tree as Office Math (OMML): node by node, with the structures
 // that Word and other office suites know. A node without an equivalent fails the formula.
+import { codePointCount } from "../../shared/code-points";
 import type { MathTreeNode } from "../../shared/mathjax/mathjax-engine";
 import { escapeXml } from "../xml-escape";
 
@@ -35,7 +36,7 @@ function runStyle(node: MathTreeNode, text: string): RunStyle {
   if (node.kind === "mo") return LETTER.test(text) ? "upright" : "variable";
   if (node.kind !== "mi") return "variable";
   const variant = node.attributes?.getExplicit("mathvariant");
-  const upright = variant === undefined ? [...text].length > 1 : variant === "normal";
+  const upright = variant === undefined ? codePointCount(text) > 1 : variant === "normal";
   return upright ? "upright" : "variable";
 }
 
