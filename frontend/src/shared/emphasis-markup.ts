@@ -350,20 +350,26 @@ function writeStretch(pieces: readonly MarkedPiece[], around: Surroundings): str
  */
 export function markedMarkdown(pieces: readonly MarkedPiece[], around: Surroundings = { before: " ", after: " " }): string {
   const all = merged(pieces);
-  let out = "";
+  // Gathered as parts, the last character kept aside: reading it from the text written so far
+  // copies that whole text each time, which made a long paragraph of many marks quadratic.
+  const written: string[] = [];
+  let last = around.before;
+  const write = (markdown: string) => {
+    written.push(markdown);
+    if (markdown !== "") last = lastOf(markdown);
+  };
   // Stretches of marked pieces between unmarked ones read apart: each is written whole, every
   // delimiter in it paired, so none pairs across the plain text between them.
   for (let k = 0; k < all.length; ) {
     if (!hasMarks(all[k]!)) {
-      out += all[k++]!.markdown;
+      write(all[k++]!.markdown);
       continue;
     }
     let end = k;
     while (end < all.length && hasMarks(all[end]!)) end++;
-    const before = out === "" ? around.before : lastOf(out);
     const after = end < all.length ? firstOf(all[end]!.markdown) : around.after;
-    out += writeStretch(all.slice(k, end), { before, after });
+    write(writeStretch(all.slice(k, end), { before: last, after }));
     k = end;
   }
-  return out;
+  return written.join("");
 }

@@ -49,6 +49,23 @@ export function docxHeadingBlanks(spaces = 1_000_000): HostileFile {
   };
 }
 
+/** A paragraph of `terms` terms, alternately italic and bold, each followed by `words` plain words, as a glossary or a contract marks its terms. */
+export function docxMarkedTerms(terms = 2_400, words = 20): HostileFile {
+  const plain = ` ${Array(words).fill("word").join(" ")} `;
+  const run = (text: string, marks = "") => `<w:r>${marks === "" ? "" : `<w:rPr>${marks}</w:rPr>`}<w:t xml:space="preserve">${text}</w:t></w:r>`;
+  const runs = Array.from({ length: terms }, (_, k) => run("term", k % 2 ? "<w:b/>" : "<w:i/>")).join(run(plain));
+  const document = `<w:document xmlns:w="${W}"><w:body><w:p>${runs}</w:p></w:body></w:document>`;
+  const types = `<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>`;
+  return {
+    name: "marked-terms.docx",
+    kind: "docx",
+    shape: `a DOCX paragraph of ${terms.toLocaleString("en")} terms, alternately italic and bold, among plain words`,
+    bytes: zipBytes([{ name: "[Content_Types].xml", data: types }, { name: "word/document.xml", data: document }]),
+    expected: { markdown: Array.from({ length: terms }, (_, k) => (k % 2 ? "**term**" : "*term*")).join(plain) },
+    longOnThePage: true,
+  };
+}
+
 function workbook(rows: string, extra: { strings?: string; styles?: string } = {}): Uint8Array {
   const parts = [
     { name: "xl/workbook.xml", data: `<workbook xmlns="${SHEET_NS}" xmlns:r="${R}"><sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets></workbook>` },
@@ -178,6 +195,7 @@ export function pdfTinyRectangles(count = 2_000_000): HostileFile {
 export function hostileFiles(sizes: { rectangles?: number } = {}): HostileFile[] {
   return [
     docxHeadingBlanks(),
+    docxMarkedTerms(),
     xlsxRepeatedString(),
     xlsxRepeatedString(3_400_000),
     xlsxBracketFormat(),
