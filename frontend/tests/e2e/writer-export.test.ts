@@ -101,6 +101,17 @@ test("Export → PDF on A4 writes a file whose pages and text Poppler reads", as
   const lines = execFileSync("pdftotext", [saved, "-"]).toString().split("\n").map((line) => line.trim()).filter(Boolean);
   expect(lines).toEqual(["Notes", "Area", "in 中文.", "1/1"]);
   expect(execFileSync("pdffonts", [saved]).toString()).toContain("+QuorvalexPDFSans-Regular");
+
+  // The next PDF goes to the worker the first one left, and its formulas need font ranges
+  // that are loaded only now: each is drawn, none kept as TeX.
+  await app.execute(() => document.querySelector<HTMLDialogElement>("#export-dialog")?.close());
+  const sets = join(files, "sets.pdf");
+  await openAndExport("sets.md", "# Sets $\\mathbb{R}$\n\nLetters $\\text{Ж}$ and $\\mathfrak{g}$.\n", "pdf", sets);
+  expect(await message()).toMatch(/^Exported to .*sets\.pdf\. PDF · 1 pages · /);
+  expect(await message()).not.toContain("kept as TeX");
+  const objects = execFileSync("qpdf", ["--qdf", "--object-streams=disable", sets, "-"]).toString("latin1");
+  // One form for each formula beside the page's footer.
+  expect(objects.match(/\/Subtype \/Form/g)!.length).toBe(1 + 3);
 });
 
 test("Export → DOCX of lists and formulas that once failed or changed: LibreOffice opens it, reads the text and the right formulas", async () => {

@@ -1,6 +1,8 @@
 // MathJax 4 without a browser DOM: TeX (base and ams only) to self-contained SVG or to its
-// internal MathML tree, with the lite adaptor and all font data bundled. The components
-// register themselves on the MathJax global; the imports run in this order.
+// internal MathML tree, with the lite adaptor. The components register themselves on the
+// MathJax global; the imports run in this order. The font's further ranges (9.6 MB) are either
+// all bundled (mathjax-fonts.ts, imported after this module) or loaded one by one when a
+// formula first needs them (mathjax-font-ranges.ts).
 import "./mathjax-config";
 import "mathjax/core.js";
 import "mathjax/startup.js";
@@ -11,7 +13,6 @@ import "mathjax/input/tex/extensions/newcommand.js";
 import "mathjax/input/tex/extensions/ams.js";
 import "mathjax/output/svg.js";
 import "@mathjax/mathjax-newcm-font/svg.js";
-import "./mathjax-fonts";
 
 interface LiteAdaptor {
   outerHTML(node: unknown): string;
@@ -74,13 +75,18 @@ export interface MathJaxEngine {
   tree(tex: string, display: boolean): MathTreeNode;
 }
 
-export function createMathJax(): MathJaxEngine {
+/**
+ * The engine. With `loadRange` (which loads the font range MathJax names), `svg` throws a
+ * `FontRangeWait` (font-range-wait.ts) for a formula whose range is not loaded yet; the same
+ * call succeeds once its `retry` has settled. Without it, every range must be bundled.
+ */
+export function createMathJax(loadRange?: (name: string) => Promise<unknown>): MathJaxEngine {
   const adaptor = parts.adaptors.liteAdaptor.liteAdaptor();
   parts.handlers.html_ts.RegisterHTMLHandler(adaptor);
   const core = parts.mathjax.mathjax;
-  // The font's ranges are all in the bundle already: "loading" one only runs its setup.
-  core.asyncLoad = () => undefined;
-  core.asyncIsSynchronous = true;
+  // Bundled ranges need no loading: "loading" one only runs its setup.
+  core.asyncLoad = loadRange ?? (() => undefined);
+  core.asyncIsSynchronous = loadRange === undefined;
   // Drawing needs the SVG output with every font range set up; compiling needs neither, so
   // each document is made on its first use.
   let drawing: MathDocument | undefined;
@@ -94,7 +100,7 @@ export function createMathJax(): MathJaxEngine {
         linebreaks: { inline: false },
         fontData: parts.output.fonts["mathjax-newcm"]!.svg_ts.MathJaxNewcmFont,
       });
-      svg.font.loadDynamicFilesSync();
+      if (loadRange === undefined) svg.font.loadDynamicFilesSync();
       drawing = core.document("", { InputJax: new parts.input.tex_ts.TeX(TEX_OPTIONS), OutputJax: svg });
     }
     return drawing;

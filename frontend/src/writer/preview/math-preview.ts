@@ -4,6 +4,8 @@ import type MarkdownIt from "markdown-it";
 import { createMarkdown } from "../../shared/markdown-factory";
 import { formulaKey, formulasInTokens, MAX_FORMULAS, type FormulaMap, type FormulaPair, type RenderedFormula } from "./formula-key";
 import { createMathJax, type MathJaxEngine } from "../../shared/mathjax/mathjax-engine";
+// Every font range bundled: the preview draws formulas as they are typed, without waiting.
+import "../../shared/mathjax/mathjax-fonts";
 import { svgMarkup, svgVerticalAlign, viewBoxSize, withSize } from "../../shared/mathjax/svg-markup";
 import { isRefusedTex } from "../../shared/mathjax/tex-limits";
 

@@ -158,6 +158,15 @@ describe("layout read back", () => {
     expect(pages(path)[0]!.filter((line) => line === "Energy").length).toBeGreaterThan(5);
   }, 120_000);
 
+  test("formulas whose glyphs lie in font ranges loaded when first needed are drawn, in headings, cells and paragraphs", async () => {
+    const text = "# Sets $\\mathbb{R}$\n\n| $\\mathcal{L}$ | x |\n|---|---|\n| $\\text{Ж}$ | y |\n\nAnd $\\mathfrak{g}$ here.\n\n$$\\mathbb{C}\\text{é}$$";
+    const { path, pageCount, warnings } = await writePdf(text);
+    expect(warnings.join(" ")).not.toContain("kept as TeX");
+    const objects = execFileSync("qpdf", ["--qdf", "--object-streams=disable", path, "-"]).toString("latin1");
+    expect([pageCount, objects.match(/\/Subtype \/Form/g)!.length]).toEqual([1, 1 + 5]);
+    expect(pages(path)[0]!.join(" ")).not.toMatch(/math|text\{/);
+  }, 120_000);
+
   test("a table's columns, padding and rules stay inside the margins", async () => {
     const row = (text: string) => `|${` ${text} |`.repeat(2)}`;
     const { path } = await writePdf([row("a"), "|---".repeat(2) + "|", row("word ".repeat(80))].join("\n"));

@@ -7,6 +7,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { equationVector, type VectorEquation } from "../../../src/export/math/math-export";
+import { isFontRangeWait } from "../../../src/shared/mathjax/font-range-wait";
 
 const pdfmake = createRequire(import.meta.url)("pdfmake") as {
   setFonts(fonts: object): void;
@@ -30,16 +31,25 @@ let dir: string;
 let pdf: string;
 const drawn: VectorEquation[] = [];
 
+/** The drawing once the font ranges it needs have loaded, as the PDF job waits for them. */
+async function drawing(tex: string, display: boolean): Promise<VectorEquation> {
+  for (;;) {
+    try {
+      return equationVector(tex, display);
+    } catch (failure) {
+      if (!isFontRangeWait(failure)) throw failure;
+      await failure.retry;
+    }
+  }
+}
+
 beforeAll(async () => {
   dir = mkdtempSync(join(tmpdir(), "quorvalex-vector-"));
   pdfmake.setFonts({ Roboto: { normal: "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf" } });
   pdfmake.setUrlAccessPolicy(() => false);
   pdfmake.setLocalAccessPolicy(() => true);
-  const content = formulas.map(([, tex, display], i) => {
-    const equation = equationVector(tex, display);
-    drawn.push(equation);
-    return { svg: equation.svg, width: equation.width, height: equation.height, pageBreak: i > 0 ? "before" : undefined };
-  });
+  for (const [, tex, display] of formulas) drawn.push(await drawing(tex, display));
+  const content = drawn.map((equation, i) => ({ svg: equation.svg, width: equation.width, height: equation.height, pageBreak: i > 0 ? "before" : undefined }));
   pdf = join(dir, "formulas.pdf");
   writeFileSync(pdf, await pdfmake.createPdf({ content, pageSize: "A4", pageMargins: 48 }).getBuffer());
 }, 120_000);
