@@ -3,6 +3,7 @@
 import { pipeTable } from "../office-text";
 import { attribute, childPath, firstChild, isElement } from "../xml/xml-lookups";
 import type { DocxContext } from "./docx-context";
+import { codeSpan } from "./docx-inline";
 import { codeBlock, codeLine, paragraphBlock } from "./docx-paragraph";
 import { anchoredBoxes, chosenBranch, isAlternateContent, wrappedChildren } from "./docx-shapes";
 
@@ -78,7 +79,8 @@ export function* bodyBlocks(container: Element, context: DocxContext): Generator
   let dropCap: Element | undefined;
   const writeCode = () => {
     if (code.length > 0) {
-      blocks.push(codeBlock(code));
+      // A cell is one line: its code goes inline there, where a fence would end up as text.
+      blocks.push(context.inCell ? codeSpan(code.join(" "), context) : codeBlock(code));
       context.textColumns.clear();
     }
     code = [];
@@ -100,7 +102,7 @@ export function* bodyBlocks(container: Element, context: DocxContext): Generator
         continue;
       }
       const boxes = lead ? [...anchoredBoxes(lead, w), ...anchoredBoxes(child, w)] : anchoredBoxes(child, w);
-      const line = lead ? null : codeLine(child, w);
+      const line = lead ? null : codeLine(child, context);
       if (line !== null) code.push(line);
       if (line === null || boxes.length > 0) writeCode();
       if (line === null) blocks.push(paragraphBlock(child, context, lead));

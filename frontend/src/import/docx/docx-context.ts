@@ -8,6 +8,7 @@ import { CONTENT_TYPES_PART, DOCX_DAMAGED, mainPartName, mainRelatedPart, PACKAG
 import {
   boundedInteger,
   CONTENT_TYPES_NS,
+  isSwitchedOn,
   MAIN_DOCUMENT_TYPE,
   PACKAGE_RELATIONSHIPS_NS,
   WORDPROCESSING_NS,
@@ -27,20 +28,25 @@ export interface ListPlace {
   level: number;
 }
 
-export interface HeadingStyle {
+export interface DocxStyle {
   level: number | null;
   basedOn: string | null;
   /** The style's own numbering properties, when it has them. */
   numbering: ListPlace | null;
   /** The list a built-in list style draws ("List Number 2": ordered, level 1), read from its name. */
   list: (ListLevel & { level: number }) | null;
+  /** Bold and italic as the style's run properties set them: null leaves them to the style it is based on. */
+  bold: boolean | null;
+  italic: boolean | null;
+  /** The style's ASCII font; never the default paragraph style's, which is the document's own face, not code. */
+  font: string | null;
 }
 
 export interface DocxContext {
   /** The WordprocessingML namespace the document is written in. */
   w: string;
   links: Map<string, string>;
-  styles: Map<string, HeadingStyle>;
+  styles: Map<string, DocxStyle>;
   /** numId to its levels by ilvl. */
   numbering: Map<string, Map<number, ListLevel>>;
   /** numId to the running counters by level. */
@@ -137,8 +143,28 @@ export function outlineHeading(properties: Element | undefined, w: string): numb
   return level === null ? null : level + 1;
 }
 
-export function readStyles(styles: Document | null, w: string): Map<string, HeadingStyle> {
-  const found = new Map<string, HeadingStyle>();
+/** An on/off run property (bold, italic) as set: null when absent. */
+export function runSwitch(properties: Element | undefined, w: string, name: string): boolean | null {
+  const property = childPath(properties, w, name);
+  return property === undefined ? null : isSwitchedOn(attribute(property, w, "val"));
+}
+
+export const STYLE_STEPS = 10;
+
+/** The first value `pick` gives along the style chain from `id` (its basedOn styles), or null. */
+export function styleValue<T>(id: string | null, context: DocxContext, pick: (style: DocxStyle) => T | null): T | null {
+  for (let step = 0; step < STYLE_STEPS && id !== null; step++) {
+    const style = context.styles.get(id);
+    if (!style) return null;
+    const value = pick(style);
+    if (value !== null) return value;
+    id = style.basedOn;
+  }
+  return null;
+}
+
+export function readStyles(styles: Document | null, w: string): Map<string, DocxStyle> {
+  const found = new Map<string, DocxStyle>();
   if (!styles) return found;
   for (const style of descendants(styles, w, "style")) {
     const id = attribute(style, w, "styleId");
@@ -150,7 +176,17 @@ export function readStyles(styles: Document | null, w: string): Map<string, Head
     const level = digit !== undefined ? Number(digit) : outlineHeading(properties, w);
     const kind = LIST_NAME.exec(name);
     const list = kind ? { ordered: kind[1]!.toLowerCase() === "number", start: 1, level: Number(kind[2] ?? 1) - 1 } : null;
-    found.set(id, { level, basedOn: attribute(firstChild(style, w, "basedOn"), w, "val"), numbering: listPlace(properties, w), list });
+    const run = firstChild(style, w, "rPr");
+    const documentFace = attribute(style, w, "type") === "paragraph" && isSwitchedOn(attribute(style, w, "default") ?? "0");
+    found.set(id, {
+      level,
+      basedOn: attribute(firstChild(style, w, "basedOn"), w, "val"),
+      numbering: listPlace(properties, w),
+      list,
+      bold: runSwitch(run, w, "b"),
+      italic: runSwitch(run, w, "i"),
+      font: documentFace ? null : attribute(childPath(run, w, "rFonts"), w, "ascii"),
+    });
   }
   return found;
 }

@@ -5,9 +5,9 @@ import { markedMarkdown, type MarkedPiece, type Surroundings } from "../../share
 import { escapeInlineText } from "../escape-markdown-text";
 import { equations, mathTex, OFFICE_MATH_NS } from "./office-math-tex";
 import { attribute, childPath, descendants, isElement } from "../xml/xml-lookups";
-import type { DocxContext } from "./docx-context";
+import { runSwitch, styleValue, type DocxContext } from "./docx-context";
 import { chosenBranch, isAlternateContent, isTextShape } from "./docx-shapes";
-import { INLINE_CODE_STYLE, isMonospaceFont, isSwitchedOn, RELATIONSHIP_ATTRIBUTE_NS } from "./docx-vocabulary";
+import { INLINE_CODE_STYLE, isMonospaceFont, RELATIONSHIP_ATTRIBUTE_NS } from "./docx-vocabulary";
 
 const DROPPED = new Set(["del", "moveFrom", "instrText", "pPr", "rPr", "tblPr", "tcPr", "sdtPr", "sdtEndPr"]);
 
@@ -132,12 +132,32 @@ function runProperty(run: Element, w: string, name: string): Element | undefined
   return childPath(run, w, "rPr", name);
 }
 
-export function isMonospaceRun(run: Element, w: string): boolean {
-  return isMonospaceFont(attribute(runProperty(run, w, "rFonts"), w, "ascii"));
+const runStyle = (run: Element, w: string) => attribute(runProperty(run, w, "rStyle"), w, "val");
+
+/** The style of the paragraph a run stands in, through links, fields and revisions. */
+function paragraphStyle(run: Element, w: string): string | null {
+  for (let at = run.parentElement; at; at = at.parentElement) {
+    if (at.namespaceURI === w && at.localName === "p") return attribute(childPath(at, w, "pPr", "pStyle"), w, "val");
+  }
+  return null;
+}
+
+/**
+ * Whether a run is set in a fixed-pitch font: its own font, else its character style's, else
+ * its paragraph style's (an office suite writes a page's code as "Source Text" runs and
+ * "Preformatted Text" paragraphs, with no font on the runs themselves).
+ */
+export function isMonospaceRun(run: Element, context: DocxContext): boolean {
+  const { w } = context;
+  const font =
+    attribute(runProperty(run, w, "rFonts"), w, "ascii") ??
+    styleValue(runStyle(run, w), context, (style) => style.font) ??
+    styleValue(paragraphStyle(run, w), context, (style) => style.font);
+  return isMonospaceFont(font);
 }
 
 export function isInlineCodeStyled(run: Element, w: string): boolean {
-  return attribute(runProperty(run, w, "rStyle"), w, "val") === INLINE_CODE_STYLE;
+  return runStyle(run, w) === INLINE_CODE_STYLE;
 }
 
 export function longestBacktickRun(text: string): number {
@@ -146,22 +166,24 @@ export function longestBacktickRun(text: string): number {
   return longest;
 }
 
-function codeSpan(content: string, context: DocxContext): string {
+export function codeSpan(content: string, context: DocxContext): string {
   const fence = "`".repeat(longestBacktickRun(content) + 1);
   const padded = content.trim() === "" ? content : ` ${content} `;
   // In a table cell an unescaped pipe would end the cell, code span or not.
   return fence + (context.inCell ? padded.replace(/\|/g, "\\|") : padded) + fence;
 }
 
-function isOn(run: Element, w: string, name: string): boolean {
-  const property = runProperty(run, w, name);
-  return property !== undefined && isSwitchedOn(attribute(property, w, "val"));
+/** A mark as the run sets it, else as its character style ("Strong", "Emphasis") does. */
+function runMark(run: Element, context: DocxContext, name: "b" | "i"): boolean {
+  const { w } = context;
+  const own = runSwitch(childPath(run, w, "rPr"), w, name);
+  return own ?? styleValue(runStyle(run, w), context, (style) => (name === "b" ? style.bold : style.italic)) ?? false;
 }
 
 function runPieces(run: Element, context: DocxContext, pieces: Piece[]): void {
   const { w } = context;
-  const marks = { bold: isOn(run, w, "b"), italic: isOn(run, w, "i") };
-  if (isInlineCodeStyled(run, w) || isMonospaceRun(run, w)) {
+  const marks = { bold: runMark(run, context, "b"), italic: runMark(run, context, "i") };
+  if (isInlineCodeStyled(run, w) || isMonospaceRun(run, context)) {
     const raw = rawContent(run, w);
     if (raw !== "") return addCode(pieces, raw, marks);
   }

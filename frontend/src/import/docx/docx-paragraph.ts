@@ -1,12 +1,10 @@
 // One DOCX paragraph as a Markdown block: a heading by its outline level or style chain, a
 // list item numbered as the document numbers it, a code line, or plain text with hard breaks.
 import { attribute, childPath, firstChild } from "../xml/xml-lookups";
-import { HEADING_ID, listPlace, outlineHeading, type DocxContext, type ListLevel, type ListPlace } from "./docx-context";
+import { HEADING_ID, listPlace, outlineHeading, STYLE_STEPS, type DocxContext, type ListLevel, type ListPlace } from "./docx-context";
 import { escapeLineStarts } from "../escape-markdown-text";
 import { inlineMarkdown, isInlineCodeStyled, isMonospaceRun, longestBacktickRun, rawContent } from "./docx-inline";
 import { equations, mathTex, OFFICE_MATH_NS } from "./office-math-tex";
-
-const STYLE_STEPS = 10;
 
 function headingLevel(properties: Element | undefined, context: DocxContext): number | null {
   const { w } = context;
@@ -146,9 +144,10 @@ function paragraphRuns(parent: Element, w: string, runs: Element[] = []): Elemen
 }
 
 /** The raw line of a paragraph written wholly in a monospace font, or null. */
-export function codeLine(paragraph: Element, w: string): string | null {
+export function codeLine(paragraph: Element, context: DocxContext): string | null {
+  const { w } = context;
   const runs = paragraphRuns(paragraph, w);
-  if (runs.length === 0 || runs.some((run) => !isMonospaceRun(run, w) || isInlineCodeStyled(run, w))) return null;
+  if (runs.length === 0 || runs.some((run) => !isMonospaceRun(run, context) || isInlineCodeStyled(run, w))) return null;
   return runs.map((run) => rawContent(run, w)).join("");
 }
 

@@ -14,10 +14,15 @@ export const MARKUP_COMPATIBILITY_NS = "http://schemas.openxmlformats.org/markup
 export const MAIN_DOCUMENT_TYPE = "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
 
 export const INLINE_CODE_STYLE = "QuorvalexInlineCode";
-const MONOSPACE_FONTS = new Set(["consolas", "courier new", "courier", "menlo", "monaco"]);
+// Fixed-pitch families by name: Courier and Consolas, and the "… Mono" families office suites
+// and systems ship ("DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono", "FreeMono").
+const MONOSPACE_FONTS = new Set(["consolas", "courier new", "courier", "menlo", "monaco", "lucida console", "lucida sans typewriter", "inconsolata"]);
+const MONO_FAMILY = /mono(?:space(?:d)?)?$|\bmono\b|\bcode\b/i;
 
 export function isMonospaceFont(name: string | null): boolean {
-  return name !== null && MONOSPACE_FONTS.has(name.toLowerCase());
+  if (name === null) return false;
+  const family = name.trim().toLowerCase();
+  return MONOSPACE_FONTS.has(family) || MONO_FAMILY.test(family);
 }
 
 /** An on/off property such as bold: present and not switched off. */

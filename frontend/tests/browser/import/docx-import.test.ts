@@ -1,6 +1,6 @@
 // DOCX import in the page: LibreOffice-made files through importSource and its worker, and
 // hand-built parts through the conversion, for the rules a real file seldom shows alone.
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
@@ -34,6 +34,12 @@ const styles = `<w:styles xmlns:w="${W}">
   <w:style w:styleId="ListNumber"><w:name w:val="List Number"/></w:style>
   <w:style w:styleId="ListBullet2"><w:name w:val="List Bullet 2"/></w:style>
   <w:style w:styleId="Steps"><w:name w:val="Steps"/><w:pPr><w:numPr><w:numId w:val="1"/></w:numPr></w:pPr></w:style>
+  <w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/><w:rPr><w:rFonts w:ascii="Courier New"/></w:rPr></w:style>
+  <w:style w:type="paragraph" w:styleId="Body"><w:name w:val="Body"/><w:basedOn w:val="Normal"/></w:style>
+  <w:style w:type="paragraph" w:styleId="Preformatted"><w:name w:val="Preformatted Text"/><w:rPr><w:rFonts w:ascii="Liberation Mono"/></w:rPr></w:style>
+  <w:style w:type="character" w:styleId="Emphasis"><w:name w:val="Emphasis"/><w:rPr><w:i/></w:rPr></w:style>
+  <w:style w:type="character" w:styleId="StrongEmphasis"><w:name w:val="Strong Emphasis"/><w:basedOn w:val="Emphasis"/><w:rPr><w:b/></w:rPr></w:style>
+  <w:style w:type="character" w:styleId="SourceText"><w:name w:val="Source Text"/><w:rPr><w:rFonts w:ascii="DejaVu Sans Mono"/></w:rPr></w:style>
 </w:styles>`;
 
 const numbering = `<w:numbering xmlns:w="${W}">
@@ -97,15 +103,14 @@ const LIBREOFFICE_FILES: [string, string[]][] = [
     "features.docx",
     [
       "# Release notes",
-      "Version ***two*** ships with quorvalex --check and a new [manual](https://example.org/docs?a=%281%29).",
+      "Version ***two*** ships with ` quorvalex --check ` and a new [manual](https://example.org/docs?a=%281%29).",
       "## Steps",
       "1. Install the package",
       "   1. download it",
       "   2. verify the signature",
       "2. Run the check",
-      // LibreOffice marks code with its own styles, not a monospace font on the run: plain text here.
-      "make build",
-      "make test",
+      // LibreOffice marks code with its own styles ("Source Text", "Preformatted Text"), not a font on the run.
+      "```\nmake build\nmake test\n```",
       "## Matrix",
       "| Feature | Linux | Notes |\n| --- | --- | --- |\n| Export | yes | PDF and DOCX |\n| Import from a spreadsheet |  | values only |",
       "Symbols such as \\* and \\_ and # stay literal.",
@@ -126,6 +131,25 @@ test("LibreOffice-made files keep headings, lists, emphasis, links and table cel
       expect(result.markdown).toBe(blocks.join("\n\n"));
       expect(plainWords(result.markdown!)).toEqual(plainWords(readFileSync(texts[k]!, "utf8")));
     }
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}, 300_000);
+
+test("a web page saved as DOCX by LibreOffice keeps its code, emphasis and strong text, which it writes as styles", async () => {
+  const dir = mkdtempSync(join(tmpdir(), "quorvalex-docx-page-"));
+  try {
+    const html = join(dir, "page.html");
+    writeFileSync(
+      html,
+      "<h1>Strings</h1><p>A <em>string</em> is <strong>owned</strong>; call <code>String::new</code> first.</p>" +
+        "<pre>fn main() {\n    let s = String::new();\n}</pre><p>After the listing.</p>",
+    );
+    const [docx] = await convertWithOffice([html], "docx:MS Word 2007 XML", dir, ["--infilter=HTML (StarWriter)"]);
+    const result = await importBytes(page, [...readFileSync(docx!)], "docx");
+    expect(result.markdown).toBe(
+      "# Strings\n\nA *string* is **owned**; call ` String::new ` first.\n\n```\nfn main() {\n    let s = String::new();\n}\n```\n\nAfter the listing.",
+    );
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
@@ -222,6 +246,24 @@ describe("DOCX conversion rules", () => {
     ["bold italic keeps the space outside", para(run("word ", "<w:b/><w:i/>") + run("after")), "***word*** after"],
     ["a switched-off property is plain", para(run("plain", `<w:b w:val="false"/><w:i w:val="0"/>`)), "plain"],
     ["Courier New with two backticks", para(run("see ") + mono("a``b")), "see ``` a``b ```"],
+    [
+      "character styles mark their runs, along their base, unless the run switches a mark off",
+      para(
+        run("a", `<w:rStyle w:val="Emphasis"/>`) + run(" b", `<w:rStyle w:val="StrongEmphasis"/>`) + run(" c", `<w:rStyle w:val="Emphasis"/><w:i w:val="0"/>`) +
+          run(" ") + run("d", `<w:rStyle w:val="SourceText"/>`),
+      ),
+      "*a **b*** c ` d `",
+    ],
+    [
+      "a paragraph style in a fixed-pitch face makes code lines; the document's own default face does not",
+      para(run("  x = 1"), `<w:pStyle w:val="Preformatted"/>`) + para(run("y", `<w:rStyle w:val="SourceText"/>`)) + para(run("body"), `<w:pStyle w:val="Body"/>`) + para(run("normal")),
+      "```\n  x = 1\ny\n```\n\nbody\n\nnormal",
+    ],
+    [
+      "code in a table cell stays on the cell's line as a code span, its pipe escaped",
+      `<w:tbl><w:tr>${cell("head")}</w:tr><w:tr><w:tc>${para(mono("a | b")) + para(mono("c"))}</w:tc></w:tr></w:tbl>`,
+      "| head |\n| --- |\n| ` a \\| b c ` |",
+    ],
     ["three Consolas paragraphs are one block", [1, 2, 3].map((n) => para(run(`x = ${n}`, `<w:rFonts w:ascii="consolas"/>`))).join(""), "```\nx = 1\nx = 2\nx = 3\n```"],
     [
       "code lines come out before a content control's blocks",
