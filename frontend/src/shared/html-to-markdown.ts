@@ -71,6 +71,8 @@ class Conversion {
   private readonly memo = new Map<Node, string>();
   /** Links open around the node being converted: no address is linked inside a link. */
   private linkDepth = 0;
+  /** Headings open around the node being converted. */
+  private headingDepth = 0;
 
   constructor(private readonly force: boolean) {
     const random = Array.from(crypto.getRandomValues(new Uint32Array(4)), (n) => n.toString(16).padStart(8, "0"));
@@ -132,7 +134,12 @@ class Conversion {
     const name = element.localName;
     if (DROPPED.has(name)) return "";
     const level = HEADINGS[name];
-    if (level) return `\n\n${"#".repeat(level)} ${stripSpaces(this.children(element))}\n\n`;
+    if (level) {
+      this.headingDepth++;
+      const line = this.children(element);
+      this.headingDepth--;
+      return `\n\n${"#".repeat(level)} ${stripSpaces(line)}\n\n`;
+    }
     switch (name) {
       case "img":
         return this.image(element);
@@ -152,7 +159,8 @@ class Conversion {
       case "i":
         return wrapped("*", this.children(element));
       case "br":
-        return "\n";
+        // A heading is one line: a break in it (before the title, after an anchor) is a space.
+        return this.headingDepth > 0 ? " " : "\n";
       case "a":
         return this.link(element);
       case "ul":
@@ -209,11 +217,21 @@ class Conversion {
     const start = Number(element.getAttribute("start"));
     // Markdown numbers lists with positive integers only.
     const first = Number.isSafeInteger(start) && start > 0 ? start : 1;
-    const items = Array.from(element.children).filter((child) => child.localName === "li");
-    const lines = items.map((item, position) => {
+    // A list set beside the items rather than in one (as many generated pages nest them)
+    // belongs to the item before it, where a browser shows it. An item left with no text (its
+    // only content a button or a form) is no item to read.
+    const items: string[] = [];
+    for (const child of Array.from(element.children)) {
+      if (child.localName === "li") items.push(this.children(child));
+      else if (child.localName === "ul" || child.localName === "ol") {
+        if (items.length === 0) items.push("");
+        items[items.length - 1] += this.list(child);
+      }
+    }
+    const lines = items.filter((item) => item.trim() !== "").map((item, position) => {
       const marker = ordered ? `${first + position}.` : "-";
       // Later lines stand under the item's text, past the marker, or they would leave the item.
-      return `${marker} ${this.children(item).trim().replace(/\n/g, `\n${" ".repeat(marker.length + 1)}`)}`;
+      return `${marker} ${item.trim().replace(/\n/g, `\n${" ".repeat(marker.length + 1)}`)}`;
     });
     return `\n\n${lines.join("\n")}\n\n`;
   }

@@ -60,6 +60,12 @@ describe("htmlToMarkdown", () => {
     ["an ordered list from a word", '<ol start="x"><li>a</li></ol>', false, "1. a"],
     ["a list item of two lines", "<ul><li>one<br>two</li><li>three</li><p>ignored</p></ul>", false, "- one\n  two\n- three"],
     ["a nested list", "<ul><li>a<ul><li>b</li></ul></li></ul>", false, "- a\n\n  - b"],
+    [
+      "lists set beside their items, as generated pages nest them, go into the item before; an item left empty goes",
+      "<ul><li>a</li><ul><li>b</li><ol><li>c</li></ol></ul><li><button>x</button></li><li>d</li></ul><ol><ul><li>e</li></ul><li>f</li></ol>",
+      false,
+      "- a\n\n  - b\n\n    1. c\n- d\n\n1. - e\n2. f",
+    ],
     ["a pre holding three backticks", "<pre>a\n```\nb</pre>", false, "````\na\n```\nb\n````"],
     ["a pre with line-break elements", "<pre>a<br>b<br></pre>", false, "```\na\nb\n```"],
     ["a pre inside a blockquote", "<blockquote><p>q</p><pre>x\ny</pre></blockquote>", false, "> q\n>\n> ```\n> x\n> y\n> ```"],
@@ -72,6 +78,7 @@ describe("htmlToMarkdown", () => {
     ["a table of rows of 2 and 3 cells", "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td><td>e</td></tr></table>", false, "a b\n\nc d e"],
     ["a table of equal rows", "<table><tr><th>h1</th><th>h2</th></tr><tr><td>a<br>b</td><td>c|d</td></tr></table>", false, "| h1 | h2 |\n| --- | --- |\n| a<br>b | c\\|d |"],
     ["headings", "<h2>Title</h2><p>x</p><h6>small</h6>", false, "## Title\n\nx\n\n###### small"],
+    ["a heading holding line breaks stays one heading", '<h2><a name="s1"></a>\n<br>\n1.2 Cache<br>Objects</h2><p>x</p>', false, "## 1.2 Cache Objects\n\nx"],
     ["emphasis with edge blanks", "<p><em>e</em> and<i> i </i>.</p>", false, "*e* and *i* ."],
     ["emphasis over a line break", "<p><i>a<br>b</i> <b>c<br></b>d</p>", false, "*a\nb* **c**\nd"],
     [
