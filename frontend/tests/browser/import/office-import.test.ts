@@ -63,8 +63,7 @@ describe("LibreOffice-made files", () => {
     expect(result.markdown).toBe(
       [
         "## Launch plan",
-        "Ship the beta in March",
-        "Collect feedback from pilot users",
+        "- Ship the beta in March\n- Collect feedback from pilot users",
         "## Budget",
         "| Team | Cost |\n| --- | --- |\n| Design | 40 |",
         "## Questions welcome",
@@ -234,6 +233,37 @@ describe("PPTX conversion rules", () => {
     });
   });
 
+  test("bulleted and numbered paragraphs become lists, nested by level; content placeholders bullet unless told not to", async () => {
+    const paragraph = (text: string, properties = "") => `<a:p>${properties}<a:r><a:t>${text}</a:t></a:r></a:p>`;
+    const textShape = (placeholder: string, paragraphs: string[]) =>
+      `<p:sp><p:nvSpPr><p:cNvPr id="2" name="s"/><p:nvPr>${placeholder}</p:nvPr></p:nvSpPr><p:txBody>${paragraphs.join("")}</p:txBody></p:sp>`;
+    const level = (lvl: number, bullet: string) => `<a:pPr lvl="${lvl}">${bullet}</a:pPr>`;
+    const parts = deck([
+      shape(["Plan"], "title") +
+        textShape('<p:ph idx="1"/>', [paragraph("Lead:", "<a:pPr><a:buNone/></a:pPr>"), paragraph("inherited"), paragraph("deeper", '<a:pPr lvl="1"/>'), paragraph("2. literal")]) +
+        textShape('<p:ph type="body" idx="2"/>', [paragraph("section text")]) +
+        textShape("", [
+          paragraph("first", level(0, '<a:buAutoNum type="arabicPeriod" startAt="3"/>')),
+          paragraph("under", level(1, '<a:buChar char="•"/>')),
+          paragraph("second", level(0, '<a:buAutoNum type="arabicPeriod"/>')),
+          paragraph("plain"),
+        ]),
+      textShape("", [paragraph("only a list", '<a:pPr><a:buChar char="-"/></a:pPr>')]),
+    ]);
+    expect((await converted(parts, "pptx")).markdown).toBe(
+      [
+        "## Plan",
+        "Lead:",
+        "- inherited\n  - deeper\n- 2\\. literal",
+        "section text",
+        "3. first\n   - under\n4. second",
+        "plain",
+        "## Slide 2",
+        "- only a list",
+      ].join("\n\n"),
+    );
+  });
+
   test("200 slides pass; 201 fail with their sentence", async () => {
     const many = (count: number) => deck(Array(count).fill(shape(["x"])));
     expect((await converted(many(200), "pptx")).markdown?.split("## x").length).toBe(201);
@@ -248,7 +278,7 @@ describe("PPTX conversion rules", () => {
 });
 
 describe("PPTX shapes of other programs", () => {
-  test("breaks and cell paragraphs are spaced, a slide without a title is not headed by a table row, a chart gives its text", async () => {
+  test("breaks and cell paragraphs are spaced, a slide without a title is not headed by a table row, a chart gives its text, lists keep their items", async () => {
     const path = join(dir, "shapes.pptx");
     writeFileSync(path, await shapesDeck());
     const result = await importBytes(page, [...readFileSync(path)], "pptx");
@@ -261,6 +291,9 @@ describe("PPTX shapes of other programs", () => {
         "| Key | Value |\n| --- | --- |\n| rate | 4 |",
         "## Slide 3",
         "Quarterly sales: North, South; Spring, Autumn",
+        "## Next steps",
+        "Agreed:",
+        "1. Price the plan\n   - Ask sales\n2. Hire two",
       ].join("\n\n"),
     );
     const [pdf] = await convertWithOffice([path], "pdf", dir);
