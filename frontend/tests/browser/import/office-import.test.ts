@@ -120,11 +120,20 @@ describe("XLSX conversion rules", () => {
     [
       "a sheet whose only cell is C3, and a sheet without a name",
       workbook([`<row r="3"><c r="C3"><v>9</v></c></row>`, `<row><c><v>1</v></c><c><v>2</v></c></row>`], { names: [undefined as never, null] }),
-      "## S1\n\n|  |  |  |\n| --- | --- | --- |\n|  |  |  |\n|  |  | 9 |\n\n## Sheet\n\n| 1 | 2 |\n| --- | --- |",
+      "## S1\n\n9\n\n## Sheet\n\n| 1 | 2 |\n| --- | --- |",
     ],
-    ["column AF is the last one", workbook([`<row r="1"><c r="AF1"><v>x</v></c></row>`]), `## S1\n\n|${"  |".repeat(31)} x |\n|${" --- |".repeat(32)}`],
-    ["the 1904 date system", workbook([`<row><c s="1"><v>0</v></c></row>`], { styles: STYLES, date1904: true }), "## S1\n\n| 1904-01-01 |\n| --- |"],
-    ["line breaks in a cell fold to one space", workbook([`<row><c t="inlineStr"><is><t>a&#13;&#10;&#10;b</t></is></c></row>`]), "## S1\n\n| a b |\n| --- |"],
+    ["column AF is the last one", workbook([`<row r="1"><c r="AE1"><v>x</v></c><c r="AF1"><v>y</v></c></row>`]), `## S1\n\n| x | y |\n| --- | --- |`],
+    ["the 1904 date system", workbook([`<row><c s="1"><v>0</v></c></row>`], { styles: STYLES, date1904: true }), "## S1\n\n1904-01-01"],
+    [
+      "empty rows and gaps of two empty columns part a sheet's tables; a cell alone is a paragraph",
+      workbook([
+        [`<row r="1"><c r="A1"><v>0</v></c></row>`, `<row r="3"><c r="B3"><v>1</v></c><c r="C3"><v>2</v></c></row>`,
+          `<row r="4"><c r="B4"><v>3</v></c><c r="C4"><v>4</v></c><c r="F4"><v>5</v></c><c r="H4"><v>6</v></c></row>`,
+          `<row r="5"><c r="F5"><v>7</v></c><c r="G5" t="inlineStr"><is><t> </t></is></c><c r="H5"><v>8</v></c></row>`, `<row r="7"><c r="A7"><v>9</v></c><c r="B7"><v>10</v></c></row>`].join(""),
+      ]),
+      "## S1\n\n0\n\n| 1 | 2 |\n| --- | --- |\n| 3 | 4 |\n\n| 5 |  | 6 |\n| --- | --- | --- |\n| 7 |   | 8 |\n\n| 9 | 10 |\n| --- | --- |",
+    ],
+    ["line breaks in a cell fold to one space", workbook([`<row><c t="inlineStr"><is><t>a&#13;&#10;&#10;b</t></is></c></row>`]), "## S1\n\na b"],
   ];
   test.each(cases)("%s", async (_, parts, markdown) => {
     expect(await converted(parts, "xlsx")).toEqual({ markdown });
@@ -164,7 +173,7 @@ describe("XLSX conversion rules", () => {
     const chartsheet = `<Relationship Id="rId9" Type="${REL}/chartsheet" Target="chartsheets/sheet1.xml"/>`;
     parts["xl/workbook.xml"] = parts["xl/workbook.xml"]!.replace("</sheets>", `<sheet name="Chart1" sheetId="9" r:id="rId9"/></sheets>`);
     parts["xl/_rels/workbook.xml.rels"] = parts["xl/_rels/workbook.xml.rels"]!.replace("</Relationships>", `${chartsheet}</Relationships>`);
-    expect(await converted(parts, "xlsx")).toEqual({ markdown: "## S1\n\n| 1 |\n| --- |" });
+    expect(await converted(parts, "xlsx")).toEqual({ markdown: "## S1\n\n1" });
   });
 
   const damaged = "This Office document is damaged or unsupported.";
