@@ -57,17 +57,15 @@ function listItem(place: ListPlace, text: string, context: DocxContext, fallback
   const { definition, count } = countItem(place, context, fallback);
   const { level } = place;
 
-  const marker = definition?.ordered ? `${count}. ` : "- ";
   // Under the nearest open item above; with none open the item starts the line, since four
   // blanks before it would make it code.
-  let indent = 0;
-  for (let above = level - 1; above >= 0; above--) {
-    const column = context.textColumns.get(above);
-    if (column !== undefined) {
-      indent = column;
-      break;
-    }
-  }
+  let indent: number | null = null;
+  for (let above = level - 1; above >= 0 && indent === null; above--) indent = context.textColumns.get(above) ?? null;
+  // A deeper item that starts the line takes other markers, or it would join the list of the
+  // items above the paragraph that closed its own, and the preview would number it on.
+  const orphan = level > 0 && indent === null;
+  const marker = definition?.ordered ? `${count}${orphan ? ")" : "."} ` : orphan ? "+ " : "- ";
+  indent ??= 0;
   const column = indent + marker.length;
   context.textColumns.set(level, column);
   return " ".repeat(indent) + marker + text.replace(/\n/g, `\n${" ".repeat(column)}`);

@@ -225,7 +225,12 @@ describe("DOCX conversion rules", () => {
     [
       "a nested item with no item open above it starts the line instead of indenting into code",
       [item(1, 0, "top"), para(run("between")), item(2, 1, "deep"), item(1, 2, "deeper")].join(""),
-      "1. top\n\nbetween\n\n- deep\n\n  - deeper",
+      "1. top\n\nbetween\n\n+ deep\n\n  - deeper",
+    ],
+    [
+      "a deeper item after a paragraph that closed its list keeps its number apart from the items that follow",
+      [item(1, 0, "First"), item(1, 1, "Sub one"), para(run("Prose")), item(1, 1, "Sub two"), item(1, 0, "Second")].join(""),
+      "1. First\n\n   1. Sub one\n\nProse\n\n2) Sub two\n\n2. Second",
     ],
     [
       "lists continue after other paragraphs; another numId counts on its own; a start override",
