@@ -74,6 +74,8 @@ class Conversion {
   private linkDepth = 0;
   /** Headings open around the node being converted. */
   private headingDepth = 0;
+  /** Emphasis and strike-through delimiters open around the node being converted. */
+  private readonly openMarks = new Set<string>();
 
   constructor(private readonly force: boolean) {
     const random = Array.from(crypto.getRandomValues(new Uint32Array(4)), (n) => n.toString(16).padStart(8, "0"));
@@ -155,10 +157,14 @@ class Conversion {
       }
       case "strong":
       case "b":
-        return wrapped("**", this.children(element));
+        return this.marked("**", element);
       case "em":
       case "i":
-        return wrapped("*", this.children(element));
+        return this.marked("*", element);
+      case "s":
+      case "del":
+      case "strike":
+        return this.marked("~~", element);
       case "br":
         // A heading is one line: a break in it (before the title, after an anchor) is a space.
         return this.headingDepth > 0 ? " " : "\n";
@@ -180,6 +186,20 @@ class Conversion {
         return `\n\n${stripSpaces(this.children(element))}\n\n`;
       default:
         return this.children(element);
+    }
+  }
+
+  /**
+   * Content between a mark's delimiters; inside the same mark (an "em" in an "i") it goes
+   * alone, since doubled delimiters would read as another mark: "**" is bold, not italic twice.
+   */
+  private marked(marker: string, element: Element): string {
+    if (this.openMarks.has(marker)) return this.children(element);
+    this.openMarks.add(marker);
+    try {
+      return wrapped(marker, this.children(element));
+    } finally {
+      this.openMarks.delete(marker);
     }
   }
 
