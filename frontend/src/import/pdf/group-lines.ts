@@ -158,12 +158,15 @@ export function groupLines(textBoxes: readonly PdfTextBox[]): Line[] {
 /** How many lines either side, in order of top, may hold a raised or lowered mark. */
 const MARK_NEIGHBOURS = 2;
 
-/** A short run of smaller type beside `host`'s text, raised or lowered off its baseline: a footnote mark or an index. */
+/**
+ * Short runs of smaller type beside `host`'s text, raised or lowered off its baseline: footnote
+ * marks or indices, several of which may share their raised baseline across the line.
+ */
 function isMarkOf(mark: OpenLine, host: OpenLine): boolean {
   const markBaseline = baseline(mark.box);
   return (
     mark.size <= 0.8 * host.size &&
-    mark.box.width < 4 * mark.size &&
+    mark.boxes.every((box) => box.width < 4 * mark.size) &&
     markBaseline >= host.box.y &&
     markBaseline <= bottom(host.box) + 0.3 * host.size &&
     mark.box.x <= right(host.box) + host.size &&

@@ -184,6 +184,7 @@ describe("analysePageLayout", () => {
   const prose = (x: number, y: number, words = "river bridge tower garden meadow harbor castle valley ocean forest") => text(words, x, y, 12, 420);
   test.each([
     ["a footnote mark raised off the line", [prose(60, 86), prose(60, 100, "river bridge"), text("1", 130, 99.6, 7, 4), prose(140, 100, "tower garden"), prose(60, 114)], 1],
+    ["two footnote marks raised off one line", [prose(60, 86), prose(60, 100, "river"), text("1)", 95, 98, 7, 7), prose(105, 100, "bridge tower"), text("2)", 200, 98, 7, 7), prose(210, 100, "garden"), prose(60, 114)], 1],
     ["one larger word in a line of body text", [prose(60, 100), text("Important", 200, 98.5, 15, 70), prose(60, 116)], 1],
     ["a hanging indent under a full first line", [prose(60, 100), prose(88, 114), prose(88, 128)], 1],
     ["a list item's wrapped lines, right of its marker", [text("• item text that wraps", 60, 100, 12, 420), prose(77, 114), text("after the list", 60, 140)], 2],
