@@ -1,7 +1,7 @@
 // The text-recognition files the page serves under "/ocr/": the engine's WebAssembly
 // builds (with and without SIMD; their glue code is bundled into the recognition worker),
 // the "eng" and "chi_sim" fast LSTM models and the orientation model "osd" from Debian's
-// tessdata, gzip-compressed here so the same inputs always give the same bytes, their
+// tessdata, all gzip-compressed here so the same inputs always give the same bytes, their
 // licence texts and "NOTICE.json" with the origin and SHA-256 of each file. The build
 // writes them; the development server (and so every page test) serves the same bytes.
 import { execFileSync } from "node:child_process";
@@ -63,6 +63,16 @@ function packageFile(projectFolder: string, pkg: string, file: string): OcrAsset
   return { name: file.split("/").pop()!, origin: `npm ${pkg}@${version} ${file}`, read: () => readFileSync(path) };
 }
 
+/**
+ * A core, compressed: the page's scheme hands a file over in small pieces, so fewer bytes
+ * reach the engine sooner.
+ */
+function compressedCore(projectFolder: string, file: string, cacheFolder: string): OcrAsset {
+  const asset = packageFile(projectFolder, "tesseract.js-core", file);
+  const path = join(projectFolder, "node_modules", "tesseract.js-core", file);
+  return { name: `${asset.name}.gz`, origin: `${asset.origin}, gzip -9 -n`, read: () => cachedGzip(path, cacheFolder) };
+}
+
 function debianModel(folder: string, language: string, debianPackage: string, cacheFolder: string): OcrAsset[] {
   const model = join(folder, `${language}.traineddata`);
   return [
@@ -88,7 +98,7 @@ export function ocrAssets(projectFolder: string, tessdataParent = TESSDATA_PAREN
   const models = tessdataFolder(tessdataParent);
   const cacheFolder = join(projectFolder, "node_modules", ".cache", "ocr-models");
   return [
-    ...Object.values(CORE_FILES).map((file) => packageFile(projectFolder, "tesseract.js-core", file)),
+    ...Object.values(CORE_FILES).map((file) => compressedCore(projectFolder, file, cacheFolder)),
     renamed(packageFile(projectFolder, "tesseract.js-core", "LICENSE"), "tesseract.js-core.LICENSE.txt"),
     ...debianModel(models, "eng", "tesseract-ocr-eng", cacheFolder),
     ...debianModel(models, "chi_sim", "tesseract-ocr-chi-sim", cacheFolder),

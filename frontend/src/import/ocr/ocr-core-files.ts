@@ -1,5 +1,6 @@
-// The engine's builds, fastest first, each a WebAssembly file under "/ocr/" with glue code of
-// its own; the build serves these files and the page picks the fastest its web view runs.
+// The engine's builds, fastest first, each a WebAssembly file with glue code of its own; the
+// build serves these files gzip-compressed under "/ocr/" (with ".gz" added) and the page picks
+// the fastest its web view runs.
 // The web view runs SIMD but not relaxed SIMD, so the relaxed-SIMD build is not shipped.
 
 export type OcrCoreVariant = "simd" | "plain";

@@ -36,19 +36,21 @@ async function fetched(url: string): Promise<Response> {
   return response;
 }
 
-function compiledCore(variant: OcrCoreVariant): Promise<WebAssembly.Module> {
-  const url = ocrBase() + CORE_FILES[variant];
-  // Compiled as its bytes arrive, which the web view hands over in small pieces.
-  return once(url, () => WebAssembly.compileStreaming(fetched(url)));
+/** The bytes of a gzip file under "/ocr/", unpacked by the web view's own decoder as they arrive. */
+async function unpacked(url: string): Promise<ReadableStream<Uint8Array>> {
+  return (await fetched(url)).body!.pipeThrough(new DecompressionStream("gzip"));
 }
 
-/** A model's bytes, unpacked by the web view's own gzip decoder. */
+function compiledCore(variant: OcrCoreVariant): Promise<WebAssembly.Module> {
+  const url = `${ocrBase()}${CORE_FILES[variant]}.gz`;
+  // Compiled as its bytes arrive, which the web view hands over in small pieces.
+  return once(url, async () => WebAssembly.compileStreaming(new Response(await unpacked(url), { headers: { "Content-Type": "application/wasm" } })));
+}
+
+/** A model's bytes, unpacked. */
 export function unpackedModel(name: string): Promise<Uint8Array> {
   const url = `${ocrBase()}${name}.traineddata.gz`;
-  return once(url, async () => {
-    const unpacked = (await fetched(url)).body!.pipeThrough(new DecompressionStream("gzip"));
-    return new Uint8Array(await new Response(unpacked).arrayBuffer());
-  });
+  return once(url, async () => new Uint8Array(await new Response(await unpacked(url)).arrayBuffer()));
 }
 
 /** The core and the models that `language` needs. */

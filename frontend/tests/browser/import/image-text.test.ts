@@ -149,7 +149,7 @@ test("a transparent picture with a heading line reads as literal text, from the 
   // Nothing from elsewhere, nothing kept in the page's storage.
   expect(requests.other).toEqual([]);
   expect(["eng.traineddata.gz", "osd.traineddata.gz"].map((file) => fetched(requests.own, file))).toEqual([1, 0]);
-  expect(requests.own.filter((url) => url.endsWith(".wasm"))).toHaveLength(1);
+  expect(requests.own.filter((url) => url.endsWith(".wasm.gz"))).toHaveLength(1);
   expect(fetched(requests.own, "chi_sim.traineddata.gz")).toBe(0);
   expect([outcome.databases, outcome.storage, outcome.caches]).toEqual([[], 0, 0]);
 });
@@ -177,7 +177,7 @@ test("one engine reads the pictures of several imports with the core and models 
   expect(texts).toEqual(["First page of the scan", "Second page follows", "First page of the scan", "Second page follows"]);
   // Upright pages read well as they come: the orientation model is never needed.
   expect(["eng.traineddata.gz", "osd.traineddata.gz"].map((file) => fetched(requests.own, file))).toEqual([1, 0]);
-  expect(requests.own.filter((url) => url.endsWith(".wasm"))).toHaveLength(1);
+  expect(requests.own.filter((url) => url.endsWith(".wasm.gz"))).toHaveLength(1);
   expect(workers).toHaveLength(1);
 
   // Cancelled while it reads: the import fails as cancelled and the engine ends; the next picture starts a new one.

@@ -37,8 +37,8 @@ test("the recognition files: models from Debian's tessdata, each listed with its
     "eng.traineddata.gz",
     "osd.LICENSE.txt",
     "osd.traineddata.gz",
-    "tesseract-core-simd.wasm",
-    "tesseract-core.wasm",
+    "tesseract-core-simd.wasm.gz",
+    "tesseract-core.wasm.gz",
     "tesseract.js-core.LICENSE.txt",
   ]);
   const byName = new Map(first.map((file) => [file.name, file.bytes]));
@@ -47,9 +47,9 @@ test("the recognition files: models from Debian's tessdata, each listed with its
     const tessdata = execFileSync("sh", ["-c", "ls -d /usr/share/tesseract-ocr/*/tessdata | sort | tail -1"]).toString().trim();
     expect(gunzipSync(gz).equals(readFileSync(`${tessdata}/${language}.traineddata`))).toBe(true);
   }
-  // Each core is a WebAssembly module.
+  // Each core is the package's WebAssembly module, compressed.
   for (const core of ["tesseract-core-simd.wasm", "tesseract-core.wasm"]) {
-    expect(byName.get(core)!.subarray(0, 4).toString("latin1")).toBe("\0asm");
+    expect(gunzipSync(byName.get(`${core}.gz`)!).equals(readFileSync(`${project}/node_modules/tesseract.js-core/${core}`))).toBe(true);
   }
 
   const notice = JSON.parse(byName.get("NOTICE.json")!.toString()) as { file: string; origin: string; sha256: string }[];
@@ -58,7 +58,7 @@ test("the recognition files: models from Debian's tessdata, each listed with its
     expect(entry.sha256).toBe(sha256(byName.get(entry.file)!));
     expect(entry.origin).not.toBe("");
   }
-  expect(notice.find((entry) => entry.file === "tesseract-core-simd.wasm")!.origin).toBe("npm tesseract.js-core@7.0.0 tesseract-core-simd.wasm");
+  expect(notice.find((entry) => entry.file === "tesseract-core-simd.wasm.gz")!.origin).toBe("npm tesseract.js-core@7.0.0 tesseract-core-simd.wasm, gzip -9 -n");
 });
 
 test("a machine without the Debian models fails the build with what to install", () => {
