@@ -24,9 +24,16 @@ async function readTextOrHtml(source: Source): Promise<string> {
   return importMarkdown(source.text ?? "", source.kind);
 }
 
+const loadMedia = () => import("./media");
+
 /** A route of the media chunk, which reads a picked file's bytes. */
 function mediaReader(route: "imageText" | "pdfText"): SourceReader {
-  return async (source, options) => (await import("./media"))[route](Uint8Array.from(source.bytes ?? []), options);
+  return async (source, options) => (await loadMedia())[route](Uint8Array.from(source.bytes ?? []), options);
+}
+
+/** Loads the media chunk ahead of a picture or PDF import; a failure shows at the import itself. */
+export function prepareImport(): void {
+  loadMedia().catch(() => undefined);
 }
 
 const READERS: Partial<Record<SourceKind, SourceReader>> = {

@@ -91,6 +91,7 @@ test("a refused question, a cancelled picker or a failed route leave the documen
  * notice, and then answers the Markdown or, given none, waits until its signal is aborted, as the routes do.
  */
 const scriptedImportChunk = `
+export function prepareImport() {}
 export function importSource(source, options) {
   const { progress, markdown } = window.scriptedImport;
   return new Promise((resolve, reject) => {
