@@ -1,7 +1,8 @@
 // The text inside a DOCX paragraph as Markdown: runs with their emphasis, inline code,
 // links, formulas, tabs, breaks and image captions; deleted text, field codes and
 // properties dropped.
-import { markedMarkdown, type MarkedPiece, type Surroundings } from "../../shared/emphasis-markup";
+import { markedMarkdownSteps, type MarkedPiece, type Surroundings } from "../../shared/emphasis-markup";
+import { runToEnd } from "../../shared/run-to-end";
 import { escapeInlineText } from "../escape-markdown-text";
 import { equations, mathTex, OFFICE_MATH_NS } from "./office-math-tex";
 import { attribute, childPath, descendants, isElement } from "../xml/xml-lookups";
@@ -63,10 +64,12 @@ function linkPiece(element: Element, context: DocxContext, marks: Marks, pieces:
   }
   // Marks the whole link shares stand outside it, so they join the text around it.
   const shared = { bold: inner.every((piece) => piece.bold), italic: inner.every((piece) => piece.italic) };
-  const text = piecesMarkdown(
-    inner.map((piece) => ({ ...piece, bold: piece.bold && !shared.bold, italic: piece.italic && !shared.italic })),
-    context,
-    LINK_TEXT,
+  const text = runToEnd(
+    piecesMarkdown(
+      inner.map((piece) => ({ ...piece, bold: piece.bold && !shared.bold, italic: piece.italic && !shared.italic })),
+      context,
+      LINK_TEXT,
+    ),
   ).trim();
   if (text !== "") pieces.push({ markdown: `[${text}](${target})`, atomic: true, ...shared });
 }
@@ -111,15 +114,15 @@ function collect(element: Element, context: DocxContext, marks: Marks, pieces: P
 // The parser reads a link's text after its "[" and up to the end of the text.
 const LINK_TEXT: Surroundings = { before: "[", after: " " };
 
-function piecesMarkdown(pieces: readonly Piece[], context: DocxContext, around?: Surroundings): string {
-  return markedMarkdown(
+function piecesMarkdown(pieces: readonly Piece[], context: DocxContext, around?: Surroundings): Generator<void, string, undefined> {
+  return markedMarkdownSteps(
     pieces.map((piece) => (piece.code === undefined ? piece : { ...piece, markdown: codeSpan(piece.code, context) })),
     around,
   );
 }
 
-/** The Markdown of a paragraph's content: its runs with their marks, links, code and formulas. */
-export function inlineMarkdown(nodes: readonly Element[], context: DocxContext): string {
+/** The Markdown of a paragraph's content, in steps: its runs with their marks, links, code and formulas. */
+export function inlineMarkdown(nodes: readonly Element[], context: DocxContext): Generator<void, string, undefined> {
   const pieces: Piece[] = [];
   for (const node of nodes) collect(node, context, NO_MARKS, pieces);
   return piecesMarkdown(pieces, context);
@@ -142,10 +145,16 @@ function runProperty(run: Element, w: string, name: string): Element | undefined
 
 const runStyle = (run: Element, w: string) => attribute(runProperty(run, w, "rStyle"), w, "val");
 
+// Each paragraph's style, looked up once: its properties may stand after thousands of runs.
+const paragraphStyles = new WeakMap<Element, string | null>();
+
 /** The style of the paragraph a run stands in, through links, fields and revisions. */
 function paragraphStyle(run: Element, w: string): string | null {
   for (let at = run.parentElement; at; at = at.parentElement) {
-    if (at.namespaceURI === w && at.localName === "p") return attribute(childPath(at, w, "pPr", "pStyle"), w, "val");
+    if (at.namespaceURI !== w || at.localName !== "p") continue;
+    let style = paragraphStyles.get(at);
+    if (style === undefined) paragraphStyles.set(at, (style = attribute(childPath(at, w, "pPr", "pStyle"), w, "val")));
+    return style;
   }
   return null;
 }
