@@ -5,6 +5,7 @@
 // stepped outside), each read as the preview's parser reads it. The way that keeps most
 // marks wins; a mark that no way can show is left out rather than shown as asterisks.
 import { firstOf, isPunctuation, isSpace, lastOf, readLine, type LineItem } from "./emphasis-reading";
+import { runToEnd } from "./run-to-end";
 
 export interface MarkedPiece {
   /** Markdown of the piece (escaped text, a code span, a link…). */
@@ -348,7 +349,11 @@ function writeStretch(pieces: readonly MarkedPiece[], around: Surroundings): str
  * The pieces as one Markdown text, every mark that CommonMark can read kept. `around` gives
  * the characters the parser sees on either side of the text.
  */
-export function markedMarkdown(pieces: readonly MarkedPiece[], around: Surroundings = { before: " ", after: " " }): string {
+/** Stretches written between two yields: a paragraph of thousands of marked terms is many steps. */
+const STRETCHES_PER_STEP = 128;
+
+/** `markedMarkdown` as steps, for callers that keep the page responsive between them. */
+export function* markedMarkdownSteps(pieces: readonly MarkedPiece[], around: Surroundings = { before: " ", after: " " }): Generator<void, string, undefined> {
   const all = merged(pieces);
   // Gathered as parts, the last character kept aside: reading it from the text written so far
   // copies that whole text each time, which made a long paragraph of many marks quadratic.
@@ -358,6 +363,7 @@ export function markedMarkdown(pieces: readonly MarkedPiece[], around: Surroundi
     written.push(markdown);
     if (markdown !== "") last = lastOf(markdown);
   };
+  let stretches = 0;
   // Stretches of marked pieces between unmarked ones read apart: each is written whole, every
   // delimiter in it paired, so none pairs across the plain text between them.
   for (let k = 0; k < all.length; ) {
@@ -370,6 +376,11 @@ export function markedMarkdown(pieces: readonly MarkedPiece[], around: Surroundi
     const after = end < all.length ? firstOf(all[end]!.markdown) : around.after;
     write(writeStretch(all.slice(k, end), { before: last, after }));
     k = end;
+    if (++stretches % STRETCHES_PER_STEP === 0) yield;
   }
   return written.join("");
+}
+
+export function markedMarkdown(pieces: readonly MarkedPiece[], around?: Surroundings): string {
+  return runToEnd(markedMarkdownSteps(pieces, around));
 }

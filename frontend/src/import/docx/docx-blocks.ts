@@ -94,8 +94,8 @@ export function* bodyBlocks(container: Element, context: DocxContext): Generator
     code = [];
   };
   // A drop cap with no paragraph after it (a table or the end comes first) stands alone.
-  const writeDropCap = () => {
-    if (dropCap) blocks.push(paragraphBlock(dropCap, context));
+  const writeDropCap = function* () {
+    if (dropCap) blocks.push(yield* paragraphBlock(dropCap, context));
     dropCap = undefined;
   };
   for (let child = container.firstElementChild; child; child = child.nextElementSibling) {
@@ -113,13 +113,13 @@ export function* bodyBlocks(container: Element, context: DocxContext): Generator
       const line = lead ? null : codeLine(child, context);
       if (line !== null) code.push(line);
       if (line === null || boxes.length > 0) writeCode();
-      if (line === null) blocks.push(paragraphBlock(child, context, lead));
+      if (line === null) blocks.push(yield* paragraphBlock(child, context, lead));
       // A text box's blocks follow the paragraph that anchors it.
       for (const box of boxes) blocks.push(...(yield* bodyBlocks(box, context)));
       continue;
     }
     // Bookmarks and other marks between a drop cap and its paragraph leave them together.
-    if (namespaceURI !== w || BLOCKS.has(localName)) writeDropCap();
+    if (namespaceURI !== w || BLOCKS.has(localName)) yield* writeDropCap();
     if (isElement(child, w, "tbl")) {
       writeCode();
       blocks.push(yield* tableBlock(child, context));
@@ -137,7 +137,7 @@ export function* bodyBlocks(container: Element, context: DocxContext): Generator
       if (branch) blocks.push(...(yield* bodyBlocks(branch, context)));
     }
   }
-  writeDropCap();
+  yield* writeDropCap();
   writeCode();
   return blocks.filter((block) => block !== "");
 }

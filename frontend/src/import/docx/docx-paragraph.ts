@@ -132,7 +132,7 @@ function textBlock(text: string, properties: Element | undefined, context: DocxC
  * The paragraph's blocks, joined by blank lines; empty when it has no text. A drop cap's
  * paragraph, given as `lead`, starts its text.
  */
-export function paragraphBlock(paragraph: Element, context: DocxContext, lead?: Element): string {
+export function* paragraphBlock(paragraph: Element, context: DocxContext, lead?: Element): Generator<void, string, undefined> {
   const properties = firstChild(paragraph, context.w, "pPr");
   const blocks: string[] = [];
   let first = true;
@@ -142,7 +142,7 @@ export function paragraphBlock(paragraph: Element, context: DocxContext, lead?: 
       if (tex !== "") blocks.push(context.inCell ? `$${tex}$` : `$$\n${tex}\n$$`);
       continue;
     }
-    const text = escapeLineStarts(inlineMarkdown(group, context).trim());
+    const text = escapeLineStarts((yield* inlineMarkdown(group, context)).trim());
     if (text === "") continue;
     blocks.push(first ? textBlock(text, properties, context) : text.replace(/\n/g, "  \n"));
     first = false;
