@@ -1,6 +1,5 @@
 // A deck with the shapes other programs write (a title and text with line breaks, a table
-// whose cells hold several paragraphs, a slide with only a table, a chart, bulleted and
-// numbered lists), made in the
+// whose cells hold several paragraphs, a slide with only a table, a chart), made in the
 // test by PptxGenJS so that LibreOffice can read the same file.
 import PptxGenJS from "pptxgenjs";
 
@@ -20,17 +19,6 @@ export async function shapesDeck(): Promise<Uint8Array> {
       { name: "South", labels: ["Spring", "Autumn"], values: [4, 2] },
     ],
     { x: 0.5, y: 0.5, w: 8, h: 5, showTitle: true, title: "Quarterly sales", showLegend: true },
-  );
-  const fourth = deck.addSlide();
-  fourth.addText("Next steps", { x: 0.5, y: 0.3, w: 9, h: 0.8, placeholder: "title" });
-  fourth.addText(
-    [
-      { text: "Agreed:", options: { breakLine: true } },
-      { text: "Price the plan", options: { bullet: { type: "number" }, breakLine: true } },
-      { text: "Ask sales", options: { bullet: true, indentLevel: 1, breakLine: true } },
-      { text: "Hire two", options: { bullet: { type: "number" } } },
-    ],
-    { x: 0.5, y: 1.3, w: 9, h: 3 },
   );
   return new Uint8Array((await deck.write({ outputType: "arraybuffer" })) as ArrayBuffer);
 }

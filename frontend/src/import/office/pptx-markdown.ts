@@ -6,7 +6,6 @@ import { attribute, childElements, descendants } from "../xml/xml-lookups";
 import { officeTable } from "./office-table";
 import { chartLines } from "./pptx-chart";
 import { officeText, parsePart, readRelationships, relatedPart, relationshipOf } from "./office-xml";
-import { inheritsBullets, shapeBlocks, slideParagraph } from "./pptx-lists";
 
 const TITLE_PLACEHOLDERS = new Set(["title", "ctrTitle"]);
 
@@ -26,34 +25,29 @@ function isNested(shape: Element): boolean {
   return false;
 }
 
-/** The paragraphs that hold text, each with its text counted. */
-function paragraphsOf(element: Element, budget: OutputBudget): { paragraph: Element; text: string }[] {
+function paragraphsOf(element: Element, budget: OutputBudget): string[] {
   return descendants(element, null, "p")
-    .map((paragraph) => ({ paragraph, text: budget.add(paragraphText(paragraph)) }))
-    .filter(({ text }) => text.trim() !== "");
+    .map((paragraph) => budget.add(paragraphText(paragraph)))
+    .filter((text) => text.trim() !== "");
 }
-
-const textsOf = (element: Element, budget: OutputBudget) => paragraphsOf(element, budget).map(({ text }) => text);
 
 function* slideSection(slide: Document, number: number, budget: OutputBudget, parts: Record<string, string>, slidePart: string): Generator<void, string, undefined> {
   let title: string | null = null;
-  const textBlocks: { text: string; list: boolean }[] = [];
+  const textBlocks: string[] = [];
   const otherBlocks: string[] = [];
   for (const shape of descendants(slide, null, "sp")) {
     yield;
     if (isNested(shape)) continue;
     const paragraphs = paragraphsOf(shape, budget);
-    const placeholder = descendants(shape, null, "ph")[0];
-    const type = attribute(placeholder, null, "type");
-    if (title === null && type !== null && TITLE_PLACEHOLDERS.has(type)) {
-      if (paragraphs.length > 0) title = paragraphs.map(({ text }) => text).join(" ");
+    const placeholder = attribute(descendants(shape, null, "ph")[0], null, "type");
+    if (title === null && placeholder !== null && TITLE_PLACEHOLDERS.has(placeholder)) {
+      if (paragraphs.length > 0) title = paragraphs.join(" ");
       continue;
     }
-    const bulleted = inheritsBullets(placeholder);
-    textBlocks.push(...shapeBlocks(paragraphs.map(({ paragraph, text }) => slideParagraph(paragraph, text, bulleted))));
+    textBlocks.push(...paragraphs.map(officeText));
   }
   for (const table of descendants(slide, null, "tbl")) {
-    const rows = childElements(table, null, "tr").map((row) => childElements(row, null, "tc").map((cell) => textsOf(cell, budget).join(" ")));
+    const rows = childElements(table, null, "tr").map((row) => childElements(row, null, "tc").map((cell) => paragraphsOf(cell, budget).join(" ")));
     otherBlocks.push(officeTable(rows));
   }
   otherBlocks.push(...(yield* chartLines(slide, parts, slidePart)).map((line) => budget.add(line)));
@@ -61,9 +55,9 @@ function* slideSection(slide: Document, number: number, budget: OutputBudget, pa
     const description = descendants(picture, null, "cNvPr")[0]?.getAttribute("descr");
     otherBlocks.push(budget.add(`[Image: ${officeText(description || "image")}]`));
   }
-  // Only a paragraph stands as a heading: a list, a table row or a caption there would read as a title.
-  const heading = title !== null ? officeText(title) : textBlocks[0]?.list === false ? textBlocks.shift()!.text : `Slide ${number}`;
-  const kept = [...textBlocks.map((block) => block.text), ...otherBlocks].filter((block) => block !== "");
+  // Only text stands as a heading: a table row or a caption there would read as a title.
+  const heading = title !== null ? officeText(title) : (textBlocks.shift() ?? `Slide ${number}`);
+  const kept = [...textBlocks, ...otherBlocks].filter((block) => block !== "");
   return `## ${heading}\n\n${kept.length > 0 ? kept.join("\n\n") : "[No extractable text]"}`;
 }
 

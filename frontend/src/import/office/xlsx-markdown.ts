@@ -1,11 +1,11 @@
-// A workbook's sheets as Markdown: a heading per sheet and its blocks of cells, cells as the
+// A workbook's sheets as Markdown: one heading and one table per sheet, cells as the
 // spreadsheet shows them (shared and inline strings, booleans, cached formula results,
 // dates, times and percentages).
+import { pipeTable } from "../office-text";
 import type { OutputBudget } from "../output-budget";
 import { attribute, childElements, descendants, firstChild } from "../xml/xml-lookups";
 import { formatNumber, numberFormat, type NumberFormat } from "./number-format";
 import { damaged, officeText, parsePart, readRelationships, relatedPart, relationshipOf } from "./office-xml";
-import { sheetBlocks } from "./sheet-blocks";
 
 const MAX_SHEETS = 20;
 const MAX_ROWS = 1_000;
@@ -146,8 +146,9 @@ export function* xlsxSections(parts: Record<string, string>, budget: OutputBudge
     if (NOT_WORKSHEET.test(relationshipOf(sheet, relationships)?.type ?? "")) continue;
     const rows = yield* sheetRows(yield* parsePart(relatedPart(sheet, relationships, parts)), book, budget);
     const heading = budget.add(`## ${officeText(sheet.getAttribute("name") || "Sheet")}`);
-    // The sheet's own limits keep its tables within the table limits.
-    sections.push([heading, ...sheetBlocks(rows)].join("\n\n"));
+    // The sheet's own limits keep its table within the table limits.
+    const table = pipeTable(rows);
+    sections.push(table === "" ? heading : `${heading}\n\n${table}`);
   }
   return sections;
 }

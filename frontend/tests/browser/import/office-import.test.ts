@@ -63,7 +63,8 @@ describe("LibreOffice-made files", () => {
     expect(result.markdown).toBe(
       [
         "## Launch plan",
-        "- Ship the beta in March\n- Collect feedback from pilot users",
+        "Ship the beta in March",
+        "Collect feedback from pilot users",
         "## Budget",
         "| Team | Cost |\n| --- | --- |\n| Design | 40 |",
         "## Questions welcome",
@@ -120,20 +121,11 @@ describe("XLSX conversion rules", () => {
     [
       "a sheet whose only cell is C3, and a sheet without a name",
       workbook([`<row r="3"><c r="C3"><v>9</v></c></row>`, `<row><c><v>1</v></c><c><v>2</v></c></row>`], { names: [undefined as never, null] }),
-      "## S1\n\n9\n\n## Sheet\n\n| 1 | 2 |\n| --- | --- |",
+      "## S1\n\n|  |  |  |\n| --- | --- | --- |\n|  |  |  |\n|  |  | 9 |\n\n## Sheet\n\n| 1 | 2 |\n| --- | --- |",
     ],
-    ["column AF is the last one", workbook([`<row r="1"><c r="AE1"><v>x</v></c><c r="AF1"><v>y</v></c></row>`]), `## S1\n\n| x | y |\n| --- | --- |`],
-    ["the 1904 date system", workbook([`<row><c s="1"><v>0</v></c></row>`], { styles: STYLES, date1904: true }), "## S1\n\n1904-01-01"],
-    [
-      "empty rows and gaps of two empty columns part a sheet's tables; a cell alone is a paragraph",
-      workbook([
-        [`<row r="1"><c r="A1"><v>0</v></c></row>`, `<row r="3"><c r="B3"><v>1</v></c><c r="C3"><v>2</v></c></row>`,
-          `<row r="4"><c r="B4"><v>3</v></c><c r="C4"><v>4</v></c><c r="F4"><v>5</v></c><c r="H4"><v>6</v></c></row>`,
-          `<row r="5"><c r="F5"><v>7</v></c><c r="G5" t="inlineStr"><is><t> </t></is></c><c r="H5"><v>8</v></c></row>`, `<row r="7"><c r="A7"><v>9</v></c><c r="B7"><v>10</v></c></row>`].join(""),
-      ]),
-      "## S1\n\n0\n\n| 1 | 2 |\n| --- | --- |\n| 3 | 4 |\n\n| 5 |  | 6 |\n| --- | --- | --- |\n| 7 |   | 8 |\n\n| 9 | 10 |\n| --- | --- |",
-    ],
-    ["line breaks in a cell fold to one space", workbook([`<row><c t="inlineStr"><is><t>a&#13;&#10;&#10;b</t></is></c></row>`]), "## S1\n\na b"],
+    ["column AF is the last one", workbook([`<row r="1"><c r="AF1"><v>x</v></c></row>`]), `## S1\n\n|${"  |".repeat(31)} x |\n|${" --- |".repeat(32)}`],
+    ["the 1904 date system", workbook([`<row><c s="1"><v>0</v></c></row>`], { styles: STYLES, date1904: true }), "## S1\n\n| 1904-01-01 |\n| --- |"],
+    ["line breaks in a cell fold to one space", workbook([`<row><c t="inlineStr"><is><t>a&#13;&#10;&#10;b</t></is></c></row>`]), "## S1\n\n| a b |\n| --- |"],
   ];
   test.each(cases)("%s", async (_, parts, markdown) => {
     expect(await converted(parts, "xlsx")).toEqual({ markdown });
@@ -173,7 +165,7 @@ describe("XLSX conversion rules", () => {
     const chartsheet = `<Relationship Id="rId9" Type="${REL}/chartsheet" Target="chartsheets/sheet1.xml"/>`;
     parts["xl/workbook.xml"] = parts["xl/workbook.xml"]!.replace("</sheets>", `<sheet name="Chart1" sheetId="9" r:id="rId9"/></sheets>`);
     parts["xl/_rels/workbook.xml.rels"] = parts["xl/_rels/workbook.xml.rels"]!.replace("</Relationships>", `${chartsheet}</Relationships>`);
-    expect(await converted(parts, "xlsx")).toEqual({ markdown: "## S1\n\n1" });
+    expect(await converted(parts, "xlsx")).toEqual({ markdown: "## S1\n\n| 1 |\n| --- |" });
   });
 
   const damaged = "This Office document is damaged or unsupported.";
@@ -242,37 +234,6 @@ describe("PPTX conversion rules", () => {
     });
   });
 
-  test("bulleted and numbered paragraphs become lists, nested by level; content placeholders bullet unless told not to", async () => {
-    const paragraph = (text: string, properties = "") => `<a:p>${properties}<a:r><a:t>${text}</a:t></a:r></a:p>`;
-    const textShape = (placeholder: string, paragraphs: string[]) =>
-      `<p:sp><p:nvSpPr><p:cNvPr id="2" name="s"/><p:nvPr>${placeholder}</p:nvPr></p:nvSpPr><p:txBody>${paragraphs.join("")}</p:txBody></p:sp>`;
-    const level = (lvl: number, bullet: string) => `<a:pPr lvl="${lvl}">${bullet}</a:pPr>`;
-    const parts = deck([
-      shape(["Plan"], "title") +
-        textShape('<p:ph idx="1"/>', [paragraph("Lead:", "<a:pPr><a:buNone/></a:pPr>"), paragraph("inherited"), paragraph("deeper", '<a:pPr lvl="1"/>'), paragraph("2. literal")]) +
-        textShape('<p:ph type="body" idx="2"/>', [paragraph("section text")]) +
-        textShape("", [
-          paragraph("first", level(0, '<a:buAutoNum type="arabicPeriod" startAt="3"/>')),
-          paragraph("under", level(1, '<a:buChar char="•"/>')),
-          paragraph("second", level(0, '<a:buAutoNum type="arabicPeriod"/>')),
-          paragraph("plain"),
-        ]),
-      textShape("", [paragraph("only a list", '<a:pPr><a:buChar char="-"/></a:pPr>')]),
-    ]);
-    expect((await converted(parts, "pptx")).markdown).toBe(
-      [
-        "## Plan",
-        "Lead:",
-        "- inherited\n  - deeper\n- 2\\. literal",
-        "section text",
-        "3. first\n   - under\n4. second",
-        "plain",
-        "## Slide 2",
-        "- only a list",
-      ].join("\n\n"),
-    );
-  });
-
   test("200 slides pass; 201 fail with their sentence", async () => {
     const many = (count: number) => deck(Array(count).fill(shape(["x"])));
     expect((await converted(many(200), "pptx")).markdown?.split("## x").length).toBe(201);
@@ -287,7 +248,7 @@ describe("PPTX conversion rules", () => {
 });
 
 describe("PPTX shapes of other programs", () => {
-  test("breaks and cell paragraphs are spaced, a slide without a title is not headed by a table row, a chart gives its text, lists keep their items", async () => {
+  test("breaks and cell paragraphs are spaced, a slide without a title is not headed by a table row, a chart gives its text", async () => {
     const path = join(dir, "shapes.pptx");
     writeFileSync(path, await shapesDeck());
     const result = await importBytes(page, [...readFileSync(path)], "pptx");
@@ -300,9 +261,6 @@ describe("PPTX shapes of other programs", () => {
         "| Key | Value |\n| --- | --- |\n| rate | 4 |",
         "## Slide 3",
         "Quarterly sales: North, South; Spring, Autumn",
-        "## Next steps",
-        "Agreed:",
-        "1. Price the plan\n   - Ask sales\n2. Hire two",
       ].join("\n\n"),
     );
     const [pdf] = await convertWithOffice([path], "pdf", dir);
