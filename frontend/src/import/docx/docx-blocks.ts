@@ -62,7 +62,7 @@ function* tableBlock(table: Element, context: DocxContext): Generator<void, stri
   // A table of one cell is a frame around its blocks (a box, a layout table): its lists,
   // headings and inner tables stand as they would outside it.
   if (!context.inCell && only.length === 1 && span(childPath(only[0], w, "tcPr", "gridSpan"), w, 1, 1) === 1) {
-    return joinBlocks(yield* bodyBlocks(only[0]!, context));
+    return (yield* bodyBlocks(only[0]!, context)).join("\n\n");
   }
   const rows = yield* tableRows(table, context);
   // A pipe table cannot hold another: inside a cell the inner table is flattened to its text.
@@ -76,20 +76,6 @@ const BLOCKS = new Set(["tbl", "sdt", "ins", "moveTo", "customXml"]);
 function isDropCap(paragraph: Element, w: string): boolean {
   const kind = attribute(childPath(paragraph, w, "pPr", "framePr"), w, "dropCap");
   return kind === "drop" || kind === "margin";
-}
-
-// A list item as this conversion writes one: text that starts so is escaped.
-const LIST_ITEM = /^ *(?:[-+]|\d+[.)]) /;
-const isItem = (block: string) => LIST_ITEM.test(block) && !block.includes("\n\n");
-
-/** Blocks as Markdown: the items of a list on lines of their own, as a tight list, as Word spaces them; the rest apart. */
-export function joinBlocks(blocks: readonly string[]): string {
-  let markdown = "";
-  for (const [k, block] of blocks.entries()) {
-    if (k > 0) markdown += isItem(block) && isItem(blocks[k - 1]!) ? "\n" : "\n\n";
-    markdown += block;
-  }
-  return markdown;
 }
 
 /** The non-empty blocks of a container, in order. */

@@ -95,7 +95,11 @@ const LIBREOFFICE_FILES: [string, string[]][] = [
       "# Quarterly report",
       "The **first** paragraph has *italic words* and a [link to the report](https://example.com/report).",
       "## Plans",
-      "1. Gather the figures\n2. Write the summary\n   - keep it short\n   - cite sources\n3. Send it out",
+      "1. Gather the figures",
+      "2. Write the summary",
+      "   - keep it short",
+      "   - cite sources",
+      "3. Send it out",
       "### Costs",
       "| Item | Amount |\n| --- | --- |\n| Paper | 12 |\n| Ink and toner | 30 |",
       "Contact [the team](mailto:team@example.com) with questions.",
@@ -107,7 +111,10 @@ const LIBREOFFICE_FILES: [string, string[]][] = [
       "# Release notes",
       "Version ***two*** ships with ` quorvalex --check ` and a new [manual](https://example.org/docs?a=%281%29).",
       "## Steps",
-      "1. Install the package\n   1. download it\n   2. verify the signature\n2. Run the check",
+      "1. Install the package",
+      "   1. download it",
+      "   2. verify the signature",
+      "2. Run the check",
       // LibreOffice marks code with its own styles ("Source Text", "Preformatted Text"), not a font on the run.
       "```\nmake build\nmake test\n```",
       "## Matrix",
@@ -213,22 +220,22 @@ describe("DOCX conversion rules", () => {
     [
       "nested numbering: the child under the parent's text, restarted by the next parent",
       [item(1, 0, "one"), item(1, 1, "child"), item(1, 1, "child"), item(1, 0, "two"), item(1, 1, "again")].join(""),
-      "1. one\n   1. child\n   2. child\n2. two\n   1. again",
+      "1. one\n\n   1. child\n\n   2. child\n\n2. two\n\n   1. again",
     ],
     [
       "a nested item with no item open above it starts the line instead of indenting into code",
       [item(1, 0, "top"), para(run("between")), item(2, 1, "deep"), item(1, 2, "deeper")].join(""),
-      "1. top\n\nbetween\n\n+ deep\n  - deeper",
+      "1. top\n\nbetween\n\n+ deep\n\n  - deeper",
     ],
     [
       "a deeper item after a paragraph that closed its list keeps its number apart from the items that follow",
       [item(1, 0, "First"), item(1, 1, "Sub one"), para(run("Prose")), item(1, 1, "Sub two"), item(1, 0, "Second")].join(""),
-      "1. First\n   1. Sub one\n\nProse\n\n2) Sub two\n2. Second",
+      "1. First\n\n   1. Sub one\n\nProse\n\n2) Sub two\n\n2. Second",
     ],
     [
       "lists continue after other paragraphs; another numId counts on its own; a start override",
       [item(1, 0, "a"), para(run("between")), item(1, 0, "b"), item(2, 0, "dot"), item(3, 0, "five")].join(""),
-      "1. a\n\nbetween\n\n2. b\n- dot\n5. five",
+      "1. a\n\nbetween\n\n2. b\n\n- dot\n\n5. five",
     ],
     [
       "numbered headings show their numbers as the document writes them, counted with their list; a bulleted heading shows none",
@@ -257,7 +264,7 @@ describe("DOCX conversion rules", () => {
         para(run("plain"), `<w:pStyle w:val="ListNumber"/><w:numPr><w:numId w:val="0"/></w:numPr>`),
         para(run("step"), `<w:pStyle w:val="Steps"/>`),
       ].join(""),
-      "1. one\n2. two\n   - sub\n\nplain\n\n1. step",
+      "1. one\n\n2. two\n\n   - sub\n\nplain\n\n1. step",
     ],
     [
       "a code line keeps its runs inside insertions, links and smart tags",
@@ -334,7 +341,7 @@ describe("DOCX conversion rules", () => {
     [
       "a table of one cell is a frame: its list and inner table stand as they would outside it",
       `<w:tbl><w:tr><w:tc>${item(2, 0, "first") + item(2, 0, "second")}<w:tbl><w:tr>${cell("k")}${cell("v")}</w:tr><w:tr>${cell("a")}${cell("1")}</w:tr></w:tbl></w:tc></w:tr></w:tbl>`,
-      "- first\n- second\n\n| k | v |\n| --- | --- |\n| a | 1 |",
+      "- first\n\n- second\n\n| k | v |\n| --- | --- |\n| a | 1 |",
     ],
     [
       "a table nested in a cell is flattened and code in a cell keeps its pipe escaped",
