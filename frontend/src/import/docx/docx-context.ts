@@ -1,10 +1,9 @@
 // What the body's conversion needs from the package besides the body: the document's own
-// namespace, its web and mail links, its heading styles, its list numbering and its charts' words.
+// namespace, its web and mail links, its heading styles and its list numbering.
 import { utf8Length } from "../../shared/conversion-budget";
 import { guardedParse, type XmlGuard } from "../xml/guarded-xml";
 import { attribute, childElements, childPath, descendants, firstChild } from "../xml/xml-lookups";
-import { chartSummary } from "../chart-text";
-import { relationshipsPartOf, resolveTarget, type PackageRelationship } from "../package/package-relationships";
+import { relationshipsPartOf, type PackageRelationship } from "../package/package-relationships";
 import { CONTENT_TYPES_PART, DOCX_DAMAGED, mainPartName, mainRelatedPart, PACKAGE_RELATIONSHIPS_PART, partNamed } from "./docx-parts";
 import {
   boundedInteger,
@@ -59,8 +58,6 @@ export interface DocxContext {
   textColumns: Map<number, number>;
   /** Inside a table cell, where a pipe table must stay on one line. */
   inCell: boolean;
-  /** Relationship id of each chart the package holds to its words, unescaped. */
-  charts: Map<string, string>;
 }
 
 /** One guard for all parts of a document: its bytes and nodes are counted together. */
@@ -249,13 +246,6 @@ export function* readDocxContext(
   const links = readLinks(mainRelationships);
   const styles = readStyles(yield* optional(mainRelatedPart(main, related, "styles")), w);
   const numbering = readNumbering(yield* optional(mainRelatedPart(main, related, "numbering")), w);
-  const charts = new Map<string, string>();
-  for (const relationship of mainRelationships ? descendants(mainRelationships, PACKAGE_RELATIONSHIPS_NS, "Relationship") : []) {
-    const [id, type, target] = ["Id", "Type", "Target"].map((name) => relationship.getAttribute(name) ?? "");
-    const part = type.endsWith("/chart") && relationship.getAttribute("TargetMode") !== "External" ? resolveTarget(main, target!) : null;
-    const chart = part === null ? null : yield* optional(part);
-    if (chart) charts.set(id!, chartSummary(chart));
-  }
-  const context = { w, links, styles, numbering, counters: new Map(), textColumns: new Map(), inCell: false, charts };
+  const context = { w, links, styles, numbering, counters: new Map(), textColumns: new Map(), inCell: false };
   return { body, context };
 }

@@ -22,13 +22,6 @@ function imageCaption(drawing: Element): string {
   return `[Image: ${oneLine(escapeInlineText(label))}]`;
 }
 
-/** A drawn chart's words, or null for a picture or a chart without words. */
-function chartText(drawing: Element, context: DocxContext): string | null {
-  const chart = descendants(drawing, null, "chart")[0];
-  const words = chart ? context.charts.get(attribute(chart, RELATIONSHIP_ATTRIBUTE_NS, "id") ?? "") : undefined;
-  return words ? oneLine(escapeInlineText(words)) : null;
-}
-
 interface Marks {
   bold: boolean;
   italic: boolean;
@@ -100,8 +93,7 @@ function collect(element: Element, context: DocxContext, marks: Marks, pieces: P
     case "drawing":
     case "pict":
       // A text box's text is read after its paragraph (see anchoredBoxes), not as a picture.
-      if (isTextShape(element, w)) return;
-      return addText(pieces, chartText(element, context) ?? imageCaption(element), marks);
+      return isTextShape(element, w) ? undefined : addText(pieces, imageCaption(element), marks);
     case "r":
       return runPieces(element, context, pieces);
     case "hyperlink":

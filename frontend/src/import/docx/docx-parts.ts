@@ -3,7 +3,7 @@
 // part's relationships its styles and numbering, so the container is read in a few passes,
 // each unpacking only what the one before named, all within one byte budget.
 import { readPackageParts, type PackageRules } from "../package/package-parts";
-import { relatedPart, relationshipsPartOf, resolveTarget, scanRelationships, type PackageRelationship } from "../package/package-relationships";
+import { relatedPart, relationshipsPartOf, scanRelationships, type PackageRelationship } from "../package/package-relationships";
 
 export const DOCX_MAX_BYTES = 2_097_152;
 export const DOCX_TOO_BIG = "DOCX import supports files up to 2 MiB.";
@@ -32,14 +32,6 @@ export function partNamed(parts: Record<string, string>, name: string): string |
   return key === undefined ? undefined : parts[key];
 }
 
-/** The chart parts the main part draws, whose titles and series names are its text. */
-export function chartParts(main: string, mainRelationships: readonly PackageRelationship[]): string[] {
-  return mainRelationships
-    .filter((relationship) => !relationship.external && relationship.type.endsWith("/chart"))
-    .map((relationship) => resolveTarget(main, relationship.target))
-    .filter((part) => part !== null);
-}
-
 const scanned = (text: string | undefined) => (text === undefined ? [] : scanRelationships(text));
 
 export function readDocxParts(bytes: Uint8Array): Record<string, string> {
@@ -63,9 +55,8 @@ export function readDocxParts(bytes: Uint8Array): Record<string, string> {
   const mainRelationships = relationshipsPartOf(main);
   Object.assign(parts, read([main, mainRelationships]));
   if (partNamed(parts, main) === undefined) throw new Error(DOCX_DAMAGED);
-  const relationships = scanned(partNamed(parts, mainRelationships));
-  const related = ["styles", "numbering"].map((kind) => mainRelatedPart(main, relationships, kind));
-  return Object.assign(parts, read([...related, ...chartParts(main, relationships)].filter((name) => partNamed(parts, name) === undefined)));
+  const related = ["styles", "numbering"].map((kind) => mainRelatedPart(main, scanned(partNamed(parts, mainRelationships)), kind));
+  return Object.assign(parts, read(related.filter((name) => partNamed(parts, name) === undefined)));
 }
 
 /** The worker's reply for one request; a failure is always one of this import's sentences. */

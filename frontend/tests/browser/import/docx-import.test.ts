@@ -349,16 +349,6 @@ describe("DOCX conversion rules", () => {
       "| outer | in1 in2 |\n| --- | --- |\n| ` a\\|b ` and ` x ` |  |",
     ],
   ];
-  test("a chart gives its title, series and categories as text; a chart part that is missing leaves its caption", async () => {
-    const C = "http://schemas.openxmlformats.org/drawingml/2006/chart";
-    const drawing = (id: string) => `<w:r><w:drawing><wp:inline><wp:docPr id="1" name="Chart 1"/><a:graphic xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:graphicData><c:chart xmlns:c="${C}" r:id="${id}"/></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>`;
-    const series = (name: string) => `<c:ser><c:tx><c:strRef><c:strCache><c:pt><c:v>${name}</c:v></c:pt></c:strCache></c:strRef></c:tx><c:cat><c:strRef><c:strCache><c:pt><c:v>Q1</c:v></c:pt><c:pt><c:v>Q2</c:v></c:pt></c:strCache></c:strRef></c:cat></c:ser>`;
-    const chart = `<c:chartSpace xmlns:c="${C}" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><c:chart><c:title><c:tx><c:rich><a:p><a:r><a:t>Sales *2024*</a:t></a:r></a:p></c:rich></c:tx></c:title><c:plotArea><c:barChart>${series("North")}${series("South")}</c:barChart></c:plotArea></c:chart></c:chartSpace>`;
-    const rels = `<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId7" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/chart" Target="charts/chart1.xml"/><Relationship Id="rId8" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/chart" Target="charts/chart2.xml"/></Relationships>`;
-    const result = await converted(para(drawing("rId7")) + para(drawing("rId8")), { "word/_rels/document.xml.rels": rels, "word/charts/chart1.xml": chart });
-    expect(result).toEqual({ markdown: "Sales \\*2024\\*: North, South; Q1, Q2\n\n[Image: image]" });
-  });
-
   test.each(bodyCases)("%s", async (_, body, markdown) => {
     expect(await converted(body)).toEqual({ markdown });
   });

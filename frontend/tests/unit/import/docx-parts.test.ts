@@ -41,7 +41,7 @@ describe("readDocxParts", () => {
   const packageRelationships = (target: string) =>
     `<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><!-- <Relationship Type="x/officeDocument" Target="decoy.xml"/> --><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties" Target="docProps/core.xml"/><Relationship Id="rId1" Type="http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument" Target='${target}'/></Relationships>`;
 
-  test("the main part is the one the package relationships name, and its styles, numbering and charts the ones its own relationships name", () => {
+  test("the main part is the one the package relationships name, and its styles and numbering the ones its own relationships name", () => {
     const entries: ZipEntry[] = [
       { name: "word/document.xml", data: "<w:document>stale</w:document>" },
       { name: "[Content_Types].xml", data: "<Types/>" },
@@ -49,16 +49,14 @@ describe("readDocxParts", () => {
       { name: "_rels/.rels", data: packageRelationships("/text/./main.xml") },
       {
         name: "text/_rels/main.xml.rels",
-        data: `<Relationships><Relationship Id="a" Type="x/styles" Target="../shared/looks.xml"/><Relationship Id="b" Type="x/numbering" Target="http://example.test/n.xml" TargetMode="External"/><Relationship Id="c" Type="x/chart" Target="charts/chart1.xml"/><Relationship Id="d" Type="x/chart" Target="charts/chart2.xml" TargetMode="External"/></Relationships>`,
+        data: `<Relationships><Relationship Id="a" Type="x/styles" Target="../shared/looks.xml"/><Relationship Id="b" Type="x/numbering" Target="http://example.test/n.xml" TargetMode="External"/></Relationships>`,
       },
-      { name: "text/charts/chart1.xml", data: "<chartSpace/>" },
-      { name: "text/charts/chart2.xml", data: "<chartSpace/>" },
       { name: "shared/looks.xml", data: "<styles/>" },
       { name: "text/numbering.xml", data: "<numbering/>" },
       { name: "word/styles.xml", data: "<other/>" },
     ];
     expect(Object.keys((reply(entries) as { parts: object }).parts).sort()).toEqual(
-      ["[Content_Types].xml", "_rels/.rels", "shared/looks.xml", "text/_rels/main.xml.rels", "text/charts/chart1.xml", "text/main.xml", "text/numbering.xml"].sort(),
+      ["[Content_Types].xml", "_rels/.rels", "shared/looks.xml", "text/_rels/main.xml.rels", "text/main.xml", "text/numbering.xml"].sort(),
     );
   });
 
