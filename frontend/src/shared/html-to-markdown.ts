@@ -173,8 +173,6 @@ class Conversion {
       case "ul":
       case "ol":
         return this.list(element);
-      case "dl":
-        return this.descriptionList(element);
       case "table":
       case "td":
       case "th":
@@ -256,32 +254,6 @@ class Conversion {
       // Later lines stand under the item's text, past the marker, or they would leave the item.
       return `${marker} ${item.trim().replace(/\n/g, `\n${" ".repeat(marker.length + 1)}`)}`;
     });
-    return `\n\n${lines.join("\n")}\n\n`;
-  }
-
-  /**
-   * A description list (a glossary, a generated manual's options) as a list of its terms in
-   * bold, each with its descriptions as items under it, so no term runs into its text.
-   */
-  private descriptionList(element: Element): string {
-    const lines: string[] = [];
-    let underTerm = false;
-    const add = (indent: string, text: string) => {
-      if (text !== "") lines.push(`${indent}- ${text.replace(/\n/g, `\n${indent}  `)}`);
-    };
-    // Groups of terms and descriptions may stand in a "div" each.
-    const entries = Array.from(element.children).flatMap((child) => (child.localName === "div" ? Array.from(child.children) : [child]));
-    // Descriptions with no term (as wikis indent a reply) are only indented text: paragraphs.
-    if (!entries.some((entry) => entry.localName === "dt")) {
-      return `\n\n${entries.map((entry) => (entry.localName === "dd" ? this.children(entry).trim() : "")).join("\n\n")}\n\n`;
-    }
-    for (const entry of entries) {
-      if (entry.localName === "dt") {
-        const term = stripSpaces(this.marked("**", entry).trim());
-        add("", term);
-        underTerm ||= term !== "";
-      } else if (entry.localName === "dd") add(underTerm ? "  " : "", this.children(entry).trim());
-    }
     return `\n\n${lines.join("\n")}\n\n`;
   }
 

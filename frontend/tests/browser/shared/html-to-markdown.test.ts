@@ -66,13 +66,6 @@ describe("htmlToMarkdown", () => {
       false,
       "- a\n\n  - b\n\n    1. c\n- d\n\n1. - e\n2. f",
     ],
-    [
-      "a description list: each term in bold with its descriptions under it, groups in a div included",
-      "<dl><dt>Coffee</dt><dd>Black <i>hot</i></dd><dd>strong</dd><div><dt>Tea</dt><dd>Green<br>leaf</dd></div><dt>Soda</dt></dl>",
-      false,
-      "- **Coffee**\n  - Black *hot*\n  - strong\n- **Tea**\n  - Green\n    leaf\n- **Soda**",
-    ],
-    ["descriptions with no term are indented text, as wikis write replies", "<p>a</p><dl><dd>reply</dd><dd>more</dd></dl>", true, "a\n\nreply\n\nmore"],
     ["a pre holding three backticks", "<pre>a\n```\nb</pre>", false, "````\na\n```\nb\n````"],
     ["a pre with line-break elements", "<pre>a<br>b<br></pre>", false, "```\na\nb\n```"],
     ["a pre inside a blockquote", "<blockquote><p>q</p><pre>x\ny</pre></blockquote>", false, "> q\n>\n> ```\n> x\n> y\n> ```"],
