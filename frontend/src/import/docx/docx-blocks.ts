@@ -56,14 +56,6 @@ function* tableRows(table: Element, context: DocxContext): Generator<void, strin
 }
 
 function* tableBlock(table: Element, context: DocxContext): Generator<void, string, undefined> {
-  const { w } = context;
-  const rowElements = wrappedChildren(table, w, "tr");
-  const only = rowElements.length === 1 ? wrappedChildren(rowElements[0]!, w, "tc") : [];
-  // A table of one cell is a frame around its blocks (a box, a layout table): its lists,
-  // headings and inner tables stand as they would outside it.
-  if (!context.inCell && only.length === 1 && span(childPath(only[0], w, "tcPr", "gridSpan"), w, 1, 1) === 1) {
-    return (yield* bodyBlocks(only[0]!, context)).join("\n\n");
-  }
   const rows = yield* tableRows(table, context);
   // A pipe table cannot hold another: inside a cell the inner table is flattened to its text.
   if (context.inCell) return rows.flat().filter((cell) => cell !== "").join(" ");

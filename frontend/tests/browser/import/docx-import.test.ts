@@ -339,11 +339,6 @@ describe("DOCX conversion rules", () => {
       "| h1 | h2 | h3 |\n| --- | --- | --- |\n| wide |  |  |",
     ],
     [
-      "a table of one cell is a frame: its list and inner table stand as they would outside it",
-      `<w:tbl><w:tr><w:tc>${item(2, 0, "first") + item(2, 0, "second")}<w:tbl><w:tr>${cell("k")}${cell("v")}</w:tr><w:tr>${cell("a")}${cell("1")}</w:tr></w:tbl></w:tc></w:tr></w:tbl>`,
-      "- first\n\n- second\n\n| k | v |\n| --- | --- |\n| a | 1 |",
-    ],
-    [
       "a table nested in a cell is flattened and code in a cell keeps its pipe escaped",
       `<w:tbl><w:tr>${cell("outer")}<w:tc><w:tbl><w:tr>${cell("in1")}${cell("in2")}</w:tr></w:tbl></w:tc></w:tr><w:tr><w:tc>${para(mono("a|b") + run(" and ") + run("x", `<w:rStyle w:val="QuorvalexInlineCode"/>`))}</w:tc></w:tr></w:tbl>`,
       "| outer | in1 in2 |\n| --- | --- |\n| ` a\\|b ` and ` x ` |  |",
