@@ -20,9 +20,6 @@ const MAX_XML_BYTES = 1_048_576;
 export interface ListLevel {
   ordered: boolean;
   start: number;
-  /** The number's text with "%1" to "%9" for the levels' counters ("%1.%2"), and their format; for numbered headings. */
-  text?: string;
-  format?: string;
 }
 
 /** A list place: the numbering a paragraph or style names, and its level. */
@@ -208,8 +205,7 @@ export function readNumbering(numbering: Document | null, w: string): Map<string
       const index = boundedInteger(attribute(level, w, "ilvl"), 0, 8);
       if (index === null) continue;
       const format = attribute(firstChild(level, w, "numFmt"), w, "val");
-      const text = attribute(firstChild(level, w, "lvlText"), w, "val") ?? undefined;
-      levels.set(index, { ordered: format !== "bullet", start: startValue(firstChild(level, w, "start"), w) ?? 1, text, format: format ?? undefined });
+      levels.set(index, { ordered: format !== "bullet", start: startValue(firstChild(level, w, "start"), w) ?? 1 });
     }
     abstracts.set(attribute(abstract, w, "abstractNumId") ?? "", levels);
   }

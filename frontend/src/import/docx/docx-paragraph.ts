@@ -2,8 +2,7 @@
 // list item numbered as the document numbers it, a code line, or plain text with hard breaks.
 import { attribute, childPath, firstChild } from "../xml/xml-lookups";
 import { HEADING_ID, listPlace, outlineHeading, STYLE_STEPS, type DocxContext, type ListLevel, type ListPlace } from "./docx-context";
-import { escapeInlineText, escapeLineStarts } from "../escape-markdown-text";
-import { formatCount } from "./number-text";
+import { escapeLineStarts } from "../escape-markdown-text";
 import { inlineMarkdown, isInlineCodeStyled, isMonospaceRun, longestBacktickRun, rawContent } from "./docx-inline";
 import { equations, mathTex, OFFICE_MATH_NS } from "./office-math-tex";
 
@@ -42,20 +41,13 @@ function paragraphList(properties: Element | undefined, context: DocxContext): {
   return null;
 }
 
-/** Counts a paragraph at its list place; gives its level's definition, its number and the list's counters. */
-function countItem({ numId, level }: ListPlace, context: DocxContext, fallback?: ListLevel) {
+function listItem({ numId, level }: ListPlace, text: string, context: DocxContext, fallback?: ListLevel): string {
   const definition = context.numbering.get(numId)?.get(level) ?? fallback;
   let counters = context.counters.get(numId);
   if (!counters) context.counters.set(numId, (counters = new Map()));
   const count = counters.has(level) ? counters.get(level)! + 1 : (definition?.start ?? 1);
   counters.set(level, count);
   for (const deeper of [...counters.keys()]) if (deeper > level) counters.delete(deeper);
-  return { definition, count, counters };
-}
-
-function listItem(place: ListPlace, text: string, context: DocxContext, fallback?: ListLevel): string {
-  const { definition, count } = countItem(place, context, fallback);
-  const { level } = place;
 
   // Under the nearest open item above; with none open the item starts the line, since four
   // blanks before it would make it code.
@@ -90,18 +82,6 @@ function contentGroups(paragraph: Element, w: string, lead: Element | undefined)
   return groups;
 }
 
-/** A numbered heading's number as the document writes it ("2.1 "), counted with its list; empty for a bullet. */
-function headingNumber(place: ListPlace, context: DocxContext, fallback?: ListLevel): string {
-  const { definition, counters } = countItem(place, context, fallback);
-  if (!definition?.ordered || definition.text === undefined) return "";
-  const number = definition.text.replace(/%([1-9])/g, (_, digit: string) => {
-    const level = Number(digit) - 1;
-    const format = level === place.level ? definition.format : context.numbering.get(place.numId)?.get(level)?.format;
-    return formatCount(counters.get(level) ?? context.numbering.get(place.numId)?.get(level)?.start ?? 1, format);
-  });
-  return number.trim() === "" ? "" : `${escapeInlineText(number.trim())} `;
-}
-
 /** A heading's text whose closing run of number signs, found from its end, is made literal. */
 function withoutClosingSequence(line: string): string {
   let at = line.length;
@@ -115,13 +95,12 @@ function textBlock(text: string, properties: Element | undefined, context: DocxC
   // A heading is one line in Markdown: each blank run that holds a break becomes one space
   // (the runs are matched whole, so a long run without a break is passed over in one step); a
   // closing run of number signs would be read as the heading's own end.
-  const list = paragraphList(properties, context);
   if (heading !== null) {
     context.textColumns.clear();
     const line = text.replace(/\s+/g, (run) => (run.includes("\n") ? " " : run));
-    const number = list ? headingNumber(list.place, context, list.fallback) : "";
-    return text === "" ? "" : `${"#".repeat(heading)} ${number}${withoutClosingSequence(line)}`;
+    return text === "" ? "" : `${"#".repeat(heading)} ${withoutClosingSequence(line)}`;
   }
+  const list = paragraphList(properties, context);
   if (list) return listItem(list.place, text, context, list.fallback);
   // A heading or any other block closes the lists: an item after it cannot stand under an earlier one.
   context.textColumns.clear();
@@ -165,9 +144,6 @@ function paragraphRuns(parent: Element, w: string, runs: Element[] = []): Elemen
 /** The raw line of a paragraph written wholly in a monospace font, or null. */
 export function codeLine(paragraph: Element, context: DocxContext): string | null {
   const { w } = context;
-  // A list item or a heading in a monospace face keeps its place; its runs are inline code.
-  const properties = firstChild(paragraph, w, "pPr");
-  if (paragraphList(properties, context) !== null || headingLevel(properties, context) !== null) return null;
   const runs = paragraphRuns(paragraph, w);
   if (runs.length === 0 || runs.some((run) => !isMonospaceRun(run, context) || isInlineCodeStyled(run, w))) return null;
   return runs.map((run) => rawContent(run, w)).join("");

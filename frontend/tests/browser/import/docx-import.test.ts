@@ -34,7 +34,6 @@ const styles = `<w:styles xmlns:w="${W}">
   <w:style w:styleId="ListNumber"><w:name w:val="List Number"/></w:style>
   <w:style w:styleId="ListBullet2"><w:name w:val="List Bullet 2"/></w:style>
   <w:style w:styleId="Steps"><w:name w:val="Steps"/><w:pPr><w:numPr><w:numId w:val="1"/></w:numPr></w:pPr></w:style>
-  <w:style w:styleId="NumberedPart"><w:name w:val="heading 1"/><w:pPr><w:numPr><w:numId w:val="4"/></w:numPr></w:pPr></w:style>
   <w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/><w:rPr><w:rFonts w:ascii="Courier New"/></w:rPr></w:style>
   <w:style w:type="paragraph" w:styleId="Body"><w:name w:val="Body"/><w:basedOn w:val="Normal"/></w:style>
   <w:style w:type="paragraph" w:styleId="Preformatted"><w:name w:val="Preformatted Text"/><w:rPr><w:rFonts w:ascii="Liberation Mono"/></w:rPr></w:style>
@@ -49,12 +48,7 @@ const numbering = `<w:numbering xmlns:w="${W}">
     <w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="decimal"/></w:lvl>
   </w:abstractNum>
   <w:abstractNum w:abstractNumId="8"><w:lvl w:ilvl="0"><w:numFmt w:val="bullet"/></w:lvl></w:abstractNum>
-  <w:abstractNum w:abstractNumId="9">
-    <w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="upperRoman"/><w:lvlText w:val="%1."/></w:lvl>
-    <w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="decimal"/><w:lvlText w:val="%1.%2"/></w:lvl>
-  </w:abstractNum>
   <w:num w:numId="1"><w:abstractNumId w:val="7"/></w:num>
-  <w:num w:numId="4"><w:abstractNumId w:val="9"/></w:num>
   <w:num w:numId="2"><w:abstractNumId w:val="8"/></w:num>
   <w:num w:numId="3"><w:abstractNumId w:val="7"/><w:lvlOverride w:ilvl="0"><w:startOverride w:val="5"/></w:lvlOverride></w:num>
 </w:numbering>`;
@@ -236,23 +230,6 @@ describe("DOCX conversion rules", () => {
       "lists continue after other paragraphs; another numId counts on its own; a start override",
       [item(1, 0, "a"), para(run("between")), item(1, 0, "b"), item(2, 0, "dot"), item(3, 0, "five")].join(""),
       "1. a\n\nbetween\n\n2. b\n\n- dot\n\n5. five",
-    ],
-    [
-      "numbered headings show their numbers as the document writes them, counted with their list; a bulleted heading shows none",
-      [
-        para(run("Scope"), `<w:pStyle w:val="NumberedPart"/>`),
-        para(run("body")),
-        para(run("Terms"), `<w:outlineLvl w:val="1"/><w:numPr><w:ilvl w:val="1"/><w:numId w:val="4"/></w:numPr>`),
-        para(run("Rules"), `<w:outlineLvl w:val="1"/><w:numPr><w:ilvl w:val="1"/><w:numId w:val="4"/></w:numPr>`),
-        para(run("Annex"), `<w:pStyle w:val="NumberedPart"/>`),
-        para(run("Note"), `<w:outlineLvl w:val="0"/><w:numPr><w:ilvl w:val="0"/><w:numId w:val="2"/></w:numPr>`),
-      ].join(""),
-      "# I. Scope\n\nbody\n\n## I.1 Terms\n\n## I.2 Rules\n\n# II. Annex\n\n# Note",
-    ],
-    [
-      "list items and headings in a fixed-pitch face keep their place, their text as inline code",
-      para(mono("Term: value"), `<w:numPr><w:ilvl w:val="0"/><w:numId w:val="2"/></w:numPr>`) + para(mono("API"), `<w:outlineLvl w:val="1"/>`) + para(mono("x = 1")),
-      "- ` Term: value `\n\n## ` API `\n\n```\nx = 1\n```",
     ],
     ["the Title style is the first heading", para(run("Report"), `<w:pStyle w:val="Title"/>`), "# Report"],
     [
