@@ -2,7 +2,6 @@
 // links, lists, quotes, code and simple tables and dropping everything active.
 import { checkEmbeddedImage } from "./embedded-image";
 import { escapedOutsideAddresses } from "./autolinked-text";
-import { htmlCell, tableGrid } from "./html-table-grid";
 import { writeTable } from "./markdown-tables";
 
 export const HTML_MAX_CHARACTERS = 500_000;
@@ -262,13 +261,13 @@ class Conversion {
       Array.from(row.children)
         .filter((cell) => cell.localName === "td" || cell.localName === "th")
         // A fenced block cannot stand in a cell: its code goes inline there.
-        .map((cell) => htmlCell(cell, this.inlinePlaceholders(this.node(cell).trim()))),
+        .map((cell) => this.inlinePlaceholders(this.node(cell).trim())),
     );
-    const grid = tableGrid(rows);
-    if (grid === null) return this.flattened(element);
+    const columns = rows[0]?.length ?? 0;
+    if (columns === 0 || rows.some((row) => row.length !== columns)) return this.flattened(element);
     // A pipe table has no caption: it stands as a paragraph before the table.
     const caption = this.caption(element);
-    return `\n\n${caption === "" ? "" : `${caption}\n\n`}${writeTable(grid)}\n\n`;
+    return `\n\n${caption === "" ? "" : `${caption}\n\n`}${writeTable(rows)}\n\n`;
   }
 
   private caption(table: Element): string {
