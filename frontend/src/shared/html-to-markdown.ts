@@ -73,7 +73,7 @@ class Conversion {
   private linkDepth = 0;
   /** Headings open around the node being converted. */
   private headingDepth = 0;
-  /** Emphasis and strike-through delimiters open around the node being converted. */
+  /** Emphasis delimiters open around the node being converted. */
   private readonly openMarks = new Set<string>();
 
   constructor(private readonly force: boolean) {
@@ -160,10 +160,6 @@ class Conversion {
       case "em":
       case "i":
         return this.marked("*", element);
-      case "s":
-      case "del":
-      case "strike":
-        return this.marked("~~", element);
       case "br":
         // A heading is one line: a break in it (before the title, after an anchor) is a space.
         return this.headingDepth > 0 ? " " : "\n";

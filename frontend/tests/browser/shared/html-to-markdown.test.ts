@@ -81,10 +81,10 @@ describe("htmlToMarkdown", () => {
     ["a heading holding line breaks stays one heading", '<h2><a name="s1"></a>\n<br>\n1.2 Cache<br>Objects</h2><p>x</p>', false, "## 1.2 Cache Objects\n\nx"],
     ["emphasis with edge blanks", "<p><em>e</em> and<i> i </i>.</p>", false, "*e* and *i* ."],
     [
-      "a mark inside the same mark adds no delimiters, so italic in italic stays italic; struck text is struck",
-      "<p><i><em>both</em> i</i> <b>x <strong>y</strong></b> <s>old <del>older</del></s> <strike>gone</strike> <b><i>z</i></b></p>",
+      "a mark inside the same mark adds no delimiters, so italic in italic stays italic",
+      "<p><i><em>both</em> i</i> <b>x <strong>y</strong></b> <b><i>z</i></b></p>",
       false,
-      "*both i* **x y** ~~old older~~ ~~gone~~ ***z***",
+      "*both i* **x y** ***z***",
     ],
     ["emphasis over a line break", "<p><i>a<br>b</i> <b>c<br></b>d</p>", false, "*a\nb* **c**\nd"],
     [
