@@ -26,41 +26,24 @@ const LINE_TERMINATOR = /[\n\r\u2028\u2029]/u;
 const isSpace = (character: string) => /\s/u.test(character);
 const isDigit = (character: string) => character >= "0" && character <= "9";
 
-const isRomanDigit = (character: string) => "ivx".includes(character.toLowerCase());
-/** A front matter's page number, i to xxxix. */
-const FRONT_MATTER_NUMBER = /^x{0,3}(?:ix|iv|v?i{0,3})$/iu;
-
-/** Where the page number that `text` ends in at `end` starts: digits, or a front matter's roman numeral after a blank or a dot; `end` when there is none. */
-function pageNumberStart(text: string, end: number): number {
-  let start = end;
-  while (start > 0 && isDigit(text[start - 1]!)) start--;
-  if (start < end) return start;
-  while (start > 0 && isRomanDigit(text[start - 1]!)) start--;
-  const separated = start > 0 && (isSpace(text[start - 1]!) || text[start - 1] === ".");
-  return separated && start < end && FRONT_MATTER_NUMBER.test(text.slice(start, end)) ? start : end;
-}
-
 /**
- * A contents line: a title, four or more leader dots (set close, or a blank apart as many
- * typesetters set them), optional blanks, a page number (digits or roman) and optional
- * blanks. Read from the end in one pass: a pattern with a lazy title before the dots tries
- * every split of a long run of dots and takes time by the square of its length.
+ * A contents line: a title, four or more leader dots, optional blanks, a page number and
+ * optional blanks. Read from the end in one pass: a pattern with a lazy title before the dots
+ * tries every split of a long run of dots and takes time by the square of its length.
  */
 export function contentsEntry(text: string): { title: string; number: string } | null {
   let end = text.length;
   while (end > 0 && isSpace(text[end - 1]!)) end--;
-  const digits = pageNumberStart(text, end);
+  let digits = end;
+  while (digits > 0 && isDigit(text[digits - 1]!)) digits--;
   if (digits === end) return null;
   let dots = digits;
   while (dots > 0 && isSpace(text[dots - 1]!)) dots--;
   let leader = dots;
-  let count = 0;
+  while (leader > 0 && text[leader - 1] === ".") leader--;
   // The title takes at least one character, a dot included.
-  while (leader > 1 && (text[leader - 1] === "." || (text[leader - 1] === " " && text[leader - 2] === "."))) {
-    if (text[--leader] === ".") count++;
-  }
   const titleEnd = Math.max(leader, 1);
-  if (count < MIN_LEADER_DOTS) return null;
+  if (dots - titleEnd < MIN_LEADER_DOTS) return null;
   const title = text.slice(0, titleEnd);
   if (LINE_TERMINATOR.test(title)) return null;
   return { title, number: text.slice(digits, end) };
