@@ -7,7 +7,6 @@ import { bottom, liesIn, right } from "./geometry";
 import { groupLines, type Line } from "./group-lines";
 import { clusterPaths, pagePaths, readCluster } from "./ruled-tables";
 import { findSidebar } from "./sidebar";
-import { runningKey } from "./running-lines";
 import { bodySizeOf } from "./body-size";
 import { flowParts } from "./text-flow";
 
@@ -57,14 +56,6 @@ function onPageShare(box: Box, W: number, H: number): { box: Box; across: number
   return { box: { x, y, width, height }, across: box.width > 0 ? width / box.width : 1, down: box.height > 0 ? height / box.height : 1 };
 }
 
-/** What the page's fonts and the rest of the document tell of its lines. */
-export interface TextFacts {
-  /** The ids of the page's bold fonts. */
-  boldFonts?: ReadonlySet<string>;
-  /** The running heads and feet of the document, as `runningKey` gives them. */
-  runningLines?: ReadonlySet<string>;
-}
-
 export function analysePageLayout(
   textBoxes: readonly PdfTextBox[],
   graphics: readonly PdfGraphicsBox[],
@@ -75,9 +66,9 @@ export function analysePageLayout(
   outlineTitles: readonly string[] = [],
   /** The size (rounded) that carries the most characters in the whole document, when known. */
   documentBodySize?: number,
-  facts: TextFacts = {},
+  /** The ids of the page's bold fonts. */
+  boldFonts: ReadonlySet<string> = new Set(),
 ): PageLayout {
-  const { boldFonts = new Set<string>(), runningLines = new Set<string>() } = facts;
   const T = textBoxes.filter((box) => !isFooter(box, H, pageNumber, pageCount));
   const parts: LayoutPart[] = [];
   const occupied: Box[] = [];
@@ -156,7 +147,7 @@ export function analysePageLayout(
     parts.push({ ...sidebar.box, markdown: sidebar.markdown, flowY: sidebar.flowY });
   }
 
-  const lines = groupLines(free).filter((line) => !isPageNumberLine(line, H) && !runningLines.has(runningKey(line, H) ?? ""));
+  const lines = groupLines(free).filter((line) => !isPageNumberLine(line, H));
   const bands = findColumnBands(lines, occupied, W);
   const flow = flowParts(linesInReadingOrder(lines, bands), { ...context, occupied });
   parts.push(...flow.parts);

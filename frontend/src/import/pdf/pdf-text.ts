@@ -26,7 +26,6 @@ import { boldFonts } from "./font-weights";
 import { SizeCounts } from "./body-size";
 import { analysePageLayout, type LayoutPart } from "./page-layout";
 import { linksLine, pageLinks, placeLinks } from "./page-links";
-import { RunningLines } from "./running-lines";
 import { scanScale, scannedPageText } from "./scanned-page";
 
 const MAX_INPUT_BYTES = 8_388_608;
@@ -93,24 +92,20 @@ async function readPageText(page: PDFPageProxy, signal?: AbortSignal): Promise<P
   return { text, items };
 }
 
-/** The body size of the whole document and its running heads and feet, read from every page's text before the pages are laid out. */
-async function documentText(pdf: PDFDocumentProxy, signal?: AbortSignal): Promise<{ bodySize: number | undefined; runningLines: Set<string> }> {
+/** The body size of the whole document, read from every page's text before the pages are laid out. */
+async function documentBodySize(pdf: PDFDocumentProxy, signal?: AbortSignal): Promise<number | undefined> {
   const counts = new SizeCounts();
-  const running = new RunningLines();
   for (let pageNumber = 1; pageNumber <= pdf.numPages; pageNumber++) {
     throwIfAborted(signal);
     const page = await fromLibrary(pdf.getPage(pageNumber), signal);
     try {
       const { items } = await readPageText(page, signal);
-      const viewport = page.getViewport({ scale: 1 });
-      const boxes = textItemBoxes(items, viewport.transform);
-      counts.add(boxes);
-      running.add(pageNumber, boxes, viewport.height);
+      counts.add(textItemBoxes(items, page.getViewport({ scale: 1 }).transform));
     } finally {
       page.cleanup();
     }
   }
-  return { bodySize: counts.mostUsed(), runningLines: running.running() };
+  return counts.mostUsed();
 }
 
 interface Totals {
@@ -149,7 +144,7 @@ async function pageGraphics(page: PDFPageProxy, signal?: AbortSignal): Promise<P
 async function laidOutPageText(
   page: PDFPageProxy,
   items: PdfTextItemLike[],
-  context: { pageNumber: number; pageCount: number; titles: string[]; bodySize: number | undefined; runningLines: ReadonlySet<string>; totals: Totals; progress: string },
+  context: { pageNumber: number; pageCount: number; titles: string[]; bodySize: number | undefined; totals: Totals; progress: string },
   options: ImportOptions,
 ): Promise<{ text: string; boxes: PdfTextBox[] }> {
   const { pageNumber, pageCount, totals } = context;
@@ -158,10 +153,7 @@ async function laidOutPageText(
   const boxes = textItemBoxes(items, viewport.transform);
   // The rendering that read the graphics has loaded the page's fonts.
   const bold = boldFonts(page, items.map((item) => item.fontName));
-  const layout = analysePageLayout(boxes, graphics, viewport.width, viewport.height, pageNumber, pageCount, context.titles, context.bodySize, {
-    boldFonts: bold,
-    runningLines: context.runningLines,
-  });
+  const layout = analysePageLayout(boxes, graphics, viewport.width, viewport.height, pageNumber, pageCount, context.titles, context.bodySize, bold);
   totals.tables += layout.tables;
   totals.figures += layout.figures;
   if (layout.figures > MAX_PAGE_FIGURES || totals.figures > MAX_FIGURES) throw new Error(TOO_MANY_FIGURES);
@@ -178,8 +170,6 @@ interface DocumentFacts {
   destinations: Destinations;
   titles: Map<number, string[]>;
   bodySize: number | undefined;
-  /** What the running heads and feet say, their numbers left out. */
-  runningLines: ReadonlySet<string>;
 }
 
 async function pageSection(
@@ -204,7 +194,7 @@ async function pageSection(
       options.progress?.(`Recognizing PDF · page ${progress}`);
       pageText = await scannedPageText(page, scanScale(await pageGraphics(page, signal)), options);
     } else {
-      const context = { pageNumber, pageCount, titles: facts.titles.get(pageNumber) ?? [], bodySize: facts.bodySize, runningLines: facts.runningLines, totals, progress };
+      const context = { pageNumber, pageCount, titles: facts.titles.get(pageNumber) ?? [], bodySize: facts.bodySize, totals, progress };
       ({ text: pageText, boxes } = await laidOutPageText(page, items, context, options));
     }
     const links = await fromLibrary(pageLinks(page, facts.destinations, signal), signal);
@@ -228,7 +218,7 @@ export async function pdfText(bytes: Uint8Array, options: ImportOptions = {}): P
     if (pdf.numPages > MAX_PAGES) throw new Error(PDF_TOO_MANY_PAGES);
     const destinations = new Destinations(pdf);
     const titles = await fromLibrary(outlineTitles(pdf, destinations, options.signal), options.signal);
-    const facts: DocumentFacts = { destinations, titles, ...(await documentText(pdf, options.signal)) };
+    const facts: DocumentFacts = { destinations, titles, bodySize: await documentBodySize(pdf, options.signal) };
     const totals: Totals = { scanned: 0, tables: 0, figures: 0, links: 0, markdownBytes: 0 };
     const sections: string[] = [];
     for (let pageNumber = 1; pageNumber <= pdf.numPages; pageNumber++) {

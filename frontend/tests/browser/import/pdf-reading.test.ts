@@ -9,7 +9,6 @@ import {
   CV_ENTRIES,
   ESTIMATE_ITEMS,
   FORM_LABELS,
-  HANDBOOK_PAGES,
   MANUAL_COLUMNS,
   MANUAL_TITLE,
   MONTHLY,
@@ -156,11 +155,6 @@ test("wrapped lines stay one paragraph past a footnote mark, a larger word, inde
   const { bytes, text } = pdfs.wrapping;
   const blocks = (await importPdf(bytes)).split("\n\n").slice(1);
   expect(blocks.map(readable)).toEqual(text.split("\n"));
-});
-
-test("a running head with the page number is left out of every page, the text under it kept", async () => {
-  const markdown = await importPdf(pdfs.handbook.bytes);
-  expect(markdown).toBe(HANDBOOK_PAGES.map((page, index) => `### Source page ${index + 1}\n\n${page}`).join("\n\n"));
 });
 
 test("a page scanned at 150 dpi is read at its own resolution, within 3 points of native Tesseract on the scan", async () => {

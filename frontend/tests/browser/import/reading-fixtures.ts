@@ -381,24 +381,7 @@ const report: ReadingFixture = {
   text: REPORT_BLOCKS.map(([, value]) => value).join("\n"),
 };
 
-export const HANDBOOK_PAGES = [prose(21, 60), prose(22, 60), prose(23, 60)];
-
-/** Three pages under a running head that carries the page number, as a handbook prints it. */
-const handbook: ReadingFixture = {
-  name: "handbook.fodt",
-  source: `<?xml version="1.0" encoding="UTF-8"?>
-<office:document ${NAMESPACES} office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
-<office:automatic-styles>
-<style:page-layout style:name="Layout"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm" fo:margin-top="1cm" fo:margin-bottom="2cm" fo:margin-left="2cm" fo:margin-right="2cm"/><style:header-style><style:header-footer-properties fo:min-height="0.5cm" fo:margin-bottom="1.5cm"/></style:header-style></style:page-layout>
-<style:style style:name="Head" style:family="paragraph"><style:text-properties fo:font-size="9pt"/></style:style>
-<style:style style:name="NewPage" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style>
-</office:automatic-styles>
-<office:master-styles><style:master-page style:name="Standard" style:page-layout-name="Layout"><style:header><text:p text:style-name="Head">Harbor Handbook, chapter <text:page-number text:select-page="current">1</text:page-number></text:p></style:header></style:master-page></office:master-styles>
-<office:body><office:text>${HANDBOOK_PAGES.map((page, index) => paragraphOf(index === 0 ? "Standard" : "NewPage", page)).join("")}</office:text></office:body></office:document>`,
-  text: HANDBOOK_PAGES.join(" "),
-};
-
-export const READING_FIXTURES = { sheet, hyphenated, paper, forms, wrapping, estimate, manual, rightToLeft, cv, report, handbook };
+export const READING_FIXTURES = { sheet, hyphenated, paper, forms, wrapping, estimate, manual, rightToLeft, cv, report };
 export type ReadingFixtureName = keyof typeof READING_FIXTURES;
 
 /** The documents printed to PDF by LibreOffice, with pdftotext's readings. */

@@ -2,7 +2,6 @@ import { describe, expect, test } from "vitest";
 import type { PdfGraphicsBox, PdfTextBox } from "../../../src/shared/pdf";
 import { analysePageLayout } from "../../../src/import/pdf/page-layout";
 import { groupLines } from "../../../src/import/pdf/group-lines";
-import { RunningLines } from "../../../src/import/pdf/running-lines";
 
 const W = 595;
 const H = 842;
@@ -52,20 +51,6 @@ describe("analysePageLayout", () => {
     expect(footer("3／12", 800)).toEqual(["Some body text here"]);
     expect(footer("3 / 12", 500)).toEqual(["Some body text here", "3 / 12"]);
     expect(footer("3 / 11", 800)).toEqual(["Some body text here", "3 / 11"]);
-  });
-
-  test("drops the running heads and feet that recur on other pages, numbers aside, and only in the margin", () => {
-    const head = (page: number) => [text(String(page * 2 + 206), 60, 40, 9, 15), text("Global Study on Legal Aid", 90, 40, 9)];
-    const pages = [1, 2, 3].map((page) => [...head(page), text("Body text of the page", 60, 100), text(["A note in the foot", "Another foot line", "The last foot"][page - 1]!, 60, 800)]);
-    const running = new RunningLines();
-    pages.forEach((boxes, index) => running.add(index + 1, boxes, H));
-    const layout = (boxes: PdfTextBox[]) => analysePageLayout(boxes, [], W, H, 2, 3, [], 12, { runningLines: running.running() }).parts.map((part) => part.markdown);
-    expect(layout(pages[1]!)).toEqual(["Body text of the page", "Another foot line"]);
-    // The same words in the body are text.
-    expect(layout([text("Global Study on Legal Aid", 60, 100), text("More body text", 60, 130)])).toEqual(["Global Study on Legal Aid", "More body text"]);
-    const once = new RunningLines();
-    once.add(1, pages[0]!, H);
-    expect(once.running().size).toBe(0);
   });
 
   test.each(["7", "- 7 -", "Page 7 of 12", "xiv"])("drops the printed page number %s in the margin, and only there", (number) => {
@@ -234,7 +219,7 @@ describe("analysePageLayout", () => {
 
   describe("a line set in bold at the body size", () => {
     const bold = (value: string, x: number, y: number) => ({ ...text(value, x, y), font: "bold" });
-    const layout = (boxes: PdfTextBox[]) => analysePageLayout(boxes, [], W, H, 2, 3, [], 12, { boldFonts: new Set(["bold"]) }).parts.map((part) => part.markdown);
+    const layout = (boxes: PdfTextBox[]) => analysePageLayout(boxes, [], W, H, 2, 3, [], 12, new Set(["bold"])).parts.map((part) => part.markdown);
     const bodyText = (top: number) => body(3, top).map((box) => box.text).join(" ");
 
     test("heads the text below it when it stands alone", () => {
