@@ -48,13 +48,7 @@ export function contentsEntry(text: string): { title: string; number: string } |
   if (LINE_TERMINATOR.test(title)) return null;
   return { title, number: text.slice(digits, end) };
 }
-// A symbol font's bullet often comes through as a private-use or control character (Word's
-// Symbol and Wingdings bullets, a checkbox), which reads as a bullet.
-const UNREADABLE_MARKER = /^[\p{Co}\u0080-\u009f]/u;
-const LIST_ITEM = /^(?:\d+[.)]|[•●▪◦‣⁃■□◆○☐☑☒✓✔➢➤►▶–\-\p{Co}\u0080-\u009f])\s/u;
-
-/** A list item's text with a marker that no font shows shown as a bullet. */
-const readableMarker = (text: string) => (LIST_ITEM.test(text) ? text.replace(UNREADABLE_MARKER, "•") : text);
+const LIST_ITEM = /^(?:\d+[.)]|[•●▪◦-])\s/u;
 
 /** The size that carries the most characters of `boxes`, exactly. */
 function mostUsedExactSize(boxes: readonly PdfTextBox[]): number {
@@ -229,7 +223,7 @@ export function flowParts(lines: readonly Line[], context: FlowContext): { parts
   let heading: OpenHeading | null = null;
   const closeParagraph = () => {
     if (paragraph.length > 0) {
-      parts.push({ ...union(paragraph), markdown: escapeMarkdownText(readableMarker(joinLines(paragraph))) });
+      parts.push({ ...union(paragraph), markdown: escapeMarkdownText(joinLines(paragraph)) });
       heading = null;
     }
     paragraph = [];

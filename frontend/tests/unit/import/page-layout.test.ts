@@ -206,17 +206,6 @@ describe("analysePageLayout", () => {
     expect(analysePageLayout([text("Big slide line", 60, 100, 14), text("Another one", 60, 118, 14)], [], W, H, 2, 3, [], 10).parts).toHaveLength(1);
   });
 
-  test.each([
-    ["a Symbol font's private-use bullet", "\uf0b7", "•"],
-    ["a dingbat's control character", "\u0084", "•"],
-    ["a ballot box", "☐", "☐"],
-    ["an arrow", "➢", "➢"],
-  ])("a list of items marked by %s keeps each item apart, its marker readable", (_, marker, shown) => {
-    const items = ["They coordinate appointments", "They supervise and coach", "They conduct training"];
-    const boxes = items.flatMap((item, i) => [text(marker, 60, 100 + i * 15, 12, 6), text(item, 75, 100 + i * 15)]);
-    expect(markdown(boxes)).toEqual(items.map((item) => `${shown} ${item}`));
-  });
-
   describe("a line set in bold at the body size", () => {
     const bold = (value: string, x: number, y: number) => ({ ...text(value, x, y), font: "bold" });
     const layout = (boxes: PdfTextBox[]) => analysePageLayout(boxes, [], W, H, 2, 3, [], 12, new Set(["bold"])).parts.map((part) => part.markdown);
