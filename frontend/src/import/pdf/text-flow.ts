@@ -198,16 +198,6 @@ function isBoldHeading(line: Line, next: Line | undefined, bodySize: number, bol
   );
 }
 
-/**
- * Whether `line` starts a paragraph by a first-line indent of about an em under `p`: it
- * starts right of `p` and also ends right of it, as the first line of a justified paragraph
- * does under the short last line of the one before (centred or right-aligned lines that start
- * further in end no further out).
- */
-function firstLineIndent(p: Line, line: Line): boolean {
-  return !line.rtl && line.x > p.x + 0.6 * line.size && right(line) > right(p) + 0.5 * line.size;
-}
-
 /** The parts of `lines` (in reading order) and the number of contents tables among them. */
 export function flowParts(lines: readonly Line[], context: FlowContext): { parts: TextPart[]; tables: number } {
   const { bodySize: O, titlePage, occupied } = context;
@@ -267,7 +257,7 @@ export function flowParts(lines: readonly Line[], context: FlowContext): { parts
     if (p) {
       const gap = line.y - bottom(p);
       const regionBetween = occupied.some((r) => r.y >= bottom(p) - 2 && bottom(r) <= line.y + 2);
-      const indented = (lineStart(line) > lineStart(p) + 1.4 * line.size || firstLineIndent(p, line)) && !(wrapsField || line.rtl || hangsUnder(paragraph, line));
+      const indented = lineStart(line) > lineStart(p) + 1.4 * line.size && !(wrapsField || line.rtl || hangsUnder(paragraph, line));
       // A list item's wrapped lines stand right of its marker; a line under the marker is no part of it.
       const outOfItem = LIST_ITEM.test(paragraph[0]!.text) && lineStart(line) <= lineStart(paragraph[0]!) + 0.5 * line.size;
       separated ||= gap > Math.max(0.5 * line.size, G + 0.35 * line.size) || indented || outOfItem || regionBetween;

@@ -151,7 +151,7 @@ test("pages of one form read alike, and a receipt's lines stay lines", async () 
   expect(pages[2]!.trim().split("\n\n")).toEqual(["Corner Market", ...RECEIPT.map(([item, price]) => `${item} ${price}`)]);
 });
 
-test("wrapped lines stay one paragraph past a footnote mark, a larger word, indents and list items, and paragraphs set close part at a small first-line indent", async () => {
+test("wrapped lines stay one paragraph past a footnote mark, a larger word, indents and list items", async () => {
   const { bytes, text } = pdfs.wrapping;
   const blocks = (await importPdf(bytes)).split("\n\n").slice(1);
   expect(blocks.map(readable)).toEqual(text.split("\n"));

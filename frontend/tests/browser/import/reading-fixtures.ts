@@ -184,19 +184,17 @@ const wrappedParagraphs = {
   footnote: `${prose(1, 40)} <text:span text:style-name="Raised">1</text:span> ${prose(2, 40)}`,
   largerWord: `${prose(3, 30)} <text:span text:style-name="Larger">Important</text:span> ${prose(4, 40)}`,
   firstIndent: prose(7, 60),
-  smallIndents: [prose(13, 25), prose(14, 25)],
   hanging: prose(8, 60),
   bullets: [`• ${prose(9, 40)}`, `• ${prose(10, 40)}`, `1. ${prose(11, 40)}`],
-  closing: prose(12, 40),
+  closing: prose(12, 60),
 };
 
-/** Paragraphs whose wrapped lines must stay one: a footnote mark, a larger word, indents, wrapped list items; and justified ones set close that only a small first-line indent parts. */
+/** Paragraphs whose wrapped lines must stay one: a footnote mark, a larger word, indents, wrapped list items. */
 const wrapping: ReadingFixture = {
   name: "wrapping.fodt",
   source: documentOf(
     `<style:style style:name="Body" style:family="paragraph"><style:paragraph-properties fo:margin-bottom="6pt"/></style:style>
 <style:style style:name="FirstIndent" style:family="paragraph"><style:paragraph-properties fo:margin-bottom="6pt" fo:text-indent="1cm"/></style:style>
-<style:style style:name="SmallIndent" style:family="paragraph"><style:paragraph-properties fo:text-align="justify" fo:text-indent="0.35cm"/></style:style>
 <style:style style:name="Hanging" style:family="paragraph"><style:paragraph-properties fo:margin-bottom="6pt" fo:margin-left="1cm" fo:text-indent="-1cm"/></style:style>
 <style:style style:name="Bullet" style:family="paragraph"><style:paragraph-properties fo:margin-bottom="3pt" fo:margin-left="0.6cm" fo:text-indent="-0.6cm"/></style:style>
 <style:style style:name="Raised" style:family="text"><style:text-properties style:text-position="super 58%"/></style:style>
@@ -206,7 +204,6 @@ const wrapping: ReadingFixture = {
       paragraphOf("Body", wrappedParagraphs.largerWord),
       paragraphOf("FirstIndent", wrappedParagraphs.firstIndent),
       paragraphOf("Hanging", wrappedParagraphs.hanging),
-      ...wrappedParagraphs.smallIndents.map((paragraph) => paragraphOf("SmallIndent", paragraph)),
       ...wrappedParagraphs.bullets.map((item) => paragraphOf("Bullet", item)),
       paragraphOf("Body", wrappedParagraphs.closing),
     ].join(""),
@@ -216,7 +213,6 @@ const wrapping: ReadingFixture = {
     wrappedParagraphs.largerWord.replace(/<[^>]+>/g, ""),
     wrappedParagraphs.firstIndent,
     wrappedParagraphs.hanging,
-    ...wrappedParagraphs.smallIndents,
     ...wrappedParagraphs.bullets,
     wrappedParagraphs.closing,
   ].join("\n"),

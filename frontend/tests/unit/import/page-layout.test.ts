@@ -189,7 +189,6 @@ describe("analysePageLayout", () => {
     ["a hanging indent under a full first line", [prose(60, 100), prose(88, 114), prose(88, 128)], 1],
     ["a list item's wrapped lines, right of its marker", [text("• item text that wraps", 60, 100, 12, 420), prose(77, 114), text("after the list", 60, 140)], 2],
     ["a receipt's lines, each an item and a far price", [0, 1, 2, 3].flatMap((i) => [text(`Item ${i}`, 60, 100 + i * 14, 10, 40), text("2.50", 250, 100 + i * 14, 10, 20)]), 4],
-    ["a first-line indent of less than an em under a paragraph's short last line", [prose(70, 100), prose(60, 114), text("river bridge", 60, 128, 12, 70), prose(70, 142), prose(60, 156)], 2],
     ["a flush-right line under a short one", [text("A centred subtitle line", 200, 100, 12, 200), text("for version 4", 330, 114, 12, 70)], 2],
   ])("%s", (_, boxes, paragraphs) => {
     const parts = markdown(boxes);
