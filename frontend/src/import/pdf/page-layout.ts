@@ -66,8 +66,6 @@ export function analysePageLayout(
   outlineTitles: readonly string[] = [],
   /** The size (rounded) that carries the most characters in the whole document, when known. */
   documentBodySize?: number,
-  /** The ids of the page's bold fonts. */
-  boldFonts: ReadonlySet<string> = new Set(),
 ): PageLayout {
   const T = textBoxes.filter((box) => !isFooter(box, H, pageNumber, pageCount));
   const parts: LayoutPart[] = [];
@@ -119,7 +117,7 @@ export function analysePageLayout(
   const ownBodySize = bodySizeOf(flowText);
   const titlePage =
     pageNumber === 1 && T.some((box) => box.size >= 2.4 * ownBodySize) && characterCount(flowText) <= MAX_TITLE_PAGE_CHARACTERS;
-  const context = { bodySize, titlePage, pageCount, outlineTitles, boldFonts };
+  const context = { bodySize, titlePage, pageCount, outlineTitles };
 
   // Text on a figure (or in a table's frame but in none of its cells) is never lost with
   // the picture: it is read right after the region that holds it.

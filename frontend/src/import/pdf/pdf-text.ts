@@ -22,7 +22,6 @@ import { OutputBudget } from "../output-budget";
 import { runCooperatively } from "../generator-runners";
 import { Destinations, outlineTitles } from "./destinations";
 import { figureMarkdown } from "./figure-markdown";
-import { boldFonts } from "./font-weights";
 import { SizeCounts } from "./body-size";
 import { analysePageLayout, type LayoutPart } from "./page-layout";
 import { linksLine, pageLinks, placeLinks } from "./page-links";
@@ -151,9 +150,7 @@ async function laidOutPageText(
   const viewport = page.getViewport({ scale: 1 });
   const graphics = await pageGraphics(page, options.signal);
   const boxes = textItemBoxes(items, viewport.transform);
-  // The rendering that read the graphics has loaded the page's fonts.
-  const bold = boldFonts(page, items.map((item) => item.fontName));
-  const layout = analysePageLayout(boxes, graphics, viewport.width, viewport.height, pageNumber, pageCount, context.titles, context.bodySize, bold);
+  const layout = analysePageLayout(boxes, graphics, viewport.width, viewport.height, pageNumber, pageCount, context.titles, context.bodySize);
   totals.tables += layout.tables;
   totals.figures += layout.figures;
   if (layout.figures > MAX_PAGE_FIGURES || totals.figures > MAX_FIGURES) throw new Error(TOO_MANY_FIGURES);
@@ -213,7 +210,7 @@ async function pageSection(
 
 export async function pdfText(bytes: Uint8Array, options: ImportOptions = {}): Promise<string> {
   if (bytes.length > MAX_INPUT_BYTES) throw new Error(PDF_TOO_LARGE);
-  const { pdf, release } = await loadPdf(bytes, { signal: options.signal, fontNames: true });
+  const { pdf, release } = await loadPdf(bytes, options);
   try {
     if (pdf.numPages > MAX_PAGES) throw new Error(PDF_TOO_MANY_PAGES);
     const destinations = new Destinations(pdf);

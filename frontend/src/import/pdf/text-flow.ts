@@ -17,8 +17,6 @@ export interface FlowContext {
   pageCount: number;
   outlineTitles: readonly string[];
   occupied: readonly Box[];
-  /** The ids of the page's bold fonts. */
-  boldFonts: ReadonlySet<string>;
 }
 
 const MIN_LEADER_DOTS = 4;
@@ -155,56 +153,12 @@ function hangsUnder(paragraph: readonly Line[], line: Line): boolean {
   return hanging && full && right(first) + 0.25 * line.size + firstWordWidth(line) > measure;
 }
 
-const MAX_BOLD_HEADING_CHARACTERS = 100;
-/** The least text on the line after a bold heading: prose, not a form's value under its bold label. */
-const MIN_TEXT_AFTER_HEADING = 25;
-/** The share of a page's characters set bold past which bold marks no heading: the page is bold throughout. */
-const MAX_BOLD_SHARE = 0.5;
-
-const allBold = (line: Line, bold: ReadonlySet<string>) => line.boxes.every((box) => bold.has(box.font));
-
-/** Whether fewer than half the characters of `lines` are bold. */
-function boldStandsOut(lines: readonly Line[], bold: ReadonlySet<string>): boolean {
-  if (bold.size === 0) return false;
-  let boldCharacters = 0;
-  let characters = 0;
-  for (const line of lines) {
-    for (const box of line.boxes) {
-      const count = codePointCount(box.text);
-      characters += count;
-      if (bold.has(box.font)) boldCharacters += count;
-    }
-  }
-  return boldCharacters <= MAX_BOLD_SHARE * characters;
-}
-
-/**
- * A heading set in bold at about the body size, as word processors set a heading style: a
- * short line all in bold, not ending as a sentence or a label does, that starts a block and
- * is followed by a line of prose that is not bold (a bold cell over rows of figures heads no
- * section).
- */
-function isBoldHeading(line: Line, next: Line | undefined, bodySize: number, bold: ReadonlySet<string>): boolean {
-  return (
-    next !== undefined &&
-    allBold(line, bold) &&
-    !allBold(next, bold) &&
-    gapsOf(next).length === 0 &&
-    codePointCount(next.text) >= MIN_TEXT_AFTER_HEADING &&
-    mainSize(line) >= 0.95 * bodySize &&
-    codePointCount(line.text) <= MAX_BOLD_HEADING_CHARACTERS &&
-    /\p{L}/u.test(line.text) &&
-    !/[.,;:]$/u.test(line.text)
-  );
-}
-
 /** The parts of `lines` (in reading order) and the number of contents tables among them. */
 export function flowParts(lines: readonly Line[], context: FlowContext): { parts: TextPart[]; tables: number } {
   const { bodySize: O, titlePage, occupied } = context;
   const keys = new Set(context.outlineTitles.map(withoutSpace));
   const contentsMode = lines.filter((line) => contentsEntry(line.text) !== null).length >= 3;
   const G = typicalGap(lines, O);
-  const boldHeadings = boldStandsOut(lines, context.boldFonts);
   const parts: TextPart[] = [];
   let tables = 0;
   let paragraph: Line[] = [];
@@ -238,14 +192,15 @@ export function flowParts(lines: readonly Line[], context: FlowContext): { parts
     parts.push(part);
     heading = { part, lines: [line], size, font: mainFont(line), level };
   };
-  lines.forEach((line, index) => {
+  for (const line of lines) {
     if (contentsMode && contentsEntry(line.text) !== null) {
       closeParagraph();
       contents.push(line);
-      return;
+      continue;
     }
     closeContents();
     const size = mainSize(line);
+    const isHeading = size >= 1.22 * O || keys.has(withoutSpace(line.text));
     const listItem = LIST_ITEM.test(line.text);
     // A line set out in fields (an item and its price, a label and its value) is a row, not prose.
     const row = gapsOf(line).length > 0;
@@ -262,11 +217,6 @@ export function flowParts(lines: readonly Line[], context: FlowContext): { parts
       const outOfItem = LIST_ITEM.test(paragraph[0]!.text) && lineStart(line) <= lineStart(paragraph[0]!) + 0.5 * line.size;
       separated ||= gap > Math.max(0.5 * line.size, G + 0.35 * line.size) || indented || outOfItem || regionBetween;
     }
-    const startsBlock = p === undefined || separated;
-    const isHeading =
-      size >= 1.22 * O ||
-      keys.has(withoutSpace(line.text)) ||
-      (boldHeadings && startsBlock && !listItem && !row && isBoldHeading(line, lines[index + 1], O, context.boldFonts));
     if (isHeading || listItem || separated || titlePage) closeParagraph();
     if (isHeading) {
       addHeading(line, size);
@@ -275,7 +225,7 @@ export function flowParts(lines: readonly Line[], context: FlowContext): { parts
       paragraph.push(line);
       heading = null;
     }
-  });
+  }
   closeParagraph();
   closeContents();
   return { parts, tables };

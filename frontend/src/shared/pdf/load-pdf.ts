@@ -22,10 +22,7 @@ function assetFolder(folder: string): string {
  * Opens `bytes` as a PDF. The library takes the buffer it is given into its worker, so it
  * gets a copy: the caller's bytes stay whole (a preview's PDF can still be saved).
  */
-export async function loadPdf(
-  bytes: Uint8Array | ArrayLike<number>,
-  options: { signal?: AbortSignal; /** Keep each font's name, which tells its weight (and its data, until the document ends). */ fontNames?: boolean } = {},
-): Promise<LoadedPdf> {
+export async function loadPdf(bytes: Uint8Array | ArrayLike<number>, options: { signal?: AbortSignal } = {}): Promise<LoadedPdf> {
   const { signal } = options;
   throwIfAborted(signal);
   const library = await pdfLibrary();
@@ -40,7 +37,6 @@ export async function loadPdf(
     wasmUrl: assetFolder("wasm"),
     // A larger picture is left out of the page, as the library does, instead of decoded.
     maxImageSize: MAX_IMAGE_PIXELS,
-    fontExtraProperties: options.fontNames === true,
   });
   let passwordAsked = false;
   task.onPassword = () => {

@@ -14,7 +14,6 @@ import {
   MONTHLY,
   ORDERS,
   RECEIPT,
-  REPORT_BLOCKS,
   RIGHT_TO_LEFT_PARAGRAPHS,
   readingPdfs,
   scannedPage,
@@ -108,11 +107,6 @@ describe("documents printed by office programs", () => {
     const blocks = (await importPdf(bytes)).split("\n\n").slice(1);
     expect(blocks).toEqual(RIGHT_TO_LEFT_PARAGRAPHS);
     expect(wordF1(blocks.join(" "), text).pairs).toBeGreaterThanOrEqual(wordF1(pdftotext, text).pairs);
-  });
-
-  test("a report's headings set in bold at the body size are headings, and its bold sentences and paragraphs stay text", async () => {
-    const blocks = (await importPdf(pdfs.report.bytes)).split("\n\n").slice(1);
-    expect(blocks).toEqual(REPORT_BLOCKS.map(([style, value]) => (style === "Heading" || style === "Section" ? `## ${value}` : value)));
   });
 
   test("a CV's dates beside what was done stay rows, each date with its whole description", async () => {

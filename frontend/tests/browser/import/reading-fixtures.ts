@@ -351,33 +351,7 @@ const cv: ReadingFixture = {
   text: ["Ada Harbor", ...CV_ENTRIES.map((entry) => entry.join(" "))].join("\n"),
 };
 
-/** A report's blocks: headings set in bold at the body size or a little above, and bold text that heads nothing. */
-export const REPORT_BLOCKS: readonly (readonly ["Heading" | "Section" | "Body" | "Warning", string])[] = [
-  ["Heading", "The history of the harbour cranes"],
-  ["Body", prose(5, 40)],
-  ["Section", "Cranes of the northern quay (1920 - 1960)"],
-  ["Body", prose(6, 60)],
-  ["Warning", "Never climb a crane while it turns."],
-  ["Body", prose(7, 30)],
-  ["Warning", `Closed in winter: ${prose(8, 25)}`],
-  ["Section", "Cranes of today"],
-  ["Body", prose(9, 50)],
-];
-
-/** A report as a word processor sets it: 12-point text, headings in bold at 12 and 13 points with space above. */
-const report: ReadingFixture = {
-  name: "report.fodt",
-  source: documentOf(
-    `<style:style style:name="Heading" style:family="paragraph"><style:paragraph-properties fo:margin-top="12pt" fo:margin-bottom="6pt"/><style:text-properties fo:font-size="12pt" fo:font-weight="bold"/></style:style>
-<style:style style:name="Section" style:family="paragraph"><style:paragraph-properties fo:margin-top="12pt" fo:margin-bottom="6pt"/><style:text-properties fo:font-size="13pt" fo:font-weight="bold"/></style:style>
-<style:style style:name="Warning" style:family="paragraph"><style:paragraph-properties fo:margin-bottom="6pt"/><style:text-properties fo:font-size="12pt" fo:font-weight="bold"/></style:style>
-<style:style style:name="Body" style:family="paragraph"><style:paragraph-properties fo:margin-bottom="6pt"/><style:text-properties fo:font-size="12pt"/></style:style>`,
-    REPORT_BLOCKS.map(([style, value]) => paragraphOf(style, value)).join(""),
-  ),
-  text: REPORT_BLOCKS.map(([, value]) => value).join("\n"),
-};
-
-export const READING_FIXTURES = { sheet, hyphenated, paper, forms, wrapping, estimate, manual, rightToLeft, cv, report };
+export const READING_FIXTURES = { sheet, hyphenated, paper, forms, wrapping, estimate, manual, rightToLeft, cv };
 export type ReadingFixtureName = keyof typeof READING_FIXTURES;
 
 /** The documents printed to PDF by LibreOffice, with pdftotext's readings. */

@@ -205,33 +205,6 @@ describe("analysePageLayout", () => {
     expect(analysePageLayout([text("Big slide line", 60, 100, 14), text("Another one", 60, 118, 14)], [], W, H, 2, 3, [], 10).parts).toHaveLength(1);
   });
 
-  describe("a line set in bold at the body size", () => {
-    const bold = (value: string, x: number, y: number) => ({ ...text(value, x, y), font: "bold" });
-    const layout = (boxes: PdfTextBox[]) => analysePageLayout(boxes, [], W, H, 2, 3, [], 12, new Set(["bold"])).parts.map((part) => part.markdown);
-    const bodyText = (top: number) => body(3, top).map((box) => box.text).join(" ");
-
-    test("heads the text below it when it stands alone", () => {
-      expect(layout([bold("Pre-Digital Era", 60, 100), ...body(3, 125)])).toEqual(["## Pre-Digital Era", bodyText(125)]);
-      // Right under the text before it, with a larger gap to the body below.
-      expect(layout([...body(3, 60), bold("Pre-Digital Era", 60, 120), ...body(3, 150)])).toEqual([bodyText(60), "## Pre-Digital Era", bodyText(150)]);
-    });
-
-    test.each([
-      ["ends as a sentence", [bold("Keep the gate closed at night.", 60, 100), ...body(3, 125)]],
-      ["is a bold paragraph of two lines", [bold("Keep the gate closed", 60, 100), bold("at night and on Sundays", 60, 115), ...body(3, 140)]],
-      ["goes on a paragraph without a gap", [...body(2, 60), bold("Keep the gate closed", 60, 90), ...body(2, 105)]],
-      ["is the last line", [...body(3, 60), bold("Keep the gate closed", 60, 120)]],
-      ["labels a short value", [bold("Customer", 60, 100), text("Valley Farms", 60, 115), ...body(2, 140)]],
-    ])("is no heading when it %s", (_, boxes) => {
-      expect(layout(boxes).filter((part) => part?.startsWith("#"))).toEqual([]);
-    });
-
-    test("is no heading on a page set mostly in bold", () => {
-      const boldBody = Array.from({ length: 3 }, (_, i) => bold(`Bold body line number ${i} with words`, 60, 125 + i * 15));
-      expect(layout([bold("Pre-Digital Era", 60, 100), ...boldBody, ...body(1, 200)])[0]).toBe("Pre-Digital Era");
-    });
-  });
-
   test("on a title page every line is its own paragraph; a first page that goes on to its body under the title joins its lines", () => {
     const lines = [text("Title", 60, 60, 30), ...body(3, 120)];
     expect(markdown(lines, [], 1, 5)).toHaveLength(4);
