@@ -41,10 +41,6 @@ function isPageNumberLine(line: Line, H: number): boolean {
 
 /** Characters outside tables that make a body of text of their own. */
 const MIN_FLOW_CHARACTERS = 100;
-/** The most characters a cover page holds: a title, a subtitle, authors, a date, a short note. */
-const MAX_TITLE_PAGE_CHARACTERS = 600;
-
-const characterCount = (boxes: readonly PdfTextBox[]) => boxes.reduce((sum, box) => sum + box.text.length, 0);
 
 /** The part of `box` on the page, with the shares of its width and height that it keeps; null when less than a point is left. */
 function onPageShare(box: Box, W: number, H: number): { box: Box; across: number; down: number } | null {
@@ -110,13 +106,11 @@ export function analysePageLayout(
   // The flow's body: a table's small print does not make the text around it headings,
   // unless that text is no more than a title or two.
   const outsideCells = T.filter((box) => !inCells.has(box));
-  const flowText = characterCount(outsideCells) >= MIN_FLOW_CHARACTERS ? outsideCells : T;
+  const flowText = outsideCells.reduce((sum, box) => sum + box.text.length, 0) >= MIN_FLOW_CHARACTERS ? outsideCells : T;
   const bodySize = bodySizeOf(flowText, documentBodySize);
-  // A title page is told by its own type and its few words: its lines are not the document's
-  // body. A first page that goes on to the body under its large title reads as any other.
+  // A title page is told by its own type: its few lines are not the document's body.
   const ownBodySize = bodySizeOf(flowText);
-  const titlePage =
-    pageNumber === 1 && T.some((box) => box.size >= 2.4 * ownBodySize) && characterCount(flowText) <= MAX_TITLE_PAGE_CHARACTERS;
+  const titlePage = pageNumber === 1 && T.some((box) => box.size >= 2.4 * ownBodySize);
   const context = { bodySize, titlePage, pageCount, outlineTitles };
 
   // Text on a figure (or in a table's frame but in none of its cells) is never lost with

@@ -205,11 +205,10 @@ describe("analysePageLayout", () => {
     expect(analysePageLayout([text("Big slide line", 60, 100, 14), text("Another one", 60, 118, 14)], [], W, H, 2, 3, [], 10).parts).toHaveLength(1);
   });
 
-  test("on a title page every line is its own paragraph; a first page that goes on to its body under the title joins its lines", () => {
+  test("on a title page every line is its own paragraph", () => {
     const lines = [text("Title", 60, 60, 30), ...body(3, 120)];
     expect(markdown(lines, [], 1, 5)).toHaveLength(4);
     expect(markdown(lines, [], 2, 5)).toHaveLength(2);
-    expect(markdown([text("Title", 60, 60, 30), ...body(30, 120)], [], 1, 5)).toEqual(["# Title", body(30, 120).map((box) => box.text).join(" ")]);
   });
 
   test("reads a narrow right-hand column as one quote after the text that begins above its foot", () => {
