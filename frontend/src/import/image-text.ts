@@ -69,7 +69,8 @@ export async function imageText(bytes: Uint8Array, options: ImportOptions = {}):
   throwIfAborted(options.signal);
   if (bytes.length > FILE_LIMIT_BYTES) throw new Error(IMAGE_TOO_LARGE);
   checkedImageType(bytes);
-  startTextRecognition(options.language);
+  await startTextRecognition(options.language);
+  throwIfAborted(options.signal);
   const picture = await recognitionPicture(bytes);
   throwIfAborted(options.signal);
   const text = await recognizeText(picture, options);

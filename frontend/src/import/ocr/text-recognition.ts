@@ -23,6 +23,8 @@ export function ocrLanguage(value: string | undefined): OcrLanguage {
 interface EngineWorker {
   worker: Worker;
   language: OcrLanguage;
+  /** Settles when the engine's files are in the page. */
+  files: Promise<unknown>;
   /** Settles when the engine has started. */
   ready: Promise<void>;
 }
@@ -48,10 +50,12 @@ function endWhenIdle(engine: EngineWorker): void {
 
 function startEngine(language: OcrLanguage): EngineWorker {
   const worker = new Worker(new URL("./ocr.worker.ts", import.meta.url), { type: "module" });
+  const files = engineFiles(language);
   const engine: EngineWorker = {
     worker,
     language,
-    ready: engineFiles(language).then((files) => {
+    files,
+    ready: files.then((files) => {
       const request: OcrRequest = { start: files, language };
       return runWorker<OcrReady>(worker, request, { keepWorker: true }, RECOGNITION_TIME_LIMIT_MS).then(() => undefined);
     }),
@@ -69,11 +73,14 @@ function engineFor(language: OcrLanguage): EngineWorker {
 }
 
 /**
- * Starts the engine for `language` ahead of the first picture, so the engine loads while the
- * picture is prepared. An engine already there is left as it is.
+ * Starts the engine for `language` ahead of the first picture; an engine already there is left
+ * as it is. Settles, never failing, once the engine's files are in the page: a picture prepared
+ * after that leaves the page's thread to the download and compiling first, and is ready long
+ * before the engine has set itself up in its worker.
  */
-export function startTextRecognition(language?: string): void {
-  if (current === null) engineFor(ocrLanguage(language));
+export function startTextRecognition(language?: string): Promise<void> {
+  const engine = current ?? engineFor(ocrLanguage(language));
+  return engine.files.then(() => undefined, () => undefined);
 }
 
 /** Waits for `step` until `signal` aborts; the step itself goes on. */

@@ -4,6 +4,7 @@ import { releaseCanvas, renderToCanvas, viewportWithin, type PdfGraphicsBox } fr
 import { escapeMarkdownText } from "../escape-markdown-text";
 import { canvasPicture } from "../ocr/canvas-picture";
 import type { ImportOptions } from "../../shared/source";
+import { throwIfAborted } from "../../page/conversion-runtime";
 import { recognizeText, startTextRecognition } from "../ocr/text-recognition";
 
 export const NO_READABLE_TEXT = "[No readable text]";
@@ -29,8 +30,8 @@ export function scanScale(graphics: readonly PdfGraphicsBox[]): number {
 }
 
 export async function scannedPageText(page: PDFPageProxy, scale: number, options: ImportOptions): Promise<string> {
-  // The engine loads while the page is drawn.
-  startTextRecognition(options.language);
+  await startTextRecognition(options.language);
+  throwIfAborted(options.signal);
   const viewport = viewportWithin(page, scale);
   const canvas = await renderToCanvas(page, viewport, options.signal);
   let picture;
