@@ -5,7 +5,6 @@
 // stepped outside), each read as the preview's parser reads it. The way that keeps most
 // marks wins; a mark that no way can show is left out rather than shown as asterisks.
 import { firstOf, isPunctuation, isSpace, lastOf, readLine, type LineItem } from "./emphasis-reading";
-import { runToEnd } from "./run-to-end";
 
 export interface MarkedPiece {
   /** Markdown of the piece (escaped text, a code span, a link…). */
@@ -345,14 +344,14 @@ function writeStretch(pieces: readonly MarkedPiece[], around: Surroundings): str
   return best!.tokens.map((token) => (token.kind === "text" ? token.text : DELIMITER[token.mark])).join("");
 }
 
-/**
- * The pieces as one Markdown text, every mark that CommonMark can read kept. `around` gives
- * the characters the parser sees on either side of the text.
- */
 /** Stretches written between two yields: a paragraph of thousands of marked terms is many steps. */
 const STRETCHES_PER_STEP = 128;
 
-/** `markedMarkdown` as steps, for callers that keep the page responsive between them. */
+/**
+ * The pieces as one Markdown text, every mark that CommonMark can read kept, in steps that
+ * keep the page responsive (`runToEnd` takes them at once). `around` gives the characters the
+ * parser sees on either side of the text.
+ */
 export function* markedMarkdownSteps(pieces: readonly MarkedPiece[], around: Surroundings = { before: " ", after: " " }): Generator<void, string, undefined> {
   const all = merged(pieces);
   // Gathered as parts, the last character kept aside: reading it from the text written so far
@@ -379,8 +378,4 @@ export function* markedMarkdownSteps(pieces: readonly MarkedPiece[], around: Sur
     if (++stretches % STRETCHES_PER_STEP === 0) yield;
   }
   return written.join("");
-}
-
-export function markedMarkdown(pieces: readonly MarkedPiece[], around?: Surroundings): string {
-  return runToEnd(markedMarkdownSteps(pieces, around));
 }

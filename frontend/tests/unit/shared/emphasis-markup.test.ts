@@ -1,7 +1,10 @@
 import { expect, test } from "vitest";
-import { markedMarkdown, type MarkedPiece } from "../../../src/shared/emphasis-markup";
+import { markedMarkdownSteps, type MarkedPiece } from "../../../src/shared/emphasis-markup";
+import { runToEnd } from "../../../src/shared/run-to-end";
 import { escapeInlineText, escapeLineStarts } from "../../../src/import/escape-markdown-text";
 import { previewMarks, previewText } from "../../tools/preview-text";
+
+const markedMarkdown = (pieces: readonly MarkedPiece[]) => runToEnd(markedMarkdownSteps(pieces));
 
 const b = (markdown: string): MarkedPiece => ({ markdown, bold: true, italic: false });
 const i = (markdown: string): MarkedPiece => ({ markdown, bold: false, italic: true });
