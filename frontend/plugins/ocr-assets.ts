@@ -55,9 +55,11 @@ function cachedGzip(file: string, cacheFolder: string): Buffer {
   return output;
 }
 
+const packagePath = (projectFolder: string, pkg: string, file: string) => join(projectFolder, "node_modules", pkg, file);
+
 function packageFile(projectFolder: string, pkg: string, file: string): OcrAsset {
-  const path = join(projectFolder, "node_modules", pkg, file);
-  const version = (JSON.parse(readFileSync(join(projectFolder, "node_modules", pkg, "package.json"), "utf8")) as {
+  const path = packagePath(projectFolder, pkg, file);
+  const version = (JSON.parse(readFileSync(packagePath(projectFolder, pkg, "package.json"), "utf8")) as {
     version: string;
   }).version;
   return { name: file.split("/").pop()!, origin: `npm ${pkg}@${version} ${file}`, read: () => readFileSync(path) };
@@ -68,9 +70,9 @@ function packageFile(projectFolder: string, pkg: string, file: string): OcrAsset
  * reach the engine sooner.
  */
 function compressedCore(projectFolder: string, file: string, cacheFolder: string): OcrAsset {
-  const asset = packageFile(projectFolder, "tesseract.js-core", file);
-  const path = join(projectFolder, "node_modules", "tesseract.js-core", file);
-  return { name: `${asset.name}.gz`, origin: `${asset.origin}, gzip -9 -n`, read: () => cachedGzip(path, cacheFolder) };
+  const { name, origin } = packageFile(projectFolder, "tesseract.js-core", file);
+  const path = packagePath(projectFolder, "tesseract.js-core", file);
+  return { name: `${name}.gz`, origin: `${origin}, gzip -9 -n`, read: () => cachedGzip(path, cacheFolder) };
 }
 
 function debianModel(folder: string, language: string, debianPackage: string, cacheFolder: string): OcrAsset[] {
