@@ -5,7 +5,8 @@
 // - one recognition of a 150 dpi English page split into its steps (engine files and the
 //   engine's start, once a session; the picture and its recognition), in headless Chromium;
 // - with "program", the same 150 dpi page imported through the real program (WebKitGTK
-//   under Xvfb) beside native Tesseract in the same run.
+//   under Xvfb) beside native Tesseract in the same run, and a session's first import once
+//   more with the file chooser left open a while, as a person picking the file leaves it.
 import { execFileSync, spawnSync } from "node:child_process";
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -162,7 +163,27 @@ async function programRow(png: string, runs: number): Promise<void> {
   console.log(`Import to Markdown of a 150 dpi A4 page in the program (WebKitGTK under Xvfb, ${LANGUAGE}), against native Tesseract on one thread:`);
   console.log(`  wall time: first import of the session ${s(first!.ms)}, later ones ${s(laterMs)} (median of ${runs}); native ${s(nativeMs)} (ratio ${ratio(first!.ms, nativeMs)} first, ${ratio(laterMs, nativeMs)} later)`);
   // Under load the wall time measures the machine; the CPU time (the program's processes, all threads) measures the work.
+  const afterChooser = await firstImportAfterChooser(png);
+  console.log(`  first import of a session with the chooser open ${s(CHOOSER_OPEN_MS)}: ${s(afterChooser)} from the pick (ratio ${ratio(afterChooser, nativeMs)})`);
   console.log(`  CPU time: first import ${s(first!.cpuMs)}, later ones ${s(laterCpuMs)}; native ${s(nativeCpuMs)} (ratio ${ratio(first!.cpuMs, nativeCpuMs)} first, ${ratio(laterCpuMs, nativeCpuMs)} later)`);
+}
+
+/** A person's time in the file chooser, which the recognition engine uses to set itself up. */
+const CHOOSER_OPEN_MS = 1500;
+
+/** A session's first import of `png`, picked after the chooser was open `CHOOSER_OPEN_MS`: ms from the pick to the import's end. */
+async function firstImportAfterChooser(png: string): Promise<number> {
+  return withProgram(async (app, portal) => {
+    await waitFor(() => app.execute<boolean>(() => document.querySelector("#unsaved") !== null), "the Writer");
+    await watchBusy(app);
+    await app.click("#import");
+    await waitFor(async () => (await portal.requests()).length > 0, "the file dialog");
+    await new Promise((wait) => setTimeout(wait, CHOOSER_OPEN_MS));
+    const pickedAt = await app.execute<number>(() => performance.now());
+    await portal.answer([png]);
+    await waitFor(() => app.execute<boolean>(() => (window as unknown as { busyTimes: { end?: number } }).busyTimes.end !== undefined), "the end of the import", 600_000);
+    return (await app.execute<number>(() => (window as unknown as { busyTimes: { end: number } }).busyTimes.end)) - pickedAt;
+  });
 }
 
 export async function main(argv: string[]): Promise<void> {

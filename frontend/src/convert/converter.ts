@@ -3,7 +3,7 @@
 import { invokeCommand } from "../page/bridge";
 import { errorText } from "../page/conversion-runtime";
 import { loadExportTask } from "../shared/export-task-loader";
-import { loadImportChunk, prepareImport } from "../shared/import-loader";
+import { importPicked, loadImportChunk, prepareImport } from "../shared/import-loader";
 import { reportRunningWork } from "../page/running-work";
 import type { ExportRecord, OutputFormat } from "../shared/export-records";
 import type { Source } from "../shared/source";
@@ -101,18 +101,21 @@ export async function setupBatch(isDesktop: boolean, onHistory: (record: ExportR
   async function pickSources(): Promise<void> {
     if (batch.running) return;
     if (!isDesktop) return showMessage(DESKTOP_ONLY);
-    prepareImport();
+    prepareImport(elements.language.value);
+    let kept: Source[] = [];
     try {
       const picked = await invokeCommand<Source[] | null>("pick_conversion_sources");
       // A batch may have started while the dialog was open: its sources and rows stay.
       if (picked === null || batch.running) return;
       if (picked.length > MAX_SOURCES) return showMessage(TOO_MANY);
-      sources = picked;
+      sources = kept = picked;
       remakeItems();
       showGuidance();
       refresh();
     } catch (failure) {
       showMessage(errorText(failure));
+    } finally {
+      importPicked(kept);
     }
   }
 

@@ -25,15 +25,36 @@ async function readTextOrHtml(source: Source): Promise<string> {
 }
 
 const loadMedia = () => import("./media");
+type MediaChunk = Awaited<ReturnType<typeof loadMedia>>;
 
 /** A route of the media chunk, which reads a picked file's bytes. */
 function mediaReader(route: "imageText" | "pdfText"): SourceReader {
   return async (source, options) => (await loadMedia())[route](Uint8Array.from(source.bytes ?? []), options);
 }
 
-/** Loads the media chunk ahead of a picture or PDF import; a failure shows at the import itself. */
-export function prepareImport(): void {
-  loadMedia().catch(() => undefined);
+/** Picked files of these kinds may need text recognition. */
+const RECOGNISED_KINDS: ReadonlySet<SourceKind> = new Set(["image", "pdf"]);
+
+/** The media chunk once `prepareImport` has started the engine; a failure shows at the import itself. */
+let prepared: Promise<MediaChunk | undefined> = Promise.resolve(undefined);
+
+/**
+ * Loads the media chunk and starts the recognition engine ahead of a picture or PDF import: a
+ * user's file chooser stays open long enough for the engine to set itself up.
+ */
+export function prepareImport(language?: string): void {
+  prepared = loadMedia().then(
+    (media) => {
+      void media.startTextRecognition(language);
+      return media;
+    },
+    () => undefined,
+  );
+}
+
+export function importPicked(kinds: readonly SourceKind[]): void {
+  if (kinds.some((kind) => RECOGNISED_KINDS.has(kind))) return;
+  void prepared.then((media) => media?.endUnusedTextRecognition());
 }
 
 const READERS: Partial<Record<SourceKind, SourceReader>> = {

@@ -1,8 +1,9 @@
 // Recognised text for the importers. One recognition worker serves the page: started from
 // the page's compiled core and unpacked models by the first picture (or ahead of it, while
-// the picture is prepared), it reads every later picture of every import with the engine it
-// already set up. A recognition that is cancelled or fails ends it, and so does a while
-// unused, since it holds the engine's memory; the next picture starts a new one.
+// the file chooser is open or the picture is prepared), it reads every later picture of every
+// import with the engine it already set up. A recognition that is cancelled or fails ends it,
+// and so do a while unused and a pick that brought no picture, since it holds the engine's
+// memory; the next picture starts a new one.
 import type { ImportOptions } from "../../shared/source";
 import { cancellationError, runWorker, throwIfAborted } from "../../page/conversion-runtime";
 import { engineFiles } from "./ocr-engine-files";
@@ -27,15 +28,22 @@ interface EngineWorker {
   files: Promise<unknown>;
   /** Settles when the engine has started. */
   ready: Promise<void>;
+  /** Set by the first picture given to it. */
+  used: boolean;
+  /** Set when its worker is ended, so an engine ended before its files came in never starts. */
+  ended: boolean;
 }
 
 let current: EngineWorker | null = null;
 let idleTimer: ReturnType<typeof setTimeout> | undefined;
 let reading = false;
+/** Pictures given to `recognizeText` and not yet read. */
+let waiting = 0;
 /** The pictures go to the worker one at a time, in the order they came. */
 let queue: Promise<unknown> = Promise.resolve();
 
 function endEngine(engine: EngineWorker): void {
+  engine.ended = true;
   engine.worker.terminate();
   if (current === engine) current = null;
 }
@@ -55,7 +63,10 @@ function startEngine(language: OcrLanguage): EngineWorker {
     worker,
     language,
     files,
+    used: false,
+    ended: false,
     ready: files.then((files) => {
+      if (engine.ended) throw cancellationError();
       const request: OcrRequest = { start: files, language };
       return runWorker<OcrReady>(worker, request, { keepWorker: true }, RECOGNITION_TIME_LIMIT_MS).then(() => undefined);
     }),
@@ -83,6 +94,11 @@ export function startTextRecognition(language?: string): Promise<void> {
   return engine.files.then(() => undefined, () => undefined);
 }
 
+/** Ends an engine that has read no picture and has none to read, as one started for a pick that brought none. */
+export function endUnusedTextRecognition(): void {
+  if (current !== null && !current.used && waiting === 0) endEngine(current);
+}
+
 /** Waits for `step` until `signal` aborts; the step itself goes on. */
 function untilAborted<T>(step: Promise<T>, signal?: AbortSignal): Promise<T> {
   if (signal === undefined) return step;
@@ -105,6 +121,7 @@ async function read(picture: OcrPicture, options: ImportOptions): Promise<OcrRep
   const { signal, progress } = options;
   throwIfAborted(signal);
   const engine = engineFor(ocrLanguage(options.language));
+  engine.used = true;
   // A cancel while the engine starts leaves it starting, for the next import.
   await untilAborted(engine.ready, signal);
   reading = true;
@@ -122,7 +139,8 @@ async function read(picture: OcrPicture, options: ImportOptions): Promise<OcrRep
 
 /** The trimmed text of one picture, read the right way up. */
 export function recognizeText(picture: OcrPicture, options: ImportOptions = {}): Promise<string> {
-  const reading = queue.then(() => read(picture, options));
+  waiting += 1;
+  const reading = queue.then(() => read(picture, options)).finally(() => (waiting -= 1));
   queue = reading.catch(() => undefined);
   return reading.then(checkedText);
 }

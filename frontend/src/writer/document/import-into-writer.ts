@@ -2,7 +2,7 @@
 // what the conversion simplified. Cancel on the progress strip stops it.
 import { invokeCommand, isDesktop } from "../../page/bridge";
 import { runGuarded } from "../../page/busy-guard";
-import { loadImportChunk, prepareImport } from "../../shared/import-loader";
+import { importPicked, loadImportChunk, prepareImport } from "../../shared/import-loader";
 import { setStatus } from "../../page/status";
 import type { Source, SourceKind } from "../../shared/source";
 import { confirmDiscard } from "./confirm-discard";
@@ -60,7 +60,12 @@ async function importIntoWriter(): Promise<void> {
   if (!isDesktop) throw new Error(IMPORT_IN_BROWSER);
   if (!(await confirmDiscard())) return;
   prepareImport();
-  const source = await invokeCommand<Source | null>("pick_import_source");
+  let source: Source | null = null;
+  try {
+    source = await invokeCommand<Source | null>("pick_import_source");
+  } finally {
+    importPicked(source ? [source] : []);
+  }
   if (!source) return;
   setStatus("Importing document…");
   let converted: Awaited<ReturnType<typeof convert>>;

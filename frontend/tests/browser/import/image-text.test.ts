@@ -198,3 +198,28 @@ test("one engine reads the pictures of several imports with the core and models 
   await workers[0];
   expect(workers).toHaveLength(2);
 });
+
+test("an engine started while the chooser is open ends when the pick brings no picture or PDF; one that has read a picture stays", async () => {
+  const page = await harness.open();
+  const workers = recognitionWorkerEnds(page);
+  const picture = await textPicture(page, ["Kept for the next page"]);
+  await page.evaluate(async () => (await load("/src/import/import.ts")).prepareImport("eng"));
+  await expect.poll(() => workers.length).toBe(1);
+  await page.evaluate(async () => (await load("/src/import/import.ts")).importPicked(["docx"]));
+  await workers[0];
+
+  const texts = await page.evaluate(async (picture) => {
+    const { prepareImport, importPicked } = await load("/src/import/import.ts");
+    const { recognizeText } = await load("/src/import/ocr/text-recognition.ts");
+    const { recognitionPicture } = await load("/src/import/image-text.ts");
+    const read = async () => recognizeText(await recognitionPicture(Uint8Array.from(picture)), { language: "eng" });
+    prepareImport("eng");
+    importPicked(["image"]);
+    const first = await read();
+    prepareImport("eng");
+    importPicked(["txt"]);
+    return [first, await read()];
+  }, picture);
+  expect(texts).toEqual(["Kept for the next page", "Kept for the next page"]);
+  expect(workers).toHaveLength(2);
+});

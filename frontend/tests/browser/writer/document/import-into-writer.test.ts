@@ -92,6 +92,7 @@ test("a refused question, a cancelled picker or a failed route leave the documen
  */
 const scriptedImportChunk = `
 export function prepareImport() {}
+export function importPicked() {}
 export function importSource(source, options) {
   const { progress, markdown } = window.scriptedImport;
   return new Promise((resolve, reject) => {
