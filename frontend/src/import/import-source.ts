@@ -5,6 +5,8 @@ import { throwIfAborted } from "../page/conversion-runtime";
 import { readDocx } from "./docx/read-docx";
 import { importMarkdown } from "./import-markdown";
 import { readOffice } from "./office/read-office";
+import { engineFiles } from "./ocr/ocr-engine-files";
+import { ocrLanguage } from "./ocr/ocr-messages";
 
 /**
  * A reader turns a source of its kind into Markdown. It tests `options.signal` before each
@@ -40,9 +42,11 @@ let prepared: Promise<MediaChunk | undefined> = Promise.resolve(undefined);
 
 /**
  * Loads the media chunk and starts the recognition engine ahead of a picture or PDF import: a
- * user's file chooser stays open long enough for the engine to set itself up.
+ * user's file chooser stays open long enough for the engine to set itself up. The engine's
+ * files are fetched at once, without waiting for the chunk that starts it.
  */
 export function prepareImport(language?: string): void {
+  engineFiles(ocrLanguage(language)).catch(() => undefined);
   prepared = loadMedia().then(
     (media) => {
       void media.startTextRecognition(language);

@@ -6,6 +6,11 @@ export type OcrLanguage = "eng+chi_sim" | "eng";
 
 export const DEFAULT_OCR_LANGUAGE: OcrLanguage = "eng+chi_sim";
 
+/** The language to load; anything but the two offered choices is the default. */
+export function ocrLanguage(value: string | undefined): OcrLanguage {
+  return value === "eng" || value === "eng+chi_sim" ? value : DEFAULT_OCR_LANGUAGE;
+}
+
 /** The model that finds which way up a page is, loaded by the worker when a page first needs it. */
 export const ORIENTATION_MODEL = "osd";
 
@@ -27,8 +32,11 @@ export interface OcrEngineFiles {
   models: Record<string, Uint8Array>;
 }
 
-/** A worker's first request starts its engine, answered by `OcrReady`; each later one reads a picture. */
-export type OcrRequest = { start: OcrEngineFiles; language: OcrLanguage } | { picture: OcrPicture };
+/**
+ * A worker's first request starts its engine, answered by `OcrReady`; each later one reads a
+ * picture, or reads one only to have the engine's code compiled (`warmUp`, answered by `OcrReady`).
+ */
+export type OcrRequest = { start: OcrEngineFiles; language: OcrLanguage } | { picture: OcrPicture } | { warmUp: OcrPicture };
 
 export interface OcrReady {
   ready: true;

@@ -138,6 +138,10 @@ async function serve(request: OcrRequest): Promise<void> {
     if ("start" in request) {
       engine = await startEngine(request.start, request.language);
       self.postMessage({ ready: true });
+    } else if ("warmUp" in request) {
+      if (engine === null) throw new Error("no engine");
+      readTurned(engine, request.warmUp, 0);
+      self.postMessage({ ready: true });
     } else {
       if (engine === null) throw new Error("no engine");
       self.postMessage(await read(engine, request.picture));

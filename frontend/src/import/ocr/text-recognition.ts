@@ -7,7 +7,8 @@
 import type { ImportOptions } from "../../shared/source";
 import { cancellationError, runWorker, throwIfAborted } from "../../page/conversion-runtime";
 import { engineFiles } from "./ocr-engine-files";
-import { DEFAULT_OCR_LANGUAGE, type OcrLanguage, type OcrPicture, type OcrReady, type OcrReply, type OcrRequest } from "./ocr-messages";
+import { warmUpPicture } from "./warm-up-picture";
+import { ocrLanguage, type OcrLanguage, type OcrPicture, type OcrReady, type OcrReply, type OcrRequest } from "./ocr-messages";
 
 export const NO_READABLE_TEXT = "No readable text was found. Try a clearer image.";
 export const TEXT_TOO_LONG = "Recognized text exceeds 1 MiB.";
@@ -15,11 +16,6 @@ const TEXT_LIMIT_BYTES = 1_048_576;
 const RECOGNITION_TIME_LIMIT_MS = 120_000;
 /** An engine unused this long is ended and its memory given back. */
 const ENGINE_IDLE_MS = 300_000;
-
-/** The language to load; anything but the two offered choices is the default. */
-export function ocrLanguage(value: string | undefined): OcrLanguage {
-  return value === "eng" || value === "eng+chi_sim" ? value : DEFAULT_OCR_LANGUAGE;
-}
 
 interface EngineWorker {
   worker: Worker;
@@ -30,8 +26,8 @@ interface EngineWorker {
   ready: Promise<void>;
   /** Set by the first picture given to it. */
   used: boolean;
-  /** Set when its worker is ended, so an engine ended before its files came in never starts. */
-  ended: boolean;
+  /** Aborted when its worker is ended: its start and warm-up stop waiting, and one ended before its files came in never starts. */
+  ended: AbortController;
 }
 
 let current: EngineWorker | null = null;
@@ -43,7 +39,7 @@ let waiting = 0;
 let queue: Promise<unknown> = Promise.resolve();
 
 function endEngine(engine: EngineWorker): void {
-  engine.ended = true;
+  engine.ended.abort();
   engine.worker.terminate();
   if (current === engine) current = null;
 }
@@ -64,15 +60,31 @@ function startEngine(language: OcrLanguage): EngineWorker {
     language,
     files,
     used: false,
-    ended: false,
+    ended: new AbortController(),
     ready: files.then((files) => {
-      if (engine.ended) throw cancellationError();
       const request: OcrRequest = { start: files, language };
-      return runWorker<OcrReady>(worker, request, { keepWorker: true }, RECOGNITION_TIME_LIMIT_MS).then(() => undefined);
+      return runWorker<OcrReady>(worker, request, { signal: engine.ended.signal, keepWorker: true }, RECOGNITION_TIME_LIMIT_MS).then(() => undefined);
     }),
   };
-  engine.ready.then(() => endWhenIdle(engine), () => endEngine(engine));
+  engine.ready.then(
+    () => {
+      if (waiting === 0) warmUp(engine);
+      endWhenIdle(engine);
+    },
+    () => endEngine(engine),
+  );
   return engine;
+}
+
+/**
+ * Has `engine`, set up before any picture came, read a few printed lines, as the first reading
+ * costs the web view's compiling of the engine's code. A picture that comes meanwhile waits for
+ * it; one that fails ends the engine, and the next picture starts a new one.
+ */
+function warmUp(engine: EngineWorker): void {
+  const request: OcrRequest = { warmUp: warmUpPicture() };
+  const { signal } = engine.ended;
+  queue = queue.then(() => runWorker<OcrReady>(engine.worker, request, { signal, keepWorker: true }, RECOGNITION_TIME_LIMIT_MS).catch(() => endEngine(engine)));
 }
 
 function engineFor(language: OcrLanguage): EngineWorker {

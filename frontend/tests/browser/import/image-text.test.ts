@@ -223,3 +223,30 @@ test("an engine started while the chooser is open ends when the pick brings no p
   expect(texts).toEqual(["Kept for the next page", "Kept for the next page"]);
   expect(workers).toHaveLength(2);
 });
+
+test("an engine answers a warm-up reading as ready, then reads the next picture as its own", async () => {
+  const page = await harness.open();
+  const picture = await textPicture(page, ["Read after the warm-up"]);
+  const replies = await page.evaluate(async (picture) => {
+    const { engineFiles } = await load("/src/import/ocr/ocr-engine-files.ts");
+    const { warmUpPicture } = await load("/src/import/ocr/warm-up-picture.ts");
+    const { recognitionPicture } = await load("/src/import/image-text.ts");
+    const worker = new Worker("/src/import/ocr/ocr.worker.ts", { type: "module" });
+    const replies: unknown[] = [];
+    const answered = new Promise<void>((resolve) =>
+      worker.addEventListener("message", (event: MessageEvent) => {
+        if ("progress" in event.data) return;
+        replies.push(event.data);
+        if (replies.length === 3) resolve();
+      }),
+    );
+    worker.postMessage({ start: await engineFiles("eng"), language: "eng" });
+    worker.postMessage({ warmUp: warmUpPicture() });
+    worker.postMessage({ picture: await recognitionPicture(Uint8Array.from(picture)) });
+    await answered;
+    worker.terminate();
+    return replies;
+  }, picture);
+  expect(replies.slice(0, 2)).toEqual([{ ready: true }, { ready: true }]);
+  expect(replies[2]).toMatchObject({ text: expect.stringMatching(/^Read after the warm-up\s*$/), turns: 0 });
+});
