@@ -3,7 +3,7 @@ import { imageSize } from "image-size";
 import type { ImportOptions } from "../shared/source";
 import { throwIfAborted } from "../page/conversion-runtime";
 import { escapeMarkdownText } from "./escape-markdown-text";
-import { canvasPicture } from "./ocr/canvas-picture";
+import { drawnPicture } from "./ocr/canvas-picture";
 import type { OcrPicture } from "./ocr/ocr-messages";
 import { recognizeText, startTextRecognition } from "./ocr/text-recognition";
 
@@ -20,7 +20,6 @@ export const IMAGE_TOO_LARGE = "Images support files up to 8 MiB.";
 export const IMAGE_INVALID = "Choose a valid PNG, JPEG, WebP or BMP image.";
 export const IMAGE_DIMENSIONS = "Use an image below 100 megapixels and 16,384 pixels per side.";
 export const IMAGE_TYPE = "Choose a PNG, JPEG, WebP or BMP image.";
-export const IMAGE_NOT_GENERATED = "Image could not be generated.";
 export const OCR_NOTICE = "OCR extracts text only. Check recognition, numbers and reading order.";
 
 function checkedImageType(bytes: Uint8Array): string {
@@ -42,26 +41,20 @@ function checkedImageType(bytes: Uint8Array): string {
 /** The picture at most 3 megapixels large, on white paper, as the engine reads it. */
 export async function recognitionPicture(bytes: Uint8Array): Promise<OcrPicture> {
   const bitmap = await createImageBitmap(new Blob([bytes as BlobPart]));
-  const canvas = document.createElement("canvas");
   try {
     // The decoded size, which already follows the picture's own orientation.
     const scale = Math.min(1, Math.sqrt(RECOGNITION_PIXELS / (bitmap.width * bitmap.height)));
-    canvas.width = Math.max(1, Math.round(bitmap.width * scale));
-    canvas.height = Math.max(1, Math.round(bitmap.height * scale));
-    const context = canvas.getContext("2d");
-    if (context === null) throw new Error(IMAGE_NOT_GENERATED);
-    context.fillStyle = "#ffffff";
-    context.fillRect(0, 0, canvas.width, canvas.height);
-    // A scan reduced more than twice over (600 dpi and up) keeps its thin strokes only with
-    // the finer filter; a smaller reduction stays sharper with the plain one.
-    if (scale < 0.5) context.imageSmoothingQuality = "high";
-    context.drawImage(bitmap, 0, 0, canvas.width, canvas.height);
-    bitmap.close();
-    return canvasPicture(canvas);
+    const width = Math.max(1, Math.round(bitmap.width * scale));
+    const height = Math.max(1, Math.round(bitmap.height * scale));
+    return drawnPicture(width, height, (context) => {
+      // A scan reduced more than twice over (600 dpi and up) keeps its thin strokes only with
+      // the finer filter; a smaller reduction stays sharper with the plain one.
+      if (scale < 0.5) context.imageSmoothingQuality = "high";
+      context.drawImage(bitmap, 0, 0, width, height);
+      bitmap.close();
+    });
   } finally {
     bitmap.close();
-    canvas.width = 0;
-    canvas.height = 0;
   }
 }
 

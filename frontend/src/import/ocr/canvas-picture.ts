@@ -1,6 +1,6 @@
 // A drawn canvas as the picture the engine reads: grey when nothing on it has colour (a
-// third of the bytes to copy and threshold), else RGB.
-import { IMAGE_NOT_GENERATED } from "../../shared/pdf/render-page";
+// third of the bytes to copy and threshold), else RGB; and a drawing on white paper as one.
+import { IMAGE_NOT_GENERATED, releaseCanvas } from "../../shared/pdf/render-page";
 import type { OcrPicture } from "./ocr-messages";
 
 type PictureCanvas = HTMLCanvasElement | OffscreenCanvas;
@@ -30,4 +30,21 @@ export function canvasPicture(canvas: PictureCanvas, dpi = 0): OcrPicture {
     }
   }
   return { pixels, width, height, channels, dpi };
+}
+
+/** What `draw` puts on white paper `width` by `height` as the picture the engine reads; the canvas is given back after. */
+export function drawnPicture(width: number, height: number, draw: (context: CanvasRenderingContext2D) => void): OcrPicture {
+  const canvas = document.createElement("canvas");
+  canvas.width = width;
+  canvas.height = height;
+  try {
+    const context = canvas.getContext("2d");
+    if (context === null) throw new Error(IMAGE_NOT_GENERATED);
+    context.fillStyle = "#ffffff";
+    context.fillRect(0, 0, width, height);
+    draw(context);
+    return canvasPicture(canvas);
+  } finally {
+    releaseCanvas(canvas);
+  }
 }
