@@ -32,7 +32,6 @@ interface EngineWorker {
 
 let current: EngineWorker | null = null;
 let idleTimer: ReturnType<typeof setTimeout> | undefined;
-let reading = false;
 /** Pictures given to `recognizeText` and not yet read. */
 let waiting = 0;
 /** The pictures go to the worker one at a time, in the order they came. */
@@ -48,7 +47,7 @@ function endEngine(engine: EngineWorker): void {
 function endWhenIdle(engine: EngineWorker): void {
   clearTimeout(idleTimer);
   idleTimer = setTimeout(() => {
-    if (!reading) endEngine(engine);
+    if (waiting === 0) endEngine(engine);
   }, ENGINE_IDLE_MS);
 }
 
@@ -136,7 +135,6 @@ async function read(picture: OcrPicture, options: ImportOptions): Promise<OcrRep
   engine.used = true;
   // A cancel while the engine starts leaves it starting, for the next import.
   await untilAborted(engine.ready, signal);
-  reading = true;
   try {
     return await runWorker<OcrReply>(engine.worker, { picture } satisfies OcrRequest, { signal, progress, keepWorker: true }, RECOGNITION_TIME_LIMIT_MS);
   } catch (failure) {
@@ -144,7 +142,6 @@ async function read(picture: OcrPicture, options: ImportOptions): Promise<OcrRep
     endEngine(engine);
     throw failure;
   } finally {
-    reading = false;
     if (current === engine) endWhenIdle(engine);
   }
 }
