@@ -1,7 +1,7 @@
 // The program's web process, its resident memory and the program's CPU time, as the benches
 // that drive the real program read them.
 import { readFile } from "node:fs/promises";
-import { childProcesses, waitFor, type App } from "../frontend/tests/e2e/harness";
+import { childProcesses, webProcess, type App } from "../frontend/tests/e2e/harness";
 
 /** Resident memory now and at its peak (VmRSS, VmHWM), in KiB. */
 export async function memoryKiB(pid: number): Promise<{ now: number; peak: number }> {
@@ -34,9 +34,4 @@ export async function programCpuMs(app: App): Promise<number> {
   const pid = await app.pid();
   const times = await Promise.all([pid, ...(await childProcesses(pid)).map((child) => child.pid)].map((one) => cpuMs(one).catch(() => 0)));
   return times.reduce((sum, time) => sum + time, 0);
-}
-
-export async function webProcess(app: App): Promise<number> {
-  const pid = await app.pid();
-  return waitFor(async () => (await childProcesses(pid)).find((child) => child.name.startsWith("WebKitWebProc"))?.pid, "the web process");
 }

@@ -7,8 +7,8 @@ import { rm, writeFile, mkdtemp } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startFakePortal, type FakePortal } from "../../frontend/tests/e2e/fake-portal";
-import { startApp, waitFor, type App } from "../../frontend/tests/e2e/harness";
-import { cpuMs, memoryKiB, webProcess } from "../web-process";
+import { startApp, waitFor, webProcess, type App } from "../../frontend/tests/e2e/harness";
+import { cpuMs, memoryKiB } from "../web-process";
 
 const LIMIT_MS = 600_000;
 

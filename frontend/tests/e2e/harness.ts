@@ -44,6 +44,12 @@ export async function childProcesses(pid: number): Promise<{ pid: number; name: 
   return found;
 }
 
+/** The program's web process, once it is there. */
+export async function webProcess(app: App): Promise<number> {
+  const pid = await app.pid();
+  return waitFor(async () => (await childProcesses(pid)).find((child) => child.name.startsWith("WebKitWebProc"))?.pid, "the web process");
+}
+
 export type InvokeResult = { ok: true; value: unknown } | { ok: false; error: string };
 
 export interface Started {
