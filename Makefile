@@ -7,7 +7,8 @@ JOBS ?= $(shell nproc)
 # opens links, exports and folders with the desktop's applications; pkexec runs the
 # root-side step of an update, and the package test installs the package for real). The office suite,
 # Poppler, qpdf, tesseract and the packaging validators judge written files in tests only
-# (the office suite's Math module reads the equations of written DOCX files).
+# (the office suite's Math module reads the equations of written DOCX files); Netpbm, libtiff's
+# and OpenJPEG's tools make scans as phones and scanners store them.
 APT_PACKAGES := build-essential pkg-config cmake \
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev nlohmann-json3-dev \
   libglib2.0-dev libglib2.0-dev-bin libx11-dev libssl-dev libsodium-dev libcmark-gfm-dev libcmark-gfm-extensions-dev \
@@ -17,6 +18,7 @@ APT_PACKAGES := build-essential pkg-config cmake \
   libreoffice-writer-nogui libreoffice-math-nogui libreoffice-calc-nogui libreoffice-impress-nogui \
   poppler-utils qpdf libxml2-utils unzip zip fonts-wqy-zenhei \
   tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim tesseract-ocr-osd \
+  netpbm libtiff-tools libopenjp2-tools \
   minisign desktop-file-utils appstream dpkg-dev xclip pkexec
 
 .PHONY: all setup deps build run test test-native test-page test-e2e bench deb clean

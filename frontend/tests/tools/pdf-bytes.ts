@@ -47,8 +47,14 @@ export function pdfString(text: string): string {
   return `(${text.replace(/[\\()]/g, "\\$&")})`;
 }
 
-/** A PDF whose pages are JPEG pictures of `pixels` each, placed over the whole page, with no text of their own. */
-export function picturePdf(jpegs: readonly Buffer[], widthPt: number, heightPt: number, pixels: { width: number; height: number }): Buffer {
+/** How a JPEG picture is stored in a PDF; `picturePdf` takes others too. */
+const JPEG_PICTURE = "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode";
+
+/**
+ * A PDF whose pages are pictures of `pixels` each, placed over the whole page, with no text of
+ * their own: JPEGs, or what `coding` (the image dictionary's entries beside its size) says.
+ */
+export function picturePdf(jpegs: readonly Buffer[], widthPt: number, heightPt: number, pixels: { width: number; height: number }, coding = JPEG_PICTURE): Buffer {
   const kids = jpegs.map((_, index) => `${3 + index * 3} 0 R`).join(" ");
   const objects: (string | Buffer)[] = ["<< /Type /Catalog /Pages 2 0 R >>", `<< /Type /Pages /Kids [${kids}] /Count ${jpegs.length} >>`];
   jpegs.forEach((jpeg, index) => {
@@ -56,7 +62,7 @@ export function picturePdf(jpegs: readonly Buffer[], widthPt: number, heightPt: 
     const draw = `q ${widthPt} 0 0 ${heightPt} 0 0 cm /Im0 Do Q`;
     objects.push(`<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ${widthPt} ${heightPt}] /Resources << /XObject << /Im0 ${page + 2} 0 R >> >> /Contents ${page + 1} 0 R >>`);
     objects.push(streamObject("", Buffer.from(draw)));
-    objects.push(streamObject(`/Type /XObject /Subtype /Image /Width ${pixels.width} /Height ${pixels.height} /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode`, jpeg));
+    objects.push(streamObject(`/Type /XObject /Subtype /Image /Width ${pixels.width} /Height ${pixels.height} ${coding}`, jpeg));
   });
   return rawPdf(objects);
 }

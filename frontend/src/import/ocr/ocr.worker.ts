@@ -6,12 +6,18 @@
 import { startCore, type StartedCore, type TessApi } from "./ocr-core";
 import { unpackedModel } from "./ocr-engine-files";
 import { ORIENTATION_MODEL, RECOGNITION_FAILED, recognitionProgress, type OcrEngineFiles, type OcrPicture, type OcrReply, type OcrRequest } from "./ocr-messages";
+import { unevenlyLit } from "./lighting";
 import { turnedPicture } from "./picture-turns";
 
 // The engine's modes: recognition by the LSTM engine only; orientation by the model made for it.
 const LSTM_ONLY = 1;
 const ORIENTATION_ENGINE = 0;
 const AUTOMATIC_SEGMENTATION = "3";
+// The engine's thresholding: one level for the whole page (Otsu's), or one for each
+// neighbourhood (Sauvola's), which a shadow across the page needs but which loses faint
+// print on evenly lit paper.
+const WHOLE_PAGE_THRESHOLD = "0";
+const LOCAL_THRESHOLD = "2";
 /**
  * A page read this confidently as it comes is upright (or sideways text the layout analysis
  * already turned): upright pages read at 90 to 95, upside-down and sideways ones at 35 to 61.
@@ -74,7 +80,8 @@ function orienterOf(engine: Engine): Promise<TessApi> {
   return engine.orienter;
 }
 
-function setPicture({ started: { core, memory } }: Engine, api: TessApi, picture: OcrPicture): void {
+function setPicture({ started: { core, memory } }: Engine, api: TessApi, picture: OcrPicture, thresholding: string): void {
+  api.SetVariable("thresholding_method", thresholding);
   const size = picture.pixels.length;
   const pointer = core._malloc(size);
   try {
@@ -93,10 +100,10 @@ interface Orientation {
 }
 
 /** Quarter turns clockwise that make `picture` upright, as the orientation model sees it. */
-async function orientationOf(engine: Engine, picture: OcrPicture): Promise<Orientation> {
+async function orientationOf(engine: Engine, picture: OcrPicture, thresholding: string): Promise<Orientation> {
   const orienter = await orienterOf(engine);
   const { core } = engine.started;
-  setPicture(engine, orienter, picture);
+  setPicture(engine, orienter, picture, thresholding);
   const results = new core.OSResults();
   try {
     if (!orienter.DetectOS(results)) return { turns: 0, sure: true };
@@ -112,8 +119,8 @@ interface Reading extends OcrReply {
   confidence: number;
 }
 
-function readTurned(engine: Engine, picture: OcrPicture, turns: number): Reading {
-  setPicture(engine, engine.reader, turnedPicture(picture, turns));
+function readTurned(engine: Engine, picture: OcrPicture, turns: number, thresholding: string): Reading {
+  setPicture(engine, engine.reader, turnedPicture(picture, turns), thresholding);
   try {
     if (engine.reader.Recognize(null) !== 0) throw new Error("recognition failed");
     return { text: engine.reader.GetUTF8Text() ?? "", turns, confidence: engine.reader.MeanTextConf() };
@@ -123,11 +130,12 @@ function readTurned(engine: Engine, picture: OcrPicture, turns: number): Reading
 }
 
 async function read(engine: Engine, picture: OcrPicture): Promise<OcrReply> {
-  const asItComes = readTurned(engine, picture, 0);
+  const thresholding = unevenlyLit(picture) ? LOCAL_THRESHOLD : WHOLE_PAGE_THRESHOLD;
+  const asItComes = readTurned(engine, picture, 0, thresholding);
   if (asItComes.confidence >= WELL_READ_CONFIDENCE) return { text: asItComes.text, turns: 0 };
-  const { turns, sure } = await orientationOf(engine, picture);
+  const { turns, sure } = await orientationOf(engine, picture, thresholding);
   if (turns === 0) return { text: asItComes.text, turns: 0 };
-  const turned = readTurned(engine, picture, turns);
+  const turned = readTurned(engine, picture, turns, thresholding);
   const reading = sure || turned.confidence > asItComes.confidence ? turned : asItComes;
   return { text: reading.text, turns: reading.turns };
 }
@@ -140,7 +148,7 @@ async function serve(request: OcrRequest): Promise<void> {
       self.postMessage({ ready: true });
     } else if ("warmUp" in request) {
       if (engine === null) throw new Error("no engine");
-      readTurned(engine, request.warmUp, 0);
+      readTurned(engine, request.warmUp, 0, WHOLE_PAGE_THRESHOLD);
       self.postMessage({ ready: true });
     } else {
       if (engine === null) throw new Error("no engine");
