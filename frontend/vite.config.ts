@@ -31,6 +31,9 @@ export default defineConfig({
     target: "es2022",
     sourcemap: false,
     chunkSizeWarningLimit: 8192,
+    // The web view fetches a preloaded chunk again when the import asks for it, so preloading
+    // only doubles every chunk's fetch (the entry's own too) while the chunk itself waits.
+    modulePreload: false,
   },
   worker: { format: "es", plugins: () => [pdfFontCoverage(projectFolder), pdfmakeLayout(), workerEntriesAlone()] },
   test: {
