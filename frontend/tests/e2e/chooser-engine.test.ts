@@ -1,6 +1,6 @@
 // The recognition engine while the import chooser is open, in the real program: it starts as
 // the chooser opens, goes when the pick brings a DOCX, and reads a picture picked while it is
-// there; then it stays for the next picture.
+// there; then it stays for the next picture. The Converter's chooser starts it too.
 import { readdir, readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { expect, test } from "vitest";
@@ -29,13 +29,20 @@ async function workerThreads(): Promise<Set<string>> {
 }
 
 /** Opens the Writer's import chooser and waits, with it open, for the worker it starts. */
-async function openChooser(): Promise<string> {
+function openChooser(): Promise<string> {
+  return openChooserBy(async () => {
+    await app.click("#import");
+    if (await app.execute<boolean>(() => document.querySelector<HTMLDialogElement>("#unsaved")!.open)) {
+      await app.click('#unsaved button[value="discard"]');
+    }
+  });
+}
+
+/** Opens a chooser by `open` and waits, with it open, for the worker it starts. */
+async function openChooserBy(open: () => Promise<void>): Promise<string> {
   const before = await workerThreads();
   const asked = (await portal.requests()).length;
-  await app.click("#import");
-  if (await app.execute<boolean>(() => document.querySelector<HTMLDialogElement>("#unsaved")!.open)) {
-    await app.click('#unsaved button[value="discard"]');
-  }
+  await open();
   await waitFor(async () => (await portal.requests()).length > asked, "the file dialog");
   return waitFor(async () => [...(await workerThreads())].find((thread) => !before.has(thread)), "the recognition worker", 60_000);
 }
@@ -44,6 +51,22 @@ async function pick(path: string): Promise<void> {
   await portal.answer([path]);
   await waitFor(() => app.execute<boolean>(() => !document.querySelector<HTMLButtonElement>("#save")!.disabled), "the end of the import", 170_000);
 }
+
+// Before the Writer's test: the engine that test leaves, having read a picture, stays, and a
+// chooser opened after it starts no other.
+test("the Converter's chooser starts the engine too, and it goes when a DOCX is picked", async () => {
+  const docx = join(files, "agenda.docx");
+  await writeFile(docx, docxPackage(`<w:p><w:r><w:t>Agenda</w:t></w:r></w:p>`));
+  await app.click("#batch");
+  await waitFor(() => app.execute<boolean>(() => document.body.dataset.workspace === "converter"), "the Converter");
+
+  const forDocx = await openChooserBy(() => app.click("#batch-files"));
+  await portal.answer([docx]);
+  await waitFor(() => app.execute<boolean>(() => document.getElementById("batch-source-count")?.textContent === "1 source file selected."), "the source");
+  await waitFor(async () => !(await workerThreads()).has(forDocx), "the engine's end");
+  await app.click("#workspace-writer");
+  await waitFor(() => app.execute<boolean>(() => document.body.dataset.workspace === "writer"), "the Writer");
+}, 240_000);
 
 test("the engine starts while the chooser is open, goes when a DOCX is picked, and reads a picture picked while it is there", async () => {
   const docx = join(files, "minutes.docx");
