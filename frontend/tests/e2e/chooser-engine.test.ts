@@ -7,7 +7,7 @@ import { expect, test } from "vitest";
 import { docxPackage } from "../tools/docx-package";
 import { rasterisePage, typesetPdfs } from "../tools/rendered-pages";
 import type { FakePortal } from "./fake-portal";
-import { waitFor, webProcess, type App } from "./harness";
+import { showWorkspace, waitFor, webProcess, type App } from "./harness";
 import { programForFile } from "./program-for-file";
 import { writerText } from "./writer-text";
 
@@ -57,15 +57,13 @@ async function pick(path: string): Promise<void> {
 test("the Converter's chooser starts the engine too, and it goes when a DOCX is picked", async () => {
   const docx = join(files, "agenda.docx");
   await writeFile(docx, docxPackage(`<w:p><w:r><w:t>Agenda</w:t></w:r></w:p>`));
-  await app.click("#batch");
-  await waitFor(() => app.execute<boolean>(() => document.body.dataset.workspace === "converter"), "the Converter");
+  await showWorkspace(app, "converter");
 
   const forDocx = await openChooserBy(() => app.click("#batch-files"));
   await portal.answer([docx]);
   await waitFor(() => app.execute<boolean>(() => document.getElementById("batch-source-count")?.textContent === "1 source file selected."), "the source");
   await waitFor(async () => !(await workerThreads()).has(forDocx), "the engine's end");
-  await app.click("#workspace-writer");
-  await waitFor(() => app.execute<boolean>(() => document.body.dataset.workspace === "writer"), "the Writer");
+  await showWorkspace(app, "writer");
 }, 240_000);
 
 test("the engine starts while the chooser is open, goes when a DOCX is picked, and reads a picture picked while it is there", async () => {

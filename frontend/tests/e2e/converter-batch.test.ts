@@ -6,7 +6,7 @@ import { join } from "node:path";
 import { expect, test } from "vitest";
 import { convertWithOffice } from "../tools/office-suite";
 import type { FakePortal } from "./fake-portal";
-import { waitFor, type App } from "./harness";
+import { showWorkspace, waitFor, type App } from "./harness";
 import { programForFile } from "./program-for-file";
 
 let app: App;
@@ -15,8 +15,7 @@ let files: string;
 
 programForFile(async (started) => {
   ({ app, portal, files } = started);
-  await app.click("#batch");
-  await waitFor(() => app.execute<boolean>(() => document.body.dataset.workspace === "converter"), "the Converter");
+  await showWorkspace(app, "converter");
 }, { scratch: "quorvalex-converter-" });
 
 const UNREADABLE = "Could not read this file. Check its size, format and permissions.";

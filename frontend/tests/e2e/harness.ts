@@ -154,6 +154,15 @@ export async function waitFor<T>(probe: () => Promise<T | undefined | false>, wh
   }
 }
 
+export type Workspace = "writer" | "converter" | "publisher";
+
+/** Shows `workspace` by its switcher button, as a user does, and waits until the page has. */
+export async function showWorkspace(app: App, workspace: Workspace): Promise<void> {
+  const button = { writer: "#workspace-writer", converter: "#batch", publisher: "#workspace-publisher" }[workspace];
+  await app.click(button);
+  await waitFor(() => app.execute<boolean>((name: string) => document.body.dataset.workspace === name, workspace), `the ${workspace} workspace`);
+}
+
 function started(child: ChildProcess): Started {
   let out = "";
   let err = "";

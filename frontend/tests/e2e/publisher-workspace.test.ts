@@ -10,7 +10,7 @@ import { connect, type AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, test } from "vitest";
-import { startApp, waitFor, type App } from "./harness";
+import { showWorkspace, startApp, waitFor, type App } from "./harness";
 import { makeCa, startWebhookReceiver, type TestCa, type WebhookReceiver } from "./publisher-peers";
 import { ROUTE_CHECK_SITE } from "../../src/publisher/network-form";
 import { writerText } from "./writer-text";
@@ -96,8 +96,7 @@ async function clipboard(): Promise<string> {
 }
 
 test("an article from the Writer reaches a signed webhook and an assisted copy, and the route check uses the proxy", async () => {
-  await app.click("#workspace-publisher");
-  await waitFor(() => app.execute<boolean>(() => document.body.dataset.workspace === "publisher"), "the Publisher");
+  await showWorkspace(app, "publisher");
   await idle();
 
   // Prepare content from the Writer document.
@@ -174,8 +173,7 @@ test("an article from the Writer reaches a signed webhook and an assisted copy, 
 test("an accepted delivery whose receiver then stops answering is checked, marked checked by the user and archived", async () => {
   const silent = await startWebhookReceiver(pki, SECRET, "receipt-9");
   try {
-    await app.click("#workspace-publisher");
-    await waitFor(() => app.execute<boolean>(() => document.body.dataset.workspace === "publisher"), "the Publisher");
+    await showWorkspace(app, "publisher");
     await idle();
     await app.execute(() => {
       for (const id of ["publish-title", "publish-markdown"]) {

@@ -1,7 +1,7 @@
 // The real program shows the page's frame: its skeleton, its style sheet and the lazily
 // loaded workspaces, under the host's policy. Screenshots land beside the other e2e ones.
 import { afterAll, beforeAll, expect, test } from "vitest";
-import { startApp, waitFor, type App } from "./harness";
+import { showWorkspace, startApp, waitFor, type App } from "./harness";
 
 let app: App;
 beforeAll(async () => {
@@ -35,12 +35,9 @@ test("the Writer frame fills the 1240 × 820 window, light and dark", async () =
 });
 
 test("the Converter and Publisher chunks load from the embedded assets", async () => {
-  await app.click("#batch");
-  await waitFor(() => app.execute<boolean>(() => document.body.dataset.workspace === "converter"), "the Converter");
+  await showWorkspace(app, "converter");
   await app.screenshot("shell-converter-1240x820");
-  await app.click("#workspace-publisher");
-  await waitFor(() => app.execute<boolean>(() => document.body.dataset.workspace === "publisher"), "the Publisher");
+  await showWorkspace(app, "publisher");
   expect(await app.execute<boolean>(() => document.getElementById("error")!.hidden)).toBe(true);
-  await app.click("#workspace-writer");
-  await waitFor(() => app.execute<boolean>(() => document.body.dataset.workspace === "writer"), "the Writer");
+  await showWorkspace(app, "writer");
 });

@@ -6,7 +6,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { startFakePortal, type FakePortal } from "./fake-portal";
-import { startApp, waitFor, type App } from "./harness";
+import { showWorkspace, startApp, waitFor, type App } from "./harness";
 
 let app: App;
 let portal: FakePortal;
@@ -38,12 +38,6 @@ const LOOKS = [
   { name: "dark-harbor", mode: "dark", skin: "harbor" },
 ];
 
-async function show(workspace: "writer" | "converter" | "publisher"): Promise<void> {
-  const button = { writer: "#workspace-writer", converter: "#batch", publisher: "#workspace-publisher" }[workspace];
-  await app.click(button);
-  await waitFor(() => app.execute<boolean>((name: string) => document.body.dataset.workspace === name, workspace), workspace);
-}
-
 async function look(mode: string, skin: string): Promise<void> {
   await app.execute(
     (mode: string, skin: string) => {
@@ -58,7 +52,7 @@ async function look(mode: string, skin: string): Promise<void> {
 const NAME = "年度计划与季度复盘会议记录 quarterly planning notes with a rather long file name for the sidebar.md";
 
 test("dark Harbor and Ember give the editor, the preview and the buttons colours of their own", async () => {
-  await show("writer");
+  await showWorkspace(app, "writer");
   await app.click('[data-mode="split"]');
   const surfaces: Record<string, string[]> = {};
   for (const skin of ["paper", "harbor", "ember"]) {
@@ -77,7 +71,7 @@ test("a long name shows whole as a tooltip and to screen readers, shortened in t
   const file = join(files, NAME);
   await writeFile(file, "# Notes\n\n## Second\n");
   await portal.answer([file]);
-  await show("writer");
+  await showWorkspace(app, "writer");
   await app.click("#open");
   await waitFor(() => app.execute<boolean>((name: string) => document.getElementById("filename")!.textContent === name, NAME), "the file");
   const shown = await app.execute<{ title: string; text: string; cut: boolean }[]>(() =>
@@ -91,7 +85,7 @@ test("a long name shows whole as a tooltip and to screen readers, shortened in t
 
 test("at 960 × 640 the tools bar and the Find bar keep to one row, Split keeps two writable panes, and the next step is in sight", async () => {
   await app.resize(960, 640);
-  await show("writer");
+  await showWorkspace(app, "writer");
   await app.click('[data-mode="split"]');
   await app.click("#find");
   await waitFor(() => app.execute<boolean>(() => document.querySelector(".find-bar-panel") !== null), "the Find bar");
@@ -109,7 +103,7 @@ test("at 960 × 640 the tools bar and the Find bar keep to one row, Split keeps 
   await app.press("\uE00C");
 
   await portal.answer([join(files, NAME)]);
-  await show("converter");
+  await showWorkspace(app, "converter");
   await app.click("#batch-files");
   await waitFor(() => app.execute<boolean>(() => document.getElementById("batch-source-count")!.textContent === "1 source file selected."), "the source");
   const inSight = (ids: string[]) => app.execute<boolean[]>((ids: string[]) => ids.map((id) => {
@@ -118,7 +112,7 @@ test("at 960 × 640 the tools bar and the Find bar keep to one row, Split keeps 
   }), ids);
   expect(await inSight(["batch-folder", "batch-start", "batch-message"])).toEqual([true, true, true]);
 
-  await show("publisher");
+  await showWorkspace(app, "publisher");
   await app.execute(() => {
     for (const box of document.querySelectorAll<HTMLInputElement>("#publish-targets input[type=checkbox]")) if (box.checked) box.click();
     (document.getElementById("publish-title") as HTMLInputElement).value = "";
@@ -133,10 +127,10 @@ test("at 960 × 640 the tools bar and the Find bar keep to one row, Split keeps 
 test("screenshots of the three workspaces at three sizes, light and dark", async () => {
   await portal.answer([join(files, NAME), join(files, "second.md")]);
   await writeFile(join(files, "second.md"), "two\n");
-  await show("converter");
+  await showWorkspace(app, "converter");
   await app.click("#batch-files");
   await waitFor(() => app.execute<boolean>(() => document.getElementById("batch-source-count")!.textContent === "2 source files selected."), "the sources");
-  await show("writer");
+  await showWorkspace(app, "writer");
   await app.click('[data-mode="split"]');
 
   for (const [width, height] of SIZES) {
@@ -144,7 +138,7 @@ test("screenshots of the three workspaces at three sizes, light and dark", async
     for (const { name, mode, skin } of LOOKS) {
       await look(mode, skin);
       for (const workspace of ["writer", "converter", "publisher"] as const) {
-        await show(workspace);
+        await showWorkspace(app, workspace);
         await app.screenshot(`look-${workspace}-${width}x${height}-${name}`);
       }
     }
